@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine, builds everything and runs the whole test suite:
+# unit and integration tests, then the desktop tests inside a headless X11 + PulseAudio session.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+shared="${ORDELLA_SHARED:-$root/../shared}"
+export ORDELLA_SHARED="$shared"
+build="${ORDELLA_BUILD_DIR:-$root/build}"
+
+bash "$root/scripts/setup.sh"
+bash "$root/scripts/build.sh"
+
+eval "$(bash "$shared/e2e/session.sh" start)"
+trap 'bash "$shared/e2e/session.sh" stop >/dev/null 2>&1 || true' EXIT
+
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 900 </dev/null
