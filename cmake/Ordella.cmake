@@ -28,12 +28,12 @@ function(ordella_add_library name)
 endfunction()
 
 # ordella_add_test(<subsystem folder under tests/> LIBS ...)
-# One test executable per subsystem, from every *.cpp in tests/<folder>.
+# One test executable per folder, from every *.cpp directly in tests/<folder>.
 function(ordella_add_test folder)
     cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
     string(REPLACE "/" "_" tname "${folder}")
     set(exe ordella_${tname}_tests)
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    file(GLOB sources CONFIGURE_DEPENDS
         ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h)
     if(NOT sources)
         return()
