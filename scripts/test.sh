@@ -10,7 +10,12 @@ build="${ORDELLA_BUILD_DIR:-$root/build}"
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh"
 
-eval "$(bash "$shared/e2e/session.sh" start)"
+if [ ! -f "$shared/e2e/session.sh" ]; then
+    echo "test.sh: the shared folder is missing ($shared); set ORDELLA_SHARED" >&2
+    exit 1
+fi
+session_env=$(bash "$shared/e2e/session.sh" start)
+eval "$session_env"
 trap 'bash "$shared/e2e/session.sh" stop >/dev/null 2>&1 || true' EXIT
 
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 900 </dev/null
