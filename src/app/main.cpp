@@ -1,3 +1,5 @@
+#include "core/LogManager.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QPixmap>
@@ -36,6 +38,7 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Ordella"));
     QApplication::setApplicationName(QStringLiteral("Ordella"));
     QApplication::setQuitOnLastWindowClosed(false);
+    LogManager::shared().log(LogLevel::info, QStringLiteral("main() - Ordella started"));
 
     // SIGTERM/SIGINT end the event loop so that everything shuts down in order.
     ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFds);
@@ -47,5 +50,8 @@ int main(int argc, char **argv)
     QSystemTrayIcon tray(idleIcon());
     tray.setToolTip(QStringLiteral("Ordella"));
     tray.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    LogManager::shared().log(LogLevel::info, QStringLiteral("main() - Ordella quitting"));
+    LogManager::shared().flush();
+    return status;
 }

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+
+// A stopwatch on the monotonic clock, started when made. Not shared between threads.
+class TimeElapsed
+{
+public:
+    explicit TimeElapsed(QString name);
+
+    // Seconds since the start (or the last restart()).
+    double elapsedSeconds() const;
+
+    // Prints "[\t]END OF <name> - time elapsed: <interval> <message>" to standard output, not to the log.
+    void printElapsed(const QString &message, bool indent = false) const;
+    // The line printElapsed() prints, without its line feed.
+    QString elapsedLine(const QString &message, bool indent = false) const;
+
+    void restart();
+
+    const QString &name() const { return m_name; }
+    std::chrono::steady_clock::time_point start() const { return m_start; }
+
+private:
+    std::chrono::steady_clock::time_point m_start;
+    QString m_name;
+};

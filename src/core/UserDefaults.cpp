@@ -1,0 +1,169 @@
+#include "core/UserDefaults.h"
+
+#include "core/AppConstants.h"
+
+#include <QSettings>
+
+namespace {
+QVariant toBoolVariant(const QVariant &value)
+{
+    // QSettings' text format hands back "true"/"false" texts.
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString().trimmed().toLower();
+        if (text == QLatin1String("true") || text == QLatin1String("1"))
+            return true;
+        if (text == QLatin1String("false") || text == QLatin1String("0") || text.isEmpty())
+            return false;
+    }
+    return value.toBool();
+}
+} // namespace
+
+UserDefaults &UserDefaults::standard()
+{
+    static UserDefaults *const instance = [] {
+        auto *defaults = new UserDefaults(); // lives for the process
+        defaults->registerDefaults(builtInDefaults());
+        return defaults;
+    }();
+    return *instance;
+}
+
+UserDefaults::UserDefaults(QString organization, QString application, QObject *parent)
+    : QObject(parent)
+    , m_organization(std::move(organization))
+    , m_application(std::move(application))
+{
+}
+
+QVariantMap UserDefaults::builtInDefaults()
+{
+    const QString translationLanguages = SettingsEncoding::listRawValue(defaultTranslationLanguages());
+    return QVariantMap{
+        {QStringLiteral("saveRecordingsFolder"), AppConstants::defaultRecordingsFolderURL().toString()},
+        {QStringLiteral("minimumRecordingDuration"), 400},
+        {QStringLiteral("isFirstLaunch"), true},
+        {QStringLiteral("messagesToNeverShowAgain"), QStringLiteral("[]")},
+        {QStringLiteral("showAIResultsViewAtCursorPosition"), false},
+        {QStringLiteral("lastDetectedLanguageCode"), AppConstants::appLanguageCode()},
+        {QStringLiteral("overlaySize"), 112},
+        {QStringLiteral("floatingRecordButtonSize"), 48},
+        {QStringLiteral("floatingButtonActivation"), true},
+        {QStringLiteral("appShowDockIcon"), true},
+        {QStringLiteral("overlayPositionPerScreen"), QStringLiteral("{}")},
+        {QStringLiteral("draggedOverlayPositionPerScreen"), QStringLiteral("{}")},
+        {QStringLiteral("buttonPrefersDisplayUniqueID"), QString()},
+        {QStringLiteral("localizedTranslationLanguages"), translationLanguages},
+        {QStringLiteral("aiLocalizedTranslationLanguages"), translationLanguages},
+        {QStringLiteral("balancers"), QStringLiteral("[]")},
+    };
+}
+
+void UserDefaults::registerDefaults(const QVariantMap &defaults)
+{
+    std::lock_guard lock(m_mutex);
+    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
+        m_defaults.insert(it.key(), it.value());
+}
+
+QVariant UserDefaults::defaultValue(const QString &key) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_defaults.value(key);
+}
+
+QVariant UserDefaults::storedValue(const QString &key) const
+{
+    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, m_organization, m_application);
+    return settings.value(key);
+}
+
+bool UserDefaults::contains(const QString &key) const
+{
+    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, m_organization, m_application);
+    return settings.contains(key);
+}
+
+QVariant UserDefaults::value(const QString &key) const
+{
+    const QVariant stored = storedValue(key);
+    return stored.isValid() ? stored : defaultValue(key);
+}
+
+bool UserDefaults::boolValue(const QString &key) const
+{
+    return toBoolVariant(value(key)).toBool();
+}
+
+int UserDefaults::intValue(const QString &key) const
+{
+    bool ok = false;
+    const int result = value(key).toInt(&ok);
+    return ok ? result : defaultValue(key).toInt();
+}
+
+double UserDefaults::doubleValue(const QString &key) const
+{
+    bool ok = false;
+    const double result = value(key).toDouble(&ok);
+    return ok ? result : defaultValue(key).toDouble();
+}
+
+QString UserDefaults::stringValue(const QString &key) const
+{
+    return value(key).toString();
+}
+
+void UserDefaults::setValue(const QString &key, const QVariant &value)
+{
+    {
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, m_organization, m_application);
+        settings.setValue(key, value);
+    }
+    emit valueChanged(key);
+}
+
+void UserDefaults::remove(const QString &key)
+{
+    {
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, m_organization, m_application);
+        settings.remove(key);
+    }
+    emit valueChanged(key);
+}
+
+std::optional<QRectF> UserDefaults::rect(const QString &key) const
+{
+    const QVariant stored = storedValue(key);
+    if (stored.isValid()) {
+        if (auto rect = SettingsEncoding::rectFromRawValue(stored.toString()))
+            return rect;
+    }
+    const QVariant fallback = defaultValue(key);
+    if (fallback.isValid())
+        return SettingsEncoding::rectFromRawValue(fallback.toString());
+    return std::nullopt;
+}
+
+void UserDefaults::setRect(const QString &key, const std::optional<QRectF> &rect)
+{
+    if (rect)
+        setValue(key, SettingsEncoding::rectRawValue(*rect));
+    else
+        remove(key);
+}
+
+void UserDefaults::clear()
+{
+    {
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, m_organization, m_application);
+        settings.clear();
+    }
+    emit valueChanged(QString());
+}
+
+void UserDefaults::sync()
+{
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, m_organization, m_application);
+    settings.sync();
+}
