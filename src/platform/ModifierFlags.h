@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+// Modifier flags of input events, with the values the stored shortcuts and the key-name tables use
+// (Command is the Super key, Option is Alt). The X11 layer translates X modifier masks to these.
+namespace ModifierFlags {
+
+using Flags = std::uint64_t;
+
+constexpr Flags nonCoalesced = 0x100; // always present on events; 0x100 alone means "no modifier"
+constexpr Flags capsLock = 0x10000;
+constexpr Flags shift = 0x20000;
+constexpr Flags control = 0x40000;
+constexpr Flags option = 0x80000;
+constexpr Flags command = 0x100000;
+constexpr Flags numericPad = 0x200000;
+constexpr Flags help = 0x400000;
+constexpr Flags function = 0x800000;
+
+// The flags that distinguish one key combination from another.
+constexpr Flags deviceIndependentMask = capsLock | shift | control | option | command | numericPad | help | function;
+constexpr Flags combinationMask = shift | control | option | command | function;
+
+} // namespace ModifierFlags
