@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Posts a synthetic key chord (as if typed) to whatever window has the keyboard focus.
+class KeyChordPoster
+{
+public:
+    using Keysym = std::uint32_t;
+
+    virtual ~KeyChordPoster() = default;
+
+    // Presses the keys in order and releases them in reverse order (e.g. Control_L, a).
+    // Keys the keyboard map cannot produce are skipped; false when nothing could be posted.
+    virtual bool postKeyChord(const std::vector<Keysym> &keysyms) = 0;
+
+    static std::unique_ptr<KeyChordPoster> create();
+};

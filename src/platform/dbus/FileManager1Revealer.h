@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/FileRevealer.h"
+
+#include <functional>
+
+// FileRevealer over the freedesktop file-manager interface (org.freedesktop.FileManager1.ShowItems
+// on the session bus). When no file manager answers, the file's folder is opened instead.
+class FileManager1Revealer final : public FileRevealer
+{
+public:
+    using FolderOpener = std::function<void(const QString &folderPath)>;
+
+    // `openFolder` defaults to QDesktopServices::openUrl of the folder.
+    explicit FileManager1Revealer(FolderOpener openFolder = {});
+
+    void revealFile(const QString &absolutePath) override;
+
+private:
+    FolderOpener m_openFolder;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/KeyChordPoster.h"
+
+#include <QByteArray>
+
+#include <memory>
+
+class EwmhConnection;
+
+// KeyChordPoster over XTest: the chord reaches the window that has the keyboard focus.
+class X11WindowKeyChordPoster final : public KeyChordPoster
+{
+public:
+    explicit X11WindowKeyChordPoster(const QByteArray &displayName = {});
+    ~X11WindowKeyChordPoster() override;
+
+    bool postKeyChord(const std::vector<Keysym> &keysyms) override;
+
+private:
+    std::unique_ptr<EwmhConnection> m_x;
+};
