@@ -1,0 +1,57 @@
+#pragma once
+
+#include "audio/media/FFmpegHandles.h"
+#include "audio/media/MediaError.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+// Encodes mono PCM, pushed in pieces of any size, into an Opus ".caf" file at the recording format
+// (16 kHz, one channel, 16 kbit/s). Input at another rate is resampled. The file is complete, with its
+// packet table and exact length, only after finish() returned no error. Not thread-safe: one owner thread.
+class OpusCafWriter {
+public:
+    OpusCafWriter();
+    ~OpusCafWriter();
+    OpusCafWriter(const OpusCafWriter &) = delete;
+    OpusCafWriter &operator=(const OpusCafWriter &) = delete;
+
+    // Encoder complexity 0-10: a balance of speech quality and CPU (see bench/MediaBench.cpp).
+    static constexpr int kDefaultComplexity = 3;
+
+    std::optional<MediaError> open(const QString &path, int inputSampleRate, int complexity = kDefaultComplexity);
+    std::optional<MediaError> write(std::span<const float> samples);
+    std::optional<MediaError> write(std::span<const int16_t> samples);
+    std::optional<MediaError> finish();
+
+    bool isOpen() const { return m_format != nullptr; }
+    bool isFinished() const { return m_finished; }
+    QString path() const { return m_path; }
+    // Samples at 16 kHz taken in so far (after resampling).
+    int64_t samplesWritten() const { return m_samplesIn; }
+
+private:
+    std::optional<MediaError> encodeBuffered(bool flush);
+    std::optional<MediaError> sendFrame(const float *samples, int count);
+    std::optional<MediaError> drainPackets();
+    std::optional<MediaError> fail(const QString &what);
+    void discard();
+
+    QString m_path;
+    FFmpeg::OutputFormat m_format;
+    FFmpeg::CodecContext m_encoder;
+    FFmpeg::Resampler m_resampler;
+    FFmpeg::Frame m_frame;
+    FFmpeg::Packet m_packet;
+    AVStream *m_stream = nullptr; // owned by m_format
+    int m_inputRate = 0;
+    std::vector<float> m_pending;
+    std::vector<float> m_converted;
+    int64_t m_samplesIn = 0;
+    int64_t m_nextPts = 0;
+    bool m_finished = false;
+};
