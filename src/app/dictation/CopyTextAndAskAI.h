@@ -1,0 +1,27 @@
+#pragma once
+
+#include "app/dictation/DictationServices.h"
+
+#include <QObject>
+
+class DictationController;
+
+// The copy-text action: runs the shortcut's AI item on the text selected in the application in
+// front, leaving the user's clipboard as it was (every format). Nothing goes to an AI server when
+// no text was selected.
+class CopyTextAndAskAI : public QObject
+{
+    Q_OBJECT
+
+public:
+    CopyTextAndAskAI(DictationController &controller, DictationServices services, QObject *parent = nullptr);
+
+    void copyTextAndAskAI(const std::optional<QString> &itemId, const DictationShortcut &shortcut);
+
+private:
+    void runOnSelection(const SelectionClipboard::Snapshot &saved, const std::optional<QString> &selection,
+                        const std::optional<QString> &itemId, const DictationShortcut &shortcut);
+
+    DictationController &m_controller;
+    DictationServices m_services;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+
+// The recorder of one recording. Callbacks arrive on the GUI thread.
+class DictationRecorder
+{
+public:
+    struct Callbacks
+    {
+        // The file is finished (once per recording that started).
+        std::function<void(const QString &filePath, bool success)> finished;
+        // The recording could not be prepared or started; `finished` never follows.
+        std::function<void(const QString &reason)> failed;
+    };
+
+    virtual ~DictationRecorder() = default;
+
+    virtual void setCallbacks(Callbacks callbacks) = 0;
+    // Returns at once; preparation and recording run elsewhere.
+    virtual void record(const QUuid &requestId) = 0;
+    // Returns at once; harmless on a recorder that is stopped or never started.
+    virtual void stop() = 0;
+};

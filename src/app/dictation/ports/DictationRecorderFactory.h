@@ -1,0 +1,21 @@
+#pragma once
+
+#include "app/dictation/ports/DictationRecorder.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+
+// Makes the recorder of each dictation and names its file.
+class DictationRecorderFactory
+{
+public:
+    virtual ~DictationRecorderFactory() = default;
+
+    // The file for a recording started at `date` (its dated folder is created).
+    virtual QString newRecordingPath(const QDateTime &date) = 0;
+    virtual std::unique_ptr<DictationRecorder> makeRecorder(const QString &filePath) = 0;
+    // Removes a recording that is not kept (too short).
+    virtual void removeRecording(const QString &filePath) = 0;
+};
