@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -333,11 +334,26 @@ QString formatDateTime(const QDateTime &dateTime)
         + locale.toString(dateTime.time(), QLocale::LongFormat).section(QLatin1Char(' '), 0, 0);
 }
 
+bool isSecureOrLoopback(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    if (url.scheme() == QLatin1String("https"))
+        return true;
+    if (url.scheme() != QLatin1String("http"))
+        return false;
+    const QString host = url.host();
+    if (host == QLatin1String("localhost"))
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
 QUrl backendBaseURLFrom(const QString &environmentValue)
 {
+    // Tokens travel to this address: accept an override only over https, or plain http on this machine.
     const QUrl fromEnvironment(environmentValue.trimmed(), QUrl::StrictMode);
-    if (!environmentValue.trimmed().isEmpty() && fromEnvironment.isValid() && !fromEnvironment.host().isEmpty()
-        && (fromEnvironment.scheme() == QLatin1String("https") || fromEnvironment.scheme() == QLatin1String("http")))
+    if (!environmentValue.trimmed().isEmpty() && isSecureOrLoopback(fromEnvironment))
         return fromEnvironment;
     return QUrl(QStringLiteral(ORDELLA_BACKEND_URL));
 }

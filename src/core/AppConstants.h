@@ -98,6 +98,8 @@ QString osVersionStringFrom(const QByteArray &osRelease);
 QString deviceIdentifierFrom(const std::optional<QByteArray> &machineId);
 QString languageCodeOf(const QString &languageTag); // "pt-BR" -> "pt", "" -> "??"
 QUrl backendBaseURLFrom(const QString &environmentValue);
+// https anywhere, or http to this machine (localhost, 127.0.0.0/8, ::1): where tokens and user text may go.
+bool isSecureOrLoopback(const QUrl &url);
 // "en" when none; the only one; the second when the first is "en"; "en" otherwise.
 QString systemPreferredLanguageCodeFor(const QStringList &preferredLanguages);
 QList<LocalizedLanguage> defaultTranslationLanguagesFor(const QStringList &preferredLanguages);

@@ -90,6 +90,11 @@ TEST(AppConstants, BackendUrlIsTheBuildSettingUnlessTheEnvironmentGivesAValidOne
         {"not a url", built},
         {"file:///etc/passwd", built},
         {"https://", built},
+        {"http://api.example.com", built}, // tokens would travel in the clear
+        {"http://localhost:8081", QUrl(QStringLiteral("http://localhost:8081"))},
+        {"http://[::1]:8081", QUrl(QStringLiteral("http://[::1]:8081"))},
+        {"http://127.0.0.2", QUrl(QStringLiteral("http://127.0.0.2"))},
+        {"http://10.0.0.1", built},
     };
     for (const auto &[value, expected] : cases)
         EXPECT_EQ(AppConstants::backendBaseURLFrom(QString::fromLatin1(value)), expected) << value;
