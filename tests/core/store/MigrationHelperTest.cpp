@@ -1,0 +1,114 @@
+#include "StoreTestSupport.h"
+
+#include "core/UserDefaults.h"
+#include "core/store/MigrationHelper.h"
+#include "core/store/UserShortcut.h"
+
+namespace {
+struct Settings {
+    UserDefaults defaults{QStringLiteral("OrdellaTest"), QStringLiteral("Migration")};
+    Settings() { defaults.clear(); }
+    ~Settings() { defaults.clear(); }
+};
+
+std::shared_ptr<UserShortcut> addShortcut(ManagedObjectContext &context, std::optional<QString> itemId,
+                                          QString category = QStringLiteral("none"))
+{
+    auto row = context.insertNewObject<UserShortcut>();
+    row->setUuid(QUuid::createUuid());
+    row->setShortcutActionRawValue(QStringLiteral("recordAndProcessWithAI"));
+    row->setIntelligenceActionItemIdString(itemId);
+    row->setIntelligenceActionCategoryRawValue(category);
+    return row;
+}
+} // namespace
+
+TEST(MigrationHelper, BuildNumbersAreWholeDecimalNumbersElseZero)
+{
+    const std::pair<const char *, int> cases[] = {{"216", 216}, {"+7", 7},   {"-3", -3},  {"", 0},
+                                                  {"1.2", 0},   {"12a", 0},  {" 12", 0},  {"99999999999", 0}};
+    for (const auto &[text, number] : cases)
+        EXPECT_EQ(MigrationHelper::buildNumberFrom(QString::fromLatin1(text)), number) << text;
+}
+
+TEST(MigrationHelper, CategoriesFollowTheLanguageTable)
+{
+    TemporaryStore store;
+    Settings settings;
+    auto translation = addShortcut(store.context(), QStringLiteral("de"));
+    auto upperCase = addShortcut(store.context(), QStringLiteral("DE"), QStringLiteral("translation"));
+    auto builtIn = addShortcut(store.context(), QStringLiteral("0123456789abcdef0123456789abcdef"));
+    auto noItem = addShortcut(store.context(), std::nullopt);
+    auto emptyItem = addShortcut(store.context(), QString(QLatin1String("")));
+    ASSERT_FALSE(store.context().save());
+
+    LogTail log;
+    EXPECT_TRUE(MigrationHelper::checkAndMigrate(store.context(), settings.defaults, QStringLiteral("230")));
+    EXPECT_EQ(translation->intelligenceActionCategoryRawValue(), QStringLiteral("translation"));
+    EXPECT_EQ(upperCase->intelligenceActionCategoryRawValue(), QStringLiteral("action"));
+    EXPECT_EQ(builtIn->intelligenceActionCategoryRawValue(), QStringLiteral("action"));
+    EXPECT_EQ(noItem->intelligenceActionCategoryRawValue(), QStringLiteral("action"));
+    EXPECT_EQ(emptyItem->intelligenceActionCategoryRawValue(), QStringLiteral("action"));
+    EXPECT_FALSE(store.context().hasChanges());
+    EXPECT_EQ(settings.defaults.intValue(QStringLiteral("lastKnownBuild")), 230);
+    EXPECT_TRUE(log.contains(QStringLiteral("checkAndMigrate() - currentBuild: 230) / lastKnownBuild: 0")));
+    EXPECT_TRUE(log.contains(QStringLiteral("migratePre_build_216() - migrating shortcut with shortcutActionRawValue: "
+                                            "recordAndProcessWithAI to .translation")));
+}
+
+TEST(MigrationHelper, RunsOncePerBuildAndOnlyForDataOfOldBuilds)
+{
+    struct Case {
+        std::optional<int> storedBuild;
+        const char *runningBuild;
+        bool migrates;
+        int storedAfter;
+    };
+    const Case cases[] = {
+        {std::nullopt, "1", true, 1},   // fresh installation
+        {std::nullopt, "x1", true, 0},  // unreadable build counts as 0
+        {215, "230", true, 230},        // data of an old build
+        {216, "230", false, 230},       // already migrated
+        {1, "1", false, 1},             // this build migrated at an earlier start
+        {1, "2", true, 2},              // a newer build of the old series
+        {230, "200", false, 200},       // an older build runs
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.runningBuild);
+        TemporaryStore store;
+        Settings settings;
+        if (c.storedBuild)
+            settings.defaults.setValue(QStringLiteral("lastKnownBuild"), *c.storedBuild);
+        auto row = addShortcut(store.context(), QStringLiteral("fr"), QStringLiteral("none"));
+        ASSERT_FALSE(store.context().save());
+        LogTail log;
+        EXPECT_TRUE(MigrationHelper::checkAndMigrate(store.context(), settings.defaults,
+                                                     QString::fromLatin1(c.runningBuild)));
+        EXPECT_EQ(row->intelligenceActionCategoryRawValue(),
+                  c.migrates ? QStringLiteral("translation") : QStringLiteral("none"));
+        EXPECT_EQ(log.contains(QStringLiteral("checkAndMigrate() - no migration needed this time")), !c.migrates);
+        EXPECT_EQ(settings.defaults.intValue(QStringLiteral("lastKnownBuild")), c.storedAfter);
+    }
+}
+
+TEST(MigrationHelper, AMigrationWhoseSaveFailsIsNotMarkedDone)
+{
+    TemporaryStore store;
+    Settings settings;
+    auto row = addShortcut(store.context(), QStringLiteral("de"));
+    ASSERT_FALSE(store.context().save());
+    row->setMouseEventMouseButton(-9); // makes every save of this context fail validation
+
+    LogTail log;
+    EXPECT_TRUE(MigrationHelper::checkAndMigrate(store.context(), settings.defaults, QStringLiteral("230")));
+    EXPECT_FALSE(settings.defaults.contains(QStringLiteral("lastKnownBuild")));
+    EXPECT_TRUE(log.contains(QStringLiteral("checkAndMigrate() - migration not saved, it runs again at the next start")));
+
+    row->setMouseEventMouseButton(-1);
+    store.context().rollback();
+    EXPECT_TRUE(MigrationHelper::checkAndMigrate(store.context(), settings.defaults, QStringLiteral("230")));
+    EXPECT_EQ(settings.defaults.intValue(QStringLiteral("lastKnownBuild")), 230);
+    store.reopen();
+    auto rows = std::get<std::vector<std::shared_ptr<UserShortcut>>>(store.context().fetch<UserShortcut>());
+    EXPECT_EQ(rows[0]->intelligenceActionCategoryRawValue(), QStringLiteral("translation"));
+}
