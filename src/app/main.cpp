@@ -1,12 +1,15 @@
+#include "app/AppDelegate.h"
+#include "app/SingleInstance.h"
+#include "app/services/AppServicesFactory.h"
+#include "core/AppConstants.h"
 #include "core/LogManager.h"
+#include "ui/main/MainWindow.h"
 
 #include <QApplication>
-#include <QPainter>
-#include <QPixmap>
-#include <QSystemTrayIcon>
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,18 +21,6 @@ void onTerminate(int)
     const char c = 1;
     [[maybe_unused]] const auto n = ::write(g_signalFds[0], &c, 1);
 }
-
-QIcon idleIcon()
-{
-    QPixmap pixmap(64, 64);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(0x33, 0x66, 0xcc));
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(4, 4, 56, 56);
-    return QIcon(pixmap);
-}
 } // namespace
 
 int main(int argc, char **argv)
@@ -37,8 +28,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Ordella"));
     QApplication::setApplicationName(QStringLiteral("Ordella"));
+    QApplication::setApplicationVersion(AppConstants::appVersion());
+    QApplication::setDesktopFileName(QStringLiteral("ordella"));
+    // The tray icon keeps the application alive when its windows close.
     QApplication::setQuitOnLastWindowClosed(false);
-    LogManager::shared().log(LogLevel::info, QStringLiteral("main() - Ordella started"));
 
     // SIGTERM/SIGINT end the event loop so that everything shuts down in order.
     ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFds);
@@ -47,11 +40,29 @@ int main(int argc, char **argv)
     std::signal(SIGTERM, onTerminate);
     std::signal(SIGINT, onTerminate);
 
-    QSystemTrayIcon tray(idleIcon());
-    tray.setToolTip(QStringLiteral("Ordella"));
-    tray.show();
+    std::unique_ptr<AppDelegate> delegate;
+    SingleInstance instance(SingleInstance::defaultServerName());
+    instance.start([&](bool isPrimary) {
+        if (!isPrimary) {
+            // Another Ordella runs in this session: it brings its window forward, this one leaves.
+            LogManager::shared().log(LogLevel::info, QStringLiteral("main() - Ordella already runs, asked it to reopen"));
+            QApplication::exit(0);
+            return;
+        }
+        LogManager::shared().log(LogLevel::info, QStringLiteral("main() - starting ") + AppConstants::appNameWithVersion()
+                                                     + QStringLiteral(", pid ") + QString::number(::getpid()));
+        delegate = std::make_unique<AppDelegate>(makeAppServices());
+        QObject::connect(&instance, &SingleInstance::reopenRequested, delegate.get(), [d = delegate.get()] {
+            d->applicationShouldHandleReopen(d->mainWindow() && d->mainWindow()->isVisible());
+        });
+        delegate->applicationDidFinishLaunching();
+    });
+
     const int status = QApplication::exec();
-    LogManager::shared().log(LogLevel::info, QStringLiteral("main() - Ordella quitting"));
+    if (delegate) {
+        delegate.reset();
+        LogManager::shared().log(LogLevel::info, QStringLiteral("main() - Ordella quits"));
+    }
     LogManager::shared().flush();
     return status;
 }

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Launch at login through an XDG autostart entry ("ordella.desktop" in $XDG_CONFIG_HOME/autostart).
+// Unlike a silent registration, failures come back to the caller so the setting can show the truth.
+class LoginItemHelper
+{
+public:
+    // Writes (true) or removes (false) the autostart entry. nullopt on success, else what went wrong.
+    static std::optional<QString> setLoginItem(bool enabled);
+
+    // Whether an enabled autostart entry of ours exists.
+    static bool isLoginItemEnabled();
+
+    // Full path of the autostart entry.
+    static QString autostartFilePath();
+
+    // The entry's text for the given executable.
+    static QByteArray desktopEntry(const QString &executable);
+};

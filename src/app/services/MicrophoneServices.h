@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/MicDevice.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+enum class MicrophoneAuthorization;
+
+// What the shell uses of the audio subsystem: the input devices for the status menu, continuous
+// speech for cancel, and the sound server's answers for the permission checks. The base class has
+// no devices and no sound server.
+class MicrophoneServices
+{
+public:
+    virtual ~MicrophoneServices() = default;
+
+    // MicrophoneManager.refreshMicDevices(caller:force:).
+    virtual void refreshMicDevices(const QString &caller, bool force) { (void)caller, (void)force; }
+    // MicrophoneManager.mics, in the order found.
+    virtual QList<MicDevice> mics() const { return {}; }
+    // The best input device (it also becomes the default input); none when there is none.
+    virtual std::optional<MicDevice> bestMicrophone() { return std::nullopt; }
+    virtual void setSystemDefaultInputDevice(const MicDevice &device) { (void)device; }
+
+    virtual bool isContinuousSpeechActive() const { return false; }
+    virtual void stopContinuousSpeech() {}
+
+    virtual MicrophoneAuthorization microphoneAuthorization() const;
+    virtual bool hasMonitorSource() const { return false; }
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/TaskbarEntry.h"
+
+#include <QByteArray>
+
+#include <memory>
+
+class EwmhConnection;
+
+// Asks the window manager to add or remove the skip-taskbar and skip-pager states of a window.
+class X11TaskbarEntry final : public TaskbarEntry
+{
+public:
+    explicit X11TaskbarEntry(const QByteArray &displayName = {});
+    ~X11TaskbarEntry() override;
+
+    bool setShownInTaskbar(std::uintptr_t window, bool shown) override;
+
+private:
+    std::unique_ptr<EwmhConnection> m_x;
+};
