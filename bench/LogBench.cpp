@@ -35,7 +35,8 @@ void BM_LogCallerCost(benchmark::State &state)
         log = std::make_unique<LogManager>(dir->path(), LogManager::kMaxLogFileSize * 1000, &discard);
         log->flush();
     }
-    const QString message = QStringLiteral("HistoryManager.saveTranscription() - saved entry for request 3F2504E0-4F89-11D3-9A0C-0305E82C3301");
+    const QString message = QStringLiteral(
+        "HistoryManager.saveTranscription() - saved entry for request 3F2504E0-4F89-11D3-9A0C-0305E82C3301");
     std::vector<double> samples;
     samples.reserve(size_t(state.max_iterations));
     for (auto _ : state) {

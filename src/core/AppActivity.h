@@ -1,23 +1,15 @@
 #pragma once
 
-#include "core/RawValue.h"
 #include "core/Localization.h"
+#include "core/RawValue.h"
 
 #include <array>
 #include <utility>
 
 // The state of the dictation flow. Raw values are stored: keep them exactly.
-enum class AppActivity {
-    idle,
-    recording,
-    processing,
-    filesMenuViewRecording,
-    continuousSpeechActive
-};
+enum class AppActivity { idle, recording, processing, filesMenuViewRecording, continuousSpeechActive };
 
-template <>
-struct RawValues<AppActivity>
-{
+template <> struct RawValues<AppActivity> {
     static constexpr std::array<std::pair<AppActivity, QStringView>, 5> table{{
         {AppActivity::idle, u"idle"},
         {AppActivity::recording, u"recording"},

@@ -50,8 +50,7 @@ std::optional<QByteArray> readMachineId()
 // Stands in for an unreadable machine id; the same on every machine.
 constexpr char kPlaceholderSerial[] = "C02ORDELLA00";
 
-struct LanguageRow
-{
+struct LanguageRow {
     const char *code;
     const char *englishName;
     const char *endonym;
@@ -304,7 +303,8 @@ const QString &acceptLanguage()
         }
         if (code.isEmpty() || code == QLatin1String("??"))
             code = QStringLiteral("en");
-        LogManager::shared().log(LogLevel::info, QStringLiteral("getAcceptLanguageHeaderVal() - firstLanguageCode: ") + code);
+        LogManager::shared().log(LogLevel::info,
+                                 QStringLiteral("getAcceptLanguageHeaderVal() - firstLanguageCode: ") + code);
         return code;
     }();
     return value;
@@ -330,8 +330,8 @@ const QString &deviceIdentifier()
 QString formatDateTime(const QDateTime &dateTime)
 {
     const QLocale locale;
-    return locale.toString(dateTime.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-        + locale.toString(dateTime.time(), QLocale::LongFormat).section(QLatin1Char(' '), 0, 0);
+    return locale.toString(dateTime.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(dateTime.time(), QLocale::LongFormat).section(QLatin1Char(' '), 0, 0);
 }
 
 bool isSecureOrLoopback(const QUrl &url)
@@ -364,8 +364,8 @@ const QUrl &backendBaseURL()
         const QString fromEnvironment = qEnvironmentVariable("ORDELLA_BACKEND_URL");
         const QUrl url = backendBaseURLFrom(fromEnvironment);
         if (!fromEnvironment.isEmpty() && url != QUrl(fromEnvironment.trimmed()))
-            LogManager::shared().log(LogLevel::error,
-                                     QStringLiteral("AppConstants.backendBaseURL - ignoring invalid ORDELLA_BACKEND_URL"));
+            LogManager::shared().log(
+                LogLevel::error, QStringLiteral("AppConstants.backendBaseURL - ignoring invalid ORDELLA_BACKEND_URL"));
         return url;
     }();
     return value;
@@ -398,8 +398,9 @@ const QString &appSupportFolder()
     static const QString value = [] {
         const QString path = appSupportPath();
         if (!QFileInfo::exists(path) && !QDir().mkpath(path))
-            LogManager::shared().log(LogLevel::error, QStringLiteral("Failed to create Application Support directory: ")
-                                                         + QStringLiteral("could not create ") + path);
+            LogManager::shared().log(LogLevel::error,
+                                     QStringLiteral("Failed to create Application Support directory: ") +
+                                         QStringLiteral("could not create ") + path);
         LogManager::shared().log(LogLevel::info, QStringLiteral("AppConstants.appSupportFolder: ") + path);
         return path;
     }();
@@ -440,22 +441,27 @@ const QUrl &defaultRecordingsFolderURL()
 #define ORDELLA_LABEL(name, key, comment)                                                                              \
     const QString &name()                                                                                              \
     {                                                                                                                  \
-        static const QString value = localized(key, comment);                                                         \
+        static const QString value = localized(key, comment);                                                          \
         return value;                                                                                                  \
     }
 
-ORDELLA_LABEL(localizedHistory, "History", "Name of the function that keeps track of and gives access to previous requests.")
-ORDELLA_LABEL(localizedTutorial, "Tutorial", "Name of the function that acts as a tutorial to help user with learning how to use the app.")
-ORDELLA_LABEL(localizedSubstitutions, "Substitutions", "Name of the function that keeps track of and gives access to substitutions.")
+ORDELLA_LABEL(localizedHistory, "History",
+              "Name of the function that keeps track of and gives access to previous requests.")
+ORDELLA_LABEL(localizedTutorial, "Tutorial",
+              "Name of the function that acts as a tutorial to help user with learning how to use the app.")
+ORDELLA_LABEL(localizedSubstitutions, "Substitutions",
+              "Name of the function that keeps track of and gives access to substitutions.")
 ORDELLA_LABEL(localizedFiles, "Files", "Name of the menu that allows transcription of files.")
 ORDELLA_LABEL(localizedCancel, "Cancel", "Cancel an action")
-ORDELLA_LABEL(localizedAIPresets, "AI Presets", "Name of the function that allows 'Artificial Intelligence' interactions.")
+ORDELLA_LABEL(localizedAIPresets, "AI Presets",
+              "Name of the function that allows 'Artificial Intelligence' interactions.")
 ORDELLA_LABEL(localizedReportProblem, "Report problem", "Name of the Send Report window.")
 ORDELLA_LABEL(localizedAIActionsDialog, "AI Actions Dialog", "Name of the function that shows AI results.")
 ORDELLA_LABEL(localizedPresetTitle, "Title", "Title for the Title of a preset.")
 ORDELLA_LABEL(localizedPresetModel, "Model", "Title for the Model of a preset.")
 ORDELLA_LABEL(localizedPresetPrompt, "System prompt", "Title for the Prompt of a preset.")
-ORDELLA_LABEL(localizedAIHotkeyNotSet, "The Al hotkey is not set. Assign a hotkey for the Al action to use this feature.",
+ORDELLA_LABEL(localizedAIHotkeyNotSet,
+              "The Al hotkey is not set. Assign a hotkey for the Al action to use this feature.",
               "Shown to user in case they forgot to set a hotkey for the AI feature.")
 ORDELLA_LABEL(localizedSettings, "Settings", "Name of the function that gives access to app settings.")
 ORDELLA_LABEL(localizedClickToDismiss, "Click here to dismiss", "Indicates a way out of an action or popup.")
@@ -487,8 +493,8 @@ ORDELLA_LABEL(localizedSubstitutionOutputHint, "Text to replace, can be empty", 
 const QString &localizedRunningLatestVersion()
 {
     static const QString value = localized("You are currently running the latest version of ",
-                                           "Tells user they are running latest version of <appname>")
-        + appName() + QLatin1Char('!');
+                                           "Tells user they are running latest version of <appname>") +
+                                 appName() + QLatin1Char('!');
     return value;
 }
 
@@ -555,7 +561,8 @@ QList<LocalizedLanguage> defaultTranslationLanguagesFor(const QStringList &prefe
         }
     }
     const LocalizedLanguage &english = table.first();
-    if (std::none_of(result.cbegin(), result.cend(), [&](const LocalizedLanguage &l) { return l.code == english.code; }))
+    if (std::none_of(result.cbegin(), result.cend(),
+                     [&](const LocalizedLanguage &l) { return l.code == english.code; }))
         result.append(english);
     return result;
 }

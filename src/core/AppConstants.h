@@ -17,15 +17,18 @@
 namespace AppConstants {
 
 // Identity and version.
-const QString &appName();           // "Ordella"
-const QString &bundleIdentifier();  // reverse-DNS application id, also the syslog/desktop id
-const QString &appVersion();        // short version, e.g. "1.0.0"
-const QString &appBuild();          // build number
+const QString &appName();            // "Ordella"
+const QString &bundleIdentifier();   // reverse-DNS application id, also the syslog/desktop id
+const QString &appVersion();         // short version, e.g. "1.0.0"
+const QString &appBuild();           // build number
 const QString &appNameWithVersion(); // "Ordella v1.0.0"
-const QString &apiAppIdentifier();  // "linux-" + appVersion(), sent as "app"
-const QString &osVersionString();   // "Linux " + PRETTY_NAME of os-release, sent as "os"
+const QString &apiAppIdentifier();   // "linux-" + appVersion(), sent as "app"
+const QString &osVersionString();    // "Linux " + PRETTY_NAME of os-release, sent as "os"
 // No Linux meaning (overlay placement differences of older macOS); always false.
-constexpr bool isMacOSBefore15() { return false; }
+constexpr bool isMacOSBefore15()
+{
+    return false;
+}
 const QString &systemLanguageCode(); // first preferred language, cut before "-"; "??" when none
 const QString &appLanguageCode();    // first language the app's interface is shown in, cut before "-"
 const QString &acceptLanguage();     // Accept-Language value of account and upload requests
@@ -43,11 +46,11 @@ QColor brandColorPrimary();   // 250, 14, 85
 QColor brandColorSecondary(); // 97, 22, 219
 
 // Folders. appSupportFolder() creates the folder on its first read and logs it.
-const QString &appSupportFolder();       // ~/.local/share/Ordella
-const QString &logsFolder();             // appSupportFolder() + "/logs" (read without logging)
-const QString &aiServerItemsPath();      // appSupportFolder() + "/AIServerItems"
-const QString &aiModelItemsPath();       // appSupportFolder() + "/AIModelItems"
-const QString &defaultRecordingsPath();  // ~/Documents/Ordella/recordings
+const QString &appSupportFolder();      // ~/.local/share/Ordella
+const QString &logsFolder();            // appSupportFolder() + "/logs" (read without logging)
+const QString &aiServerItemsPath();     // appSupportFolder() + "/AIServerItems"
+const QString &aiModelItemsPath();      // appSupportFolder() + "/AIModelItems"
+const QString &defaultRecordingsPath(); // ~/Documents/Ordella/recordings
 const QUrl &defaultRecordingsFolderURL();
 
 // Shared interface labels, looked up once on first use.

@@ -4,9 +4,7 @@
 #include "core/SettingsEncoding.h"
 #include "core/UserDefaults.h"
 
-AppStorageStore::AppStorageStore(UserDefaults &defaults, QObject *parent)
-    : QObject(parent)
-    , m_defaults(defaults)
+AppStorageStore::AppStorageStore(UserDefaults &defaults, QObject *parent) : QObject(parent), m_defaults(defaults)
 {
     reload();
     connect(&m_defaults, &UserDefaults::valueChanged, this, [this](const QString &key) {
@@ -22,8 +20,8 @@ void AppStorageStore::setLocalizedTranslationLanguages(const QList<LocalizedLang
 
 void AppStorageStore::reload()
 {
-    const QList<LocalizedLanguage> languages
-        = m_defaults.list<LocalizedLanguage>(QString::fromLatin1(kKey), defaultTranslationLanguages());
+    const QList<LocalizedLanguage> languages =
+        m_defaults.list<LocalizedLanguage>(QString::fromLatin1(kKey), defaultTranslationLanguages());
     // Equality of languages looks at the code only; a renamed entry is a change too.
     if (SettingsEncoding::listRawValue(languages) == SettingsEncoding::listRawValue(m_languages))
         return;

@@ -9,8 +9,7 @@ class UserDefaults;
 
 // Holds the translation-language list ("localizedTranslationLanguages") for the views that pick
 // languages; reads and writes through the settings and follows changes made elsewhere.
-class AppStorageStore : public QObject
-{
+class AppStorageStore : public QObject {
     Q_OBJECT
 
 public:

@@ -7,17 +7,9 @@
 #include <utility>
 
 // Level of a history entry, stored in LogEntry.level as the number.
-enum class HistoryManagerLogLevel : std::int16_t {
-    info = 0,
-    warning = 1,
-    error = 2,
-    debug = 3,
-    success = 4
-};
+enum class HistoryManagerLogLevel : std::int16_t { info = 0, warning = 1, error = 2, debug = 3, success = 4 };
 
-template <>
-struct RawValues<HistoryManagerLogLevel>
-{
+template <> struct RawValues<HistoryManagerLogLevel> {
     static constexpr std::array<std::pair<HistoryManagerLogLevel, std::int16_t>, 5> table{{
         {HistoryManagerLogLevel::info, 0},
         {HistoryManagerLogLevel::warning, 1},

@@ -1,22 +1,16 @@
 #pragma once
 
-#include "core/RawValue.h"
 #include "core/Localization.h"
+#include "core/RawValue.h"
 
 #include <array>
 #include <utility>
 
 // How a shortcut's AI item id is read: a language code (translation), any other item (action), or no item.
 // Stored on user shortcuts as the raw value.
-enum class IntelligenceActionCategory {
-    none,
-    action,
-    translation
-};
+enum class IntelligenceActionCategory { none, action, translation };
 
-template <>
-struct RawValues<IntelligenceActionCategory>
-{
+template <> struct RawValues<IntelligenceActionCategory> {
     static constexpr std::array<std::pair<IntelligenceActionCategory, QStringView>, 3> table{{
         {IntelligenceActionCategory::none, u"none"},
         {IntelligenceActionCategory::action, u"action"},

@@ -1,20 +1,15 @@
 #pragma once
 
-#include "core/RawValue.h"
 #include "core/Localization.h"
+#include "core/RawValue.h"
 
 #include <array>
 #include <utility>
 
 // Where the result of an AI item goes; stored on user shortcuts as the raw value.
-enum class IntelligenceActionCompletionType {
-    paste,
-    dialog
-};
+enum class IntelligenceActionCompletionType { paste, dialog };
 
-template <>
-struct RawValues<IntelligenceActionCompletionType>
-{
+template <> struct RawValues<IntelligenceActionCompletionType> {
     static constexpr std::array<std::pair<IntelligenceActionCompletionType, QStringView>, 2> table{{
         {IntelligenceActionCompletionType::paste, u"paste"},
         {IntelligenceActionCompletionType::dialog, u"dialog"},

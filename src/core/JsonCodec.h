@@ -16,22 +16,26 @@
 // How one value is written into / read from JSON inside a stored setting. Specialised for the plain
 // types; a type with `QJsonObject toJson() const` and `static std::optional<T> fromJson(const QJsonObject &)`
 // and every enumeration with text raw values work without a specialisation.
-template <typename T>
-struct JsonCodec;
+template <typename T> struct JsonCodec;
 
 template <typename T>
-concept JsonObjectCodable = requires(const T &value, const QJsonObject &object) {
-    { value.toJson() } -> std::convertible_to<QJsonObject>;
-    { T::fromJson(object) } -> std::same_as<std::optional<T>>;
+concept JsonObjectCodable = requires(const T &value, const QJsonObject &object)
+{
+    {
+        value.toJson()
+        } -> std::convertible_to<QJsonObject>;
+    {
+        T::fromJson(object)
+        } -> std::same_as<std::optional<T>>;
 };
 
 template <typename T>
-concept TextRawEnum = std::is_enum_v<T> && requires { RawValues<T>::table; }
-    && std::is_same_v<RawValueDetail::Raw<T>, QStringView>;
-
-template <JsonObjectCodable T>
-struct JsonCodec<T>
+concept TextRawEnum = std::is_enum_v<T> && requires
 {
+    RawValues<T>::table;
+} && std::is_same_v<RawValueDetail::Raw<T>, QStringView>;
+
+template <JsonObjectCodable T> struct JsonCodec<T> {
     static std::optional<QJsonValue> encode(const T &value) { return QJsonValue(value.toJson()); }
     static std::optional<T> decode(const QJsonValue &json)
     {
@@ -41,9 +45,7 @@ struct JsonCodec<T>
     }
 };
 
-template <TextRawEnum T>
-struct JsonCodec<T>
-{
+template <TextRawEnum T> struct JsonCodec<T> {
     static std::optional<QJsonValue> encode(const T &value) { return QJsonValue(rawValue(value)); }
     static std::optional<T> decode(const QJsonValue &json)
     {
@@ -53,9 +55,7 @@ struct JsonCodec<T>
     }
 };
 
-template <>
-struct JsonCodec<QString>
-{
+template <> struct JsonCodec<QString> {
     static std::optional<QJsonValue> encode(const QString &value) { return QJsonValue(value); }
     static std::optional<QString> decode(const QJsonValue &json)
     {
@@ -65,9 +65,7 @@ struct JsonCodec<QString>
     }
 };
 
-template <>
-struct JsonCodec<bool>
-{
+template <> struct JsonCodec<bool> {
     static std::optional<QJsonValue> encode(bool value) { return QJsonValue(value); }
     static std::optional<bool> decode(const QJsonValue &json)
     {
@@ -77,9 +75,7 @@ struct JsonCodec<bool>
     }
 };
 
-template <>
-struct JsonCodec<double>
-{
+template <> struct JsonCodec<double> {
     static std::optional<QJsonValue> encode(double value)
     {
         if (!std::isfinite(value))
@@ -94,9 +90,7 @@ struct JsonCodec<double>
     }
 };
 
-template <>
-struct JsonCodec<int>
-{
+template <> struct JsonCodec<int> {
     static std::optional<QJsonValue> encode(int value) { return QJsonValue(value); }
     static std::optional<int> decode(const QJsonValue &json)
     {
@@ -110,9 +104,7 @@ struct JsonCodec<int>
 };
 
 // A point is the array [x, y].
-template <>
-struct JsonCodec<QPointF>
-{
+template <> struct JsonCodec<QPointF> {
     static std::optional<QJsonValue> encode(const QPointF &point)
     {
         if (!std::isfinite(point.x()) || !std::isfinite(point.y()))

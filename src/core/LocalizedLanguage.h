@@ -8,8 +8,7 @@
 
 // One language entry. Identity is the code alone: entries with the same code are equal and hash
 // alike whatever their names hold.
-struct LocalizedLanguage
-{
+struct LocalizedLanguage {
     QString code;
     QString fallbackName;
     QString localized;
@@ -35,8 +34,6 @@ inline size_t qHash(const LocalizedLanguage &language, size_t seed = 0) noexcept
     return qHash(language.code, seed);
 }
 
-template <>
-struct std::hash<LocalizedLanguage>
-{
+template <> struct std::hash<LocalizedLanguage> {
     size_t operator()(const LocalizedLanguage &language) const noexcept { return qHash(language.code); }
 };

@@ -81,9 +81,8 @@ LogManager &LogManager::shared()
 }
 
 LogManager::LogManager(QString logsFolder, qint64 sizeLimit, SystemLogSink sink)
-    : m_logsFolder(std::move(logsFolder))
-    , m_sizeLimit(sizeLimit)
-    , m_sink(sink ? std::move(sink) : SystemLogSink(&LogManager::sendToSyslog))
+    : m_logsFolder(std::move(logsFolder)), m_sizeLimit(sizeLimit),
+      m_sink(sink ? std::move(sink) : SystemLogSink(&LogManager::sendToSyslog))
 {
     m_jobs.push_back(Job{JobKind::setup});
     m_writer = std::thread([this] { run(); });
@@ -199,10 +198,11 @@ void LogManager::setupLogFile()
     std::error_code ec;
     if (!std::filesystem::exists(folder, ec)) {
         if (std::filesystem::create_directories(folder, ec) || std::filesystem::is_directory(folder)) {
-            diagnostic(LogLevel::info, QStringLiteral("LogManager.setupLogFile() - Log folder created at: ") + m_logsFolder);
+            diagnostic(LogLevel::info,
+                       QStringLiteral("LogManager.setupLogFile() - Log folder created at: ") + m_logsFolder);
         } else {
-            diagnostic(LogLevel::error, QStringLiteral("LogManager.setupLogFile() - Failed to create log folder: ")
-                                            + QString::fromStdString(ec.message()));
+            diagnostic(LogLevel::error, QStringLiteral("LogManager.setupLogFile() - Failed to create log folder: ") +
+                                            QString::fromStdString(ec.message()));
         }
     }
 
@@ -210,13 +210,15 @@ void LogManager::setupLogFile()
         const int created = openForAppend(m_logFilePath, true);
         if (created >= 0) {
             ::close(created);
-            diagnostic(LogLevel::info, QStringLiteral("LogManager.setupLogFile() - Log file created at: ") + m_logFilePath);
+            diagnostic(LogLevel::info,
+                       QStringLiteral("LogManager.setupLogFile() - Log file created at: ") + m_logFilePath);
         }
     }
 
     const int fd = openForAppend(m_logFilePath, false);
     if (fd < 0) {
-        diagnostic(LogLevel::error, QStringLiteral("LogManager.setupLogFile() - Failed to open file handle: ") + errnoText(errno));
+        diagnostic(LogLevel::error,
+                   QStringLiteral("LogManager.setupLogFile() - Failed to open file handle: ") + errnoText(errno));
         return;
     }
     closeFile();
@@ -231,7 +233,8 @@ void LogManager::writeLogRecord(LogLevel level, const QString &message)
             m_fd = fd;
             diagnostic(LogLevel::info, QStringLiteral("LogManager.log(level:) - Reopened file handle on demand."));
         } else {
-            diagnostic(LogLevel::error, QStringLiteral("LogManager.log(level:) - Failed to reopen file handle: ") + errnoText(errno));
+            diagnostic(LogLevel::error,
+                       QStringLiteral("LogManager.log(level:) - Failed to reopen file handle: ") + errnoText(errno));
         }
     }
 
@@ -241,7 +244,8 @@ void LogManager::writeLogRecord(LogLevel level, const QString &message)
     m_sink(level, record);
 
     if (m_fd < 0) {
-        diagnostic(LogLevel::error, QStringLiteral("LogManager.log(level:) - fileHandle was nil, skipping file write."));
+        diagnostic(LogLevel::error,
+                   QStringLiteral("LogManager.log(level:) - fileHandle was nil, skipping file write."));
         return;
     }
     if (!writeAll(m_fd, record.constData(), record.size())) {
@@ -258,8 +262,9 @@ void LogManager::maintainLogFileSize(qint64 limit)
     struct stat st {};
     if (::stat(QFile::encodeName(m_logFilePath).constData(), &st) != 0) {
         const int error = errno;
-        diagnostic(LogLevel::error, QStringLiteral("LogManager.maintainLogFileSize() - error retrieving file attributes: ")
-                                        + errnoText(error));
+        diagnostic(LogLevel::error,
+                   QStringLiteral("LogManager.maintainLogFileSize() - error retrieving file attributes: ") +
+                       errnoText(error));
         // The file was removed under us: writing on through the old handle would lose every record.
         if (error == ENOENT)
             setupLogFile();
@@ -284,7 +289,8 @@ void LogManager::performRotation()
     bool moved = false;
     int error = 0;
     for (int attempt = 1; attempt < 1000 && !moved; ++attempt) {
-        const QString name = attempt == 1 ? base : stem + QLatin1Char('_') + QString::number(attempt) + QStringLiteral(".txt");
+        const QString name =
+            attempt == 1 ? base : stem + QLatin1Char('_') + QString::number(attempt) + QStringLiteral(".txt");
         const QByteArray to = QFile::encodeName(m_logsFolder + QLatin1Char('/') + name);
         if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
             moved = true;
@@ -311,7 +317,8 @@ void LogManager::performRotation()
         m_rotationPending = false;
     }
     if (!moved) {
-        diagnostic(LogLevel::error, QStringLiteral("LogManager.rotateLogFiles() - error rotating log files: ") + errnoText(error));
+        diagnostic(LogLevel::error,
+                   QStringLiteral("LogManager.rotateLogFiles() - error rotating log files: ") + errnoText(error));
         return;
     }
     setupLogFile();
@@ -335,9 +342,9 @@ QByteArray LogManager::formatRecord(LogLevel level, const QString &message, std:
     long long micros = 0;
     const std::tm tm = localTime(when, &micros);
     char stamp[64];
-    const int n = std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%03d%03d [", tm.tm_year + 1900,
-                                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, int(micros / 1000),
-                                int(micros % 1000));
+    const int n =
+        std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%03d%03d [", tm.tm_year + 1900, tm.tm_mon + 1,
+                      tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, int(micros / 1000), int(micros % 1000));
     QByteArray record;
     const QByteArray text = message.toUtf8();
     record.reserve(n + 16 + text.size());

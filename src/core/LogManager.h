@@ -17,8 +17,7 @@
 // sends it to the system log (syslog) and appends it to "app_log.txt" in the logs folder, synced
 // to disk. A file above the size limit is moved to "app_log_<yyyy-MM-dd_HH-mm-ss>.txt" after the
 // record that found it too large.
-class LogManager
-{
+class LogManager {
 public:
     static constexpr qint64 kMaxLogFileSize = 5'000'000;
 
@@ -48,8 +47,7 @@ public:
     QString logsFolder() const { return m_logsFolder; }
 
     // "2025-03-14 09:26:53.589793 [INFO]: message\n" for the given wall-clock time.
-    static QByteArray formatRecord(LogLevel level, const QString &message,
-                                   std::chrono::system_clock::time_point when);
+    static QByteArray formatRecord(LogLevel level, const QString &message, std::chrono::system_clock::time_point when);
     // The name a rotation at `when` gives: "app_log_yyyy-MM-dd_HH-mm-ss.txt".
     static QString rotatedFileName(std::chrono::system_clock::time_point when);
 
@@ -58,8 +56,7 @@ public:
 
 private:
     enum class JobKind { record, rotate, setup, flushMarker };
-    struct Job
-    {
+    struct Job {
         JobKind kind;
         LogLevel level = LogLevel::info;
         QString message;

@@ -5,8 +5,7 @@
 #include <optional>
 
 // A command the status menu hands to the application's handler. Only changeMic carries a device.
-struct MenuOption
-{
+struct MenuOption {
     enum class Kind { changeMic, settings, chooseMic, quit, history, ai, substitutions, fileToText, cancel };
 
     Kind kind = Kind::settings;

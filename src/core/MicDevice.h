@@ -9,8 +9,7 @@
 #include <optional>
 
 // One audio input device. Equal when id, name and transport are equal.
-struct MicDevice
-{
+struct MicDevice {
     std::uint32_t id = 0;
     QString name;
     MicDeviceTransportType transportType = MicDeviceTransportType::unknown;
@@ -24,13 +23,14 @@ struct MicDevice
     // The volume and mute state come from the audio layer; a part whose query failed (nullopt) is left out.
     QString description(std::optional<float> volume, std::optional<bool> muted) const
     {
-        QString text = QStringLiteral("id=") + QString::number(id) + QStringLiteral(", name=\"") + name
-            + QStringLiteral("\", type=") + rawValue(transportType);
+        QString text = QStringLiteral("id=") + QString::number(id) + QStringLiteral(", name=\"") + name +
+                       QStringLiteral("\", type=") + rawValue(transportType);
         if (volume)
             text += QStringLiteral(", volume=") + QString::number(double(*volume), 'f', 2);
         if (muted)
             text += QStringLiteral(", muted=") + (*muted ? QStringLiteral("true") : QStringLiteral("false"));
-        text += QStringLiteral(", external=") + (isExternal(transportType) ? QStringLiteral("true") : QStringLiteral("false"));
+        text += QStringLiteral(", external=") +
+                (isExternal(transportType) ? QStringLiteral("true") : QStringLiteral("false"));
         return text;
     }
 };

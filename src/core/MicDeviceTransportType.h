@@ -22,9 +22,7 @@ enum class MicDeviceTransportType {
     unknown
 };
 
-template <>
-struct RawValues<MicDeviceTransportType>
-{
+template <> struct RawValues<MicDeviceTransportType> {
     static constexpr std::array<std::pair<MicDeviceTransportType, QStringView>, 12> table{{
         {MicDeviceTransportType::avb, u"AVB"},
         {MicDeviceTransportType::bluetooth, u"Bluetooth"},

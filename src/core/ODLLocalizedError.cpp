@@ -9,11 +9,13 @@ QString errorDescription(ODLLocalizedError error)
     case ODLLocalizedError::unknownError:
         return localized("Unknown Error", "An unknown error occured.");
     case ODLLocalizedError::networkError:
-        return localized("The Internet connection appears to be offline.", "There appears to be no internet connection.");
+        return localized("The Internet connection appears to be offline.",
+                         "There appears to be no internet connection.");
     case ODLLocalizedError::balancerError:
-        return localized("No balancers available. Try again later.",
-                         "Means there are no servers available to start the transcription process with, it asks user to "
-                         "try again later.");
+        return localized(
+            "No balancers available. Try again later.",
+            "Means there are no servers available to start the transcription process with, it asks user to "
+            "try again later.");
     case ODLLocalizedError::tokenUnavailableError:
         return localized("No JWT token available for current user, probably not logged in.",
                          "Indicates that user has no token and is probably not logged in.");
@@ -37,7 +39,8 @@ QString errorDescription(ODLLocalizedError error)
                          "Tells user that computer has no mircrophones.")
             .arg(AppConstants::appName());
     case ODLLocalizedError::invalidUrlError:
-        return localized("The URL provided is invalid.", "Indicates that the provided URL is not valid or properly formatted.");
+        return localized("The URL provided is invalid.",
+                         "Indicates that the provided URL is not valid or properly formatted.");
     case ODLLocalizedError::uploadFailedError:
         return localized("Upload failed.", "Indicates that the upload failed.");
     case ODLLocalizedError::transcriptionFailedError:

@@ -5,8 +5,7 @@
 #include <optional>
 
 // A failure whose text arrived at run time: a server reply's "error" and "message" values.
-struct ODLStringError
-{
+struct ODLStringError {
     std::optional<QString> error;
     std::optional<QString> message;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/RawValue.h"
 #include "core/Localization.h"
+#include "core/RawValue.h"
 
 #include <array>
 #include <utility>
@@ -17,9 +17,7 @@ enum class OverlayPosition {
     customDragged
 };
 
-template <>
-struct RawValues<OverlayPosition>
-{
+template <> struct RawValues<OverlayPosition> {
     static constexpr std::array<std::pair<OverlayPosition, QStringView>, 7> table{{
         {OverlayPosition::appBottomRight, u"appBottomRight"},
         {OverlayPosition::screenCenter, u"screenCenter"},

@@ -18,8 +18,7 @@
 namespace SettingsEncoding {
 
 // "[]" when any element cannot be encoded.
-template <typename T>
-QString listRawValue(const QList<T> &list)
+template <typename T> QString listRawValue(const QList<T> &list)
 {
     QJsonArray array;
     for (const T &element : list) {
@@ -31,8 +30,7 @@ QString listRawValue(const QList<T> &list)
     return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
-template <typename T>
-std::optional<QList<T>> listFromRawValue(const QString &raw)
+template <typename T> std::optional<QList<T>> listFromRawValue(const QString &raw)
 {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(raw.toUtf8(), &error);
@@ -51,8 +49,7 @@ std::optional<QList<T>> listFromRawValue(const QString &raw)
 }
 
 // "{}" when any entry cannot be encoded.
-template <typename T>
-QString dictionaryRawValue(const QMap<QString, T> &dictionary)
+template <typename T> QString dictionaryRawValue(const QMap<QString, T> &dictionary)
 {
     QJsonObject object;
     for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it) {
@@ -64,8 +61,7 @@ QString dictionaryRawValue(const QMap<QString, T> &dictionary)
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-template <typename T>
-std::optional<QMap<QString, T>> dictionaryFromRawValue(const QString &raw)
+template <typename T> std::optional<QMap<QString, T>> dictionaryFromRawValue(const QString &raw)
 {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(raw.toUtf8(), &error);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/RawValue.h"
 #include "core/Localization.h"
+#include "core/RawValue.h"
 
 #include <array>
 #include <utility>
@@ -22,9 +22,7 @@ enum class ShortcutAction {
     continuousVoiceToText
 };
 
-template <>
-struct RawValues<ShortcutAction>
-{
+template <> struct RawValues<ShortcutAction> {
     static constexpr std::array<std::pair<ShortcutAction, QStringView>, 12> table{{
         {ShortcutAction::recordAndTranscribe, u"recordAndTranscribe"},
         {ShortcutAction::voiceToDialog, u"voiceToDialog"},

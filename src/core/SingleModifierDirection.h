@@ -1,22 +1,15 @@
 #pragma once
 
-#include "core/RawValue.h"
 #include "core/Localization.h"
+#include "core/RawValue.h"
 
 #include <array>
 #include <utility>
 
 // The side of the keyboard of a single modifier key; stored as text on user shortcuts.
-enum class SingleModifierDirection {
-    left,
-    right,
-    up,
-    down
-};
+enum class SingleModifierDirection { left, right, up, down };
 
-template <>
-struct RawValues<SingleModifierDirection>
-{
+template <> struct RawValues<SingleModifierDirection> {
     static constexpr std::array<std::pair<SingleModifierDirection, QStringView>, 4> table{{
         {SingleModifierDirection::left, u"left"},
         {SingleModifierDirection::right, u"right"},

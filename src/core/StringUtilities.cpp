@@ -16,8 +16,7 @@ bool isCountedEmoji(char32_t scalar)
     return scalar >= kFirstCountedEmoji && u_hasBinaryProperty(UChar32(scalar), UCHAR_EMOJI);
 }
 
-template <typename Keep>
-QString filterClusters(const QString &text, Keep keep)
+template <typename Keep> QString filterClusters(const QString &text, Keep keep)
 {
     QString result;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);

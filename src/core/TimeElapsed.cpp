@@ -2,11 +2,7 @@
 
 #include <cstdio>
 
-TimeElapsed::TimeElapsed(QString name)
-    : m_start(std::chrono::steady_clock::now())
-    , m_name(std::move(name))
-{
-}
+TimeElapsed::TimeElapsed(QString name) : m_start(std::chrono::steady_clock::now()), m_name(std::move(name)) {}
 
 double TimeElapsed::elapsedSeconds() const
 {
@@ -19,8 +15,8 @@ QString TimeElapsed::elapsedLine(const QString &message, bool indent) const
     QString line;
     if (indent)
         line += QLatin1Char('\t');
-    line += QStringLiteral("END OF ") + m_name + QStringLiteral(" - time elapsed: ")
-        + QStringLiteral("nanoseconds(%1)").arg(nanos.count()) + QLatin1Char(' ') + message;
+    line += QStringLiteral("END OF ") + m_name + QStringLiteral(" - time elapsed: ") +
+            QStringLiteral("nanoseconds(%1)").arg(nanos.count()) + QLatin1Char(' ') + message;
     return line;
 }
 

@@ -5,8 +5,7 @@
 #include <chrono>
 
 // A stopwatch on the monotonic clock, started when made. Not shared between threads.
-class TimeElapsed
-{
+class TimeElapsed {
 public:
     explicit TimeElapsed(QString name);
 

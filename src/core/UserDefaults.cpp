@@ -30,9 +30,7 @@ UserDefaults &UserDefaults::standard()
 }
 
 UserDefaults::UserDefaults(QString organization, QString application, QObject *parent)
-    : QObject(parent)
-    , m_organization(std::move(organization))
-    , m_application(std::move(application))
+    : QObject(parent), m_organization(std::move(organization)), m_application(std::move(application))
 {
 }
 

@@ -16,8 +16,7 @@
 // The user's settings: QSettings (native format, "Ordella"/"Ordella") with a default for every
 // known key. Structured values (lists, dictionaries, rectangles) are stored as JSON text; a stored
 // text that does not decode reads back as the key's default. Usable from any thread.
-class UserDefaults : public QObject
-{
+class UserDefaults : public QObject {
     Q_OBJECT
 
 public:
@@ -44,38 +43,32 @@ public:
     void remove(const QString &key);
 
     // Lists: the stored JSON text decoded, else `fallback` (the registered default text decoded when omitted).
-    template <typename T>
-    QList<T> list(const QString &key) const
+    template <typename T> QList<T> list(const QString &key) const
     {
         if (auto stored = decodedStored<QList<T>>(key, &SettingsEncoding::listFromRawValue<T>))
             return *stored;
         return SettingsEncoding::listFromRawValue<T>(defaultValue(key).toString()).value_or(QList<T>());
     }
-    template <typename T>
-    QList<T> list(const QString &key, const QList<T> &fallback) const
+    template <typename T> QList<T> list(const QString &key, const QList<T> &fallback) const
     {
         return decodedStored<QList<T>>(key, &SettingsEncoding::listFromRawValue<T>).value_or(fallback);
     }
-    template <typename T>
-    void setList(const QString &key, const QList<T> &list)
+    template <typename T> void setList(const QString &key, const QList<T> &list)
     {
         setValue(key, SettingsEncoding::listRawValue(list));
     }
 
-    template <typename T>
-    QMap<QString, T> dictionary(const QString &key) const
+    template <typename T> QMap<QString, T> dictionary(const QString &key) const
     {
         if (auto stored = decodedStored<QMap<QString, T>>(key, &SettingsEncoding::dictionaryFromRawValue<T>))
             return *stored;
         return SettingsEncoding::dictionaryFromRawValue<T>(defaultValue(key).toString()).value_or(QMap<QString, T>());
     }
-    template <typename T>
-    QMap<QString, T> dictionary(const QString &key, const QMap<QString, T> &fallback) const
+    template <typename T> QMap<QString, T> dictionary(const QString &key, const QMap<QString, T> &fallback) const
     {
         return decodedStored<QMap<QString, T>>(key, &SettingsEncoding::dictionaryFromRawValue<T>).value_or(fallback);
     }
-    template <typename T>
-    void setDictionary(const QString &key, const QMap<QString, T> &dictionary)
+    template <typename T> void setDictionary(const QString &key, const QMap<QString, T> &dictionary)
     {
         setValue(key, SettingsEncoding::dictionaryRawValue(dictionary));
     }
@@ -96,8 +89,7 @@ signals:
     void valueChanged(const QString &key);
 
 private:
-    template <typename V, typename Decode>
-    std::optional<V> decodedStored(const QString &key, Decode decode) const
+    template <typename V, typename Decode> std::optional<V> decodedStored(const QString &key, Decode decode) const
     {
         const QVariant stored = storedValue(key);
         if (!stored.isValid())

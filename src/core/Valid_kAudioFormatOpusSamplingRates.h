@@ -15,9 +15,7 @@ enum class Valid_kAudioFormatOpusSamplingRates : int {
     hz48000 = 48000
 };
 
-template <>
-struct RawValues<Valid_kAudioFormatOpusSamplingRates>
-{
+template <> struct RawValues<Valid_kAudioFormatOpusSamplingRates> {
     static constexpr std::array<std::pair<Valid_kAudioFormatOpusSamplingRates, int>, 5> table{{
         {Valid_kAudioFormatOpusSamplingRates::hz8000, 8000},
         {Valid_kAudioFormatOpusSamplingRates::hz12000, 12000},

@@ -27,8 +27,7 @@ TEST(AppConstants, IdentityForLinux)
 
 TEST(AppConstants, OsVersionFromOsRelease)
 {
-    struct Case
-    {
+    struct Case {
         const char *osRelease;
         const char *expected;
     };
@@ -41,7 +40,8 @@ TEST(AppConstants, OsVersionFromOsRelease)
         {"  PRETTY_NAME=\"Spaced\"  \r\n", "Linux Spaced"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(AppConstants::osVersionStringFrom(QByteArray(c.osRelease)), QString::fromUtf8(c.expected)) << c.osRelease;
+        EXPECT_EQ(AppConstants::osVersionStringFrom(QByteArray(c.osRelease)), QString::fromUtf8(c.expected))
+            << c.osRelease;
     // Without a pretty name the system's own product name stands in.
     EXPECT_TRUE(AppConstants::osVersionStringFrom("ID=x\n").startsWith(QStringLiteral("Linux ")));
 }
@@ -52,7 +52,8 @@ TEST(AppConstants, DeviceIdentifierIsMd5HexOfTheMachineId)
     EXPECT_TRUE(hex32.match(AppConstants::deviceIdentifier()).hasMatch());
     EXPECT_EQ(AppConstants::deviceIdentifier(), AppConstants::deviceIdentifier());
     // md5("abc")
-    EXPECT_EQ(AppConstants::deviceIdentifierFrom(QByteArray("abc")), QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
+    EXPECT_EQ(AppConstants::deviceIdentifierFrom(QByteArray("abc")),
+              QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
     // Unreadable id: the same placeholder digest everywhere.
     const QString placeholder = AppConstants::deviceIdentifierFrom(std::nullopt);
     EXPECT_TRUE(hex32.match(placeholder).hasMatch());
@@ -61,8 +62,8 @@ TEST(AppConstants, DeviceIdentifierIsMd5HexOfTheMachineId)
 
 TEST(AppConstants, LanguageCodeIsCutBeforeTheRegion)
 {
-    const std::pair<const char *, const char *> cases[] = {
-        {"pt-BR", "pt"}, {"zh-Hans", "zh"}, {"de_DE", "de"}, {"en", "en"}, {"", "??"}, {"-x", "??"}};
+    const std::pair<const char *, const char *> cases[] = {{"pt-BR", "pt"}, {"zh-Hans", "zh"}, {"de_DE", "de"},
+                                                           {"en", "en"},    {"", "??"},        {"-x", "??"}};
     for (const auto &[tag, code] : cases)
         EXPECT_EQ(AppConstants::languageCodeOf(QString::fromLatin1(tag)), QString::fromLatin1(code)) << tag;
 }
@@ -106,8 +107,9 @@ TEST(AppConstants, LabelsEqualTheirEnglishKeysWithoutTranslations)
     EXPECT_EQ(AppConstants::localizedSettings(), QStringLiteral("Settings"));
     EXPECT_EQ(AppConstants::localizedAIHotkeyNotSet(),
               QStringLiteral("The Al hotkey is not set. Assign a hotkey for the Al action to use this feature."));
-    EXPECT_EQ(AppConstants::localizedFolderWriteFallback(),
-              QString::fromUtf8("We couldn\u2019t write to your selected folder. Falling back to the default location."));
+    EXPECT_EQ(
+        AppConstants::localizedFolderWriteFallback(),
+        QString::fromUtf8("We couldn\u2019t write to your selected folder. Falling back to the default location."));
     EXPECT_EQ(AppConstants::localizedRunningLatestVersion(),
               QStringLiteral("You are currently running the latest version of Ordella!"));
     EXPECT_EQ(&AppConstants::localizedHistory(), &AppConstants::localizedHistory()); // computed once
@@ -122,8 +124,8 @@ TEST(LanguageTable, HundredLanguagesThenTheEmptyPlaceholder)
     const QList<LocalizedLanguage> &table = AppConstants::languages();
     ASSERT_EQ(table.size(), 101);
     EXPECT_EQ(table.first().code, QStringLiteral("en"));
-    EXPECT_TRUE(table.last().code.isEmpty() && table.last().fallbackName.isEmpty() && table.last().localized.isEmpty()
-                && table.last().endonym.isEmpty());
+    EXPECT_TRUE(table.last().code.isEmpty() && table.last().fallbackName.isEmpty() &&
+                table.last().localized.isEmpty() && table.last().endonym.isEmpty());
     QSet<QString> codes;
     for (const LocalizedLanguage &language : table) {
         codes.insert(language.code);
@@ -133,7 +135,8 @@ TEST(LanguageTable, HundredLanguagesThenTheEmptyPlaceholder)
     for (const char *code : {"no", "nn", "zh", "yue", "jw", "haw"})
         EXPECT_TRUE(codes.contains(QLatin1String(code))) << code;
     const auto entry = [&](const char *code) {
-        return *std::find_if(table.cbegin(), table.cend(), [&](const auto &l) { return l.code == QLatin1String(code); });
+        return *std::find_if(table.cbegin(), table.cend(),
+                             [&](const auto &l) { return l.code == QLatin1String(code); });
     };
     EXPECT_EQ(entry("haw").endonym, QString::fromUtf8("ʻŌlelo Hawaiʻi"));
     EXPECT_EQ(entry("mi").fallbackName, QString::fromUtf8("Māori"));
@@ -152,8 +155,7 @@ TEST(LanguageTable, SortedCopyIsByScalarValuesAndStartsWithThePlaceholder)
 
 TEST(LanguageTable, DefaultTranslationLanguagesFollowThePreferredLanguages)
 {
-    struct Case
-    {
+    struct Case {
         QStringList preferred;
         QStringList expectedCodes;
     };

@@ -24,8 +24,7 @@ using namespace std::chrono;
 namespace {
 
 // Collects what the log sends to the system log.
-struct CapturedSystemLog
-{
+struct CapturedSystemLog {
     std::mutex mutex;
     std::vector<std::pair<LogLevel, QByteArray>> entries;
 
@@ -83,12 +82,9 @@ QList<QByteArray> allRecords(const QString &folder)
 const QRegularExpression kRecordPattern(
     QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{6} \[(DEBUG|INFO|WARNING|ERROR|CRITICAL)\]: )"));
 
-class TimeZoneGuard
-{
+class TimeZoneGuard {
 public:
-    explicit TimeZoneGuard(const char *zone)
-        : m_old(qgetenv("TZ"))
-        , m_had(qEnvironmentVariableIsSet("TZ"))
+    explicit TimeZoneGuard(const char *zone) : m_old(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
     {
         qputenv("TZ", zone);
         tzset();
@@ -116,8 +112,7 @@ system_clock::time_point at(long long secondsSinceEpoch, long long micros)
 
 // --- record format -------------------------------------------------------------------------------
 
-struct FormatCase
-{
+struct FormatCase {
     LogLevel level;
     const char *message;
     long long micros;
@@ -137,7 +132,8 @@ TEST(LogManagerFormat, RecordsHaveDateSixFractionDigitsLevelAndLineFeed)
         {LogLevel::info, "", 5, "2025-03-14 09:26:53.000005 [INFO]: \n"},
         // Line breaks stay as they are, so one record may span several lines.
         {LogLevel::info, "one\ntwo\n", 5, "2025-03-14 09:26:53.000005 [INFO]: one\ntwo\n\n"},
-        {LogLevel::info, "caf\xC3\xA9 \xF0\x9F\x8E\x99", 5, "2025-03-14 09:26:53.000005 [INFO]: caf\xC3\xA9 \xF0\x9F\x8E\x99\n"},
+        {LogLevel::info, "caf\xC3\xA9 \xF0\x9F\x8E\x99", 5,
+         "2025-03-14 09:26:53.000005 [INFO]: caf\xC3\xA9 \xF0\x9F\x8E\x99\n"},
     };
     for (const FormatCase &c : cases) {
         EXPECT_EQ(LogManager::formatRecord(c.level, QString::fromUtf8(c.message), at(1741944413, c.micros)),
@@ -156,8 +152,7 @@ TEST(LogManagerFormat, UsesLocalTimeZone)
 
 // --- writing -------------------------------------------------------------------------------------
 
-class LogManagerFiles : public ::testing::Test
-{
+class LogManagerFiles : public ::testing::Test {
 protected:
     QTemporaryDir m_dir;
     QString folder() const { return m_dir.path() + QStringLiteral("/logs"); }
@@ -280,11 +275,13 @@ TEST_F(LogManagerFiles, FileOfExactlyTheLimitIsKeptAndTheRecordAfterItIsWrittenB
     ASSERT_TRUE(log.flush());
     const QStringList rotated = rotatedFiles(folder());
     ASSERT_EQ(rotated.size(), 1);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^app_log_\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.txt$)")).match(rotated[0]).hasMatch())
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^app_log_\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.txt$)"))
+                    .match(rotated[0])
+                    .hasMatch())
         << rotated[0].toStdString();
     const QByteArray old = readAll(folder() + QLatin1Char('/') + rotated[0]);
     EXPECT_TRUE(old.endsWith(" [INFO]: b\n"));
-    EXPECT_GT(old.size(), afterA); // "b" went to the old file, before the move
+    EXPECT_GT(old.size(), afterA);             // "b" went to the old file, before the move
     EXPECT_EQ(QFileInfo(logFile()).size(), 0); // a fresh, empty file
 
     log.log(LogLevel::info, QStringLiteral("c"));
@@ -305,13 +302,17 @@ TEST_F(LogManagerFiles, RotationsInTheSameSecondNeverReplaceEachOther)
     ASSERT_EQ(rotated.size(), 4);
     QSet<QByteArray> contents;
     for (const QString &name : rotated) {
-        EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^app_log_\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(_\d+)?\.txt$)")).match(name).hasMatch())
+        EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^app_log_\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(_\d+)?\.txt$)"))
+                        .match(name)
+                        .hasMatch())
             << name.toStdString();
         contents.insert(readAll(folder() + QLatin1Char('/') + name));
     }
     for (int i = 0; i < 4; ++i) {
         const QByteArray tail = " [INFO]: round " + QByteArray::number(i) + "\n";
-        EXPECT_EQ(std::count_if(contents.cbegin(), contents.cend(), [&](const QByteArray &c) { return c.endsWith(tail); }), 1);
+        EXPECT_EQ(
+            std::count_if(contents.cbegin(), contents.cend(), [&](const QByteArray &c) { return c.endsWith(tail); }),
+            1);
     }
     EXPECT_EQ(m_system.count("error rotating log files"), 0);
 }
@@ -375,8 +376,7 @@ TEST_F(LogManagerFiles, ManyThreadsLoggingThroughRotationsLoseNothing)
 // --- the real system log ---------------------------------------------------------------------------
 
 // Binds /dev/log for the test when no system logger owns it, and removes it afterwards.
-class DevLogListener
-{
+class DevLogListener {
 public:
     DevLogListener()
     {

@@ -1,7 +1,7 @@
+#include "core/SettingsEncoding.h"
 #include "core/AppConstants.h"
 #include "core/AppStorageStore.h"
 #include "core/OverlayPosition.h"
-#include "core/SettingsEncoding.h"
 #include "core/UserDefaults.h"
 
 #include <QJsonArray>
@@ -44,7 +44,8 @@ TEST(SettingsEncoding, ListsRoundTripAndEncodingFailureGivesEmptyArray)
     }
 
     EXPECT_EQ(listRawValue(QList<double>{1.0, kInf}), QStringLiteral("[]")); // the whole list is lost
-    EXPECT_EQ(listRawValue(QList<OverlayPosition>{OverlayPosition::screenCenter}), QStringLiteral("[\"screenCenter\"]"));
+    EXPECT_EQ(listRawValue(QList<OverlayPosition>{OverlayPosition::screenCenter}),
+              QStringLiteral("[\"screenCenter\"]"));
 }
 
 TEST(SettingsEncoding, UndecodableTextsGiveNothing)
@@ -54,9 +55,9 @@ TEST(SettingsEncoding, UndecodableTextsGiveNothing)
         EXPECT_FALSE(listFromRawValue<QString>(QString::fromUtf8(text))) << text;
 
     // One language object lacking "endonym" spoils the whole list.
-    const QString missingEndonym = QStringLiteral(
-        R"([{"code":"en","fallbackName":"English","localized":"English","endonym":"English"},)"
-        R"({"code":"de","fallbackName":"German","localized":"German"}])");
+    const QString missingEndonym =
+        QStringLiteral(R"([{"code":"en","fallbackName":"English","localized":"English","endonym":"English"},)"
+                       R"({"code":"de","fallbackName":"German","localized":"German"}])");
     EXPECT_FALSE(listFromRawValue<LocalizedLanguage>(missingEndonym));
     EXPECT_FALSE(listFromRawValue<OverlayPosition>(QStringLiteral("[\"ScreenCenter\"]")));
 
@@ -86,15 +87,15 @@ TEST(SettingsEncoding, DictionariesOfPointsAndPositions)
 
 TEST(SettingsEncoding, RectanglesAreOriginThenSize)
 {
-    EXPECT_EQ(parsed(rectRawValue(QRectF(0, 0, 100, 50))).toArray(), (QJsonArray{QJsonArray{0, 0}, QJsonArray{100, 50}}));
+    EXPECT_EQ(parsed(rectRawValue(QRectF(0, 0, 100, 50))).toArray(),
+              (QJsonArray{QJsonArray{0, 0}, QJsonArray{100, 50}}));
     const QRectF odd(-12.25, 7.5, 640.125, 0);
     EXPECT_EQ(rectFromRawValue(rectRawValue(odd)), odd);
     EXPECT_EQ(rectRawValue(QRectF(0, kNaN, 1, 1)), QString());
     EXPECT_EQ(rectRawValue(QRectF(0, 0, kInf, 1)), QString());
 }
 
-class UserDefaultsTest : public ::testing::Test
-{
+class UserDefaultsTest : public ::testing::Test {
 protected:
     // A private settings file per test.
     UserDefaults m_defaults{QStringLiteral("OrdellaTest"), QUuid::createUuid().toString(QUuid::WithoutBraces)};

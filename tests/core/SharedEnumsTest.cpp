@@ -23,8 +23,7 @@
 namespace {
 // Every case's raw value, in declaration order; each round-trips, and a raw value in another letter
 // case is refused.
-template <typename E>
-void expectTextRawValues(const QStringList &expected)
+template <typename E> void expectTextRawValues(const QStringList &expected)
 {
     const QList<E> cases = allCases<E>();
     ASSERT_EQ(cases.size(), expected.size());
@@ -50,7 +49,8 @@ TEST(SharedEnums, TextRawValuesAreTheStorageFormat)
                                           "screenTopRight", "screenTopLeft", "customDragged"});
     expectTextRawValues<SingleModifierDirection>({"left", "right", "up", "down"});
     expectTextRawValues<MicDeviceTransportType>({"AVB", "Bluetooth", "Built-in", "DisplayPort", "Firewire", "HDMI",
-                                                 "PCI", "Thunderbolt", "USB", "Virtual", "Continuity Camera", "Unknown"});
+                                                 "PCI", "Thunderbolt", "USB", "Virtual", "Continuity Camera",
+                                                 "Unknown"});
     expectTextRawValues<ShortcutAction>({"recordAndTranscribe", "voiceToDialog", "recordAndProcessWithAI",
                                          "copyTextAndAskAI", "showIntelligence", "recordAndTranscribeToFlat",
                                          "recordAndTranscribeToCaps", "transcribeLast", "showHistory",
@@ -61,15 +61,18 @@ TEST(SharedEnums, TextRawValuesAreTheStorageFormat)
 
 TEST(SharedEnums, IntegerRawValuesAcceptOnlyTheirCases)
 {
-    struct Case
-    {
+    struct Case {
         long long raw;
         std::optional<HistoryManagerLogLevel> level;
     };
-    const Case levels[] = {{0, HistoryManagerLogLevel::info},    {1, HistoryManagerLogLevel::warning},
-                           {2, HistoryManagerLogLevel::error},   {3, HistoryManagerLogLevel::debug},
-                           {4, HistoryManagerLogLevel::success}, {5, std::nullopt},
-                           {-1, std::nullopt},                   {65536, std::nullopt}};
+    const Case levels[] = {{0, HistoryManagerLogLevel::info},
+                           {1, HistoryManagerLogLevel::warning},
+                           {2, HistoryManagerLogLevel::error},
+                           {3, HistoryManagerLogLevel::debug},
+                           {4, HistoryManagerLogLevel::success},
+                           {5, std::nullopt},
+                           {-1, std::nullopt},
+                           {65536, std::nullopt}};
     for (const Case &c : levels) {
         EXPECT_EQ(fromRawValue<HistoryManagerLogLevel>(c.raw), c.level) << c.raw;
         if (c.level) {
@@ -84,9 +87,9 @@ TEST(SharedEnums, IntegerRawValuesAcceptOnlyTheirCases)
     EXPECT_EQ(fromRawValue<SpecialKeycode>(48), SpecialKeycode::tab);
     for (long long other : {0LL, 49LL, 61LL, 998LL, 1000LL, -999LL})
         EXPECT_FALSE(fromRawValue<SpecialKeycode>(other).has_value()) << other;
-    EXPECT_EQ(allCases<SpecialKeycode>(), (QList<SpecialKeycode>{SpecialKeycode::none, SpecialKeycode::backspace,
-                                                                 SpecialKeycode::enter, SpecialKeycode::escape,
-                                                                 SpecialKeycode::tab}));
+    EXPECT_EQ(allCases<SpecialKeycode>(),
+              (QList<SpecialKeycode>{SpecialKeycode::none, SpecialKeycode::backspace, SpecialKeycode::enter,
+                                     SpecialKeycode::escape, SpecialKeycode::tab}));
 
     QList<int> rates;
     for (auto rate : allCases<Valid_kAudioFormatOpusSamplingRates>())
@@ -110,8 +113,7 @@ TEST(SharedEnums, LocalizedTextsFallBackToTheirKeys)
 
 TEST(SharedEnums, ShortcutActionTitlesEmojiAndRecordingKinds)
 {
-    struct Case
-    {
+    struct Case {
         ShortcutAction action;
         const char *title;
         std::u32string emoji;
@@ -153,7 +155,8 @@ TEST(LocalizedLanguage, IdentityIsTheCodeAlone)
 
 TEST(LocalizedLanguage, DisplayNameNeedsBothNames)
 {
-    EXPECT_EQ((LocalizedLanguage{"de", "German", "German", "Deutsch"}.displayName()), QStringLiteral("German (Deutsch)"));
+    EXPECT_EQ((LocalizedLanguage{"de", "German", "German", "Deutsch"}.displayName()),
+              QStringLiteral("German (Deutsch)"));
     EXPECT_EQ((LocalizedLanguage{"de", "German", "German", ""}.displayName()), QString());
     EXPECT_EQ((LocalizedLanguage{"de", "German", "", "Deutsch"}.displayName()), QString());
 }
@@ -180,28 +183,32 @@ TEST(LocalizedLanguage, JsonNeedsAllFourTextMembers)
 
 TEST(MicDevice, DescriptionLeavesOutFailedQueriesAndMarksExternalTransports)
 {
-    struct Case
-    {
+    struct Case {
         MicDeviceTransportType type;
         std::optional<float> volume;
         std::optional<bool> muted;
         const char *expected;
     };
     const Case cases[] = {
-        {MicDeviceTransportType::usb, 0.5f, false, R"(id=73, name="Desk Mic", type=USB, volume=0.50, muted=false, external=true)"},
-        {MicDeviceTransportType::bluetooth, 1.0f, true, R"(id=73, name="Desk Mic", type=Bluetooth, volume=1.00, muted=true, external=false)"},
-        {MicDeviceTransportType::builtin, std::nullopt, false, R"(id=73, name="Desk Mic", type=Built-in, muted=false, external=false)"},
-        {MicDeviceTransportType::hdmi, 0.126f, std::nullopt, R"(id=73, name="Desk Mic", type=HDMI, volume=0.13, external=true)"},
-        {MicDeviceTransportType::virtual_, std::nullopt, std::nullopt, R"(id=73, name="Desk Mic", type=Virtual, external=false)"},
+        {MicDeviceTransportType::usb, 0.5f, false,
+         R"(id=73, name="Desk Mic", type=USB, volume=0.50, muted=false, external=true)"},
+        {MicDeviceTransportType::bluetooth, 1.0f, true,
+         R"(id=73, name="Desk Mic", type=Bluetooth, volume=1.00, muted=true, external=false)"},
+        {MicDeviceTransportType::builtin, std::nullopt, false,
+         R"(id=73, name="Desk Mic", type=Built-in, muted=false, external=false)"},
+        {MicDeviceTransportType::hdmi, 0.126f, std::nullopt,
+         R"(id=73, name="Desk Mic", type=HDMI, volume=0.13, external=true)"},
+        {MicDeviceTransportType::virtual_, std::nullopt, std::nullopt,
+         R"(id=73, name="Desk Mic", type=Virtual, external=false)"},
     };
     for (const Case &c : cases) {
         const MicDevice device{73, QStringLiteral("Desk Mic"), c.type};
         EXPECT_EQ(device.description(c.volume, c.muted), QString::fromUtf8(c.expected));
     }
     for (auto type : allCases<MicDeviceTransportType>()) {
-        const bool external = type == MicDeviceTransportType::displayPort || type == MicDeviceTransportType::firewire
-            || type == MicDeviceTransportType::hdmi || type == MicDeviceTransportType::thunderbolt
-            || type == MicDeviceTransportType::usb;
+        const bool external = type == MicDeviceTransportType::displayPort || type == MicDeviceTransportType::firewire ||
+                              type == MicDeviceTransportType::hdmi || type == MicDeviceTransportType::thunderbolt ||
+                              type == MicDeviceTransportType::usb;
         EXPECT_EQ(isExternal(type), external) << rawValue(type).toStdString();
     }
 }

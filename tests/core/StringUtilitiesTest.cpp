@@ -14,19 +14,19 @@ QString u(const char *utf8)
 TEST(StringUtilities, ContainsEmojiCountsOnlyEmojiFromU238D)
 {
     const std::pair<const char *, bool> cases[] = {
-        {"\U0001F600", true},          // grinning face
-        {"1", false},                  // digits, "#" and "*" carry the Emoji property but sit below U+238D
+        {"\U0001F600", true}, // grinning face
+        {"1", false},         // digits, "#" and "*" carry the Emoji property but sit below U+238D
         {"#", false},
         {"*", false},
         {"\u00A9", false},
         {"\u00AE", false},
         {"\u2122", false},
-        {"\u231A", false},             // watch
-        {"\u2328", false},             // keyboard
+        {"\u231A", false}, // watch
+        {"\u2328", false}, // keyboard
         {"", false},
         {"hello \U0001F680", true},
-        {"\u23E9", true},              // first qualifying range
-        {"\u2764\uFE0F", true},        // heart
+        {"\u23E9", true},       // first qualifying range
+        {"\u2764\uFE0F", true}, // heart
         {"plain text", false},
         {"\U0001F1E9\U0001F1EA", true}, // flag
     };
@@ -36,8 +36,7 @@ TEST(StringUtilities, ContainsEmojiCountsOnlyEmojiFromU238D)
 
 TEST(StringUtilities, EmojiFiltersWorkOnWholeCharacters)
 {
-    struct Case
-    {
+    struct Case {
         const char *input;
         const char *withoutEmoji;
         const char *emojiOnly;

@@ -21,7 +21,8 @@ TEST(TimeElapsed, ElapsedLineHasNameIntervalMessageAndOptionalTab)
 {
     const TimeElapsed watch(QStringLiteral("request 42"));
     const QRegularExpression plain(QStringLiteral(R"(^END OF request 42 - time elapsed: nanoseconds\(\d+\) done$)"));
-    const QRegularExpression indented(QStringLiteral(R"(^\tEND OF request 42 - time elapsed: nanoseconds\(\d+\) done$)"));
+    const QRegularExpression indented(
+        QStringLiteral(R"(^\tEND OF request 42 - time elapsed: nanoseconds\(\d+\) done$)"));
     EXPECT_TRUE(plain.match(watch.elapsedLine(QStringLiteral("done"))).hasMatch());
     EXPECT_TRUE(indented.match(watch.elapsedLine(QStringLiteral("done"), true)).hasMatch());
 }
