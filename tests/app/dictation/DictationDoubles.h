@@ -152,6 +152,8 @@ class FakeUploader : public TranscriptionUploader
 public:
     std::vector<TranscriptionUploadRequest> requests;
     Callbacks callbacks;
+    // Kept after a cancel, to play an upload that answers anyway.
+    Callbacks lastCallbacks;
     int cancels = 0;
     bool running = false;
 
@@ -162,6 +164,7 @@ public:
     void uploadRecording(const TranscriptionUploadRequest &request, Callbacks c) override
     {
         requests.push_back(request);
+        lastCallbacks = c;
         callbacks = std::move(c);
         running = true;
     }
