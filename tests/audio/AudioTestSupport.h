@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QThread>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+// Helpers shared by the audio tests.
+namespace AudioTestSupport {
+
+// Runs the event loop until `done()` or the time is up; returns done().
+inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return done();
+}
+
+// Lets queued calls run for a while.
+inline void pump(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+}
+
+inline double rms(const std::vector<float> &samples, size_t from = 0, size_t to = size_t(-1))
+{
+    to = std::min(to, samples.size());
+    if (from >= to)
+        return 0;
+    double sum = 0;
+    for (size_t i = from; i < to; ++i)
+        sum += double(samples[i]) * samples[i];
+    return std::sqrt(sum / double(to - from));
+}
+
+// "format,codec,channels" as ffprobe reads the file, empty when ffprobe is missing.
+inline QString probe(const QString &path)
+{
+    const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
+    if (ffprobe.isEmpty())
+        return {};
+    QProcess process;
+    process.start(ffprobe, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                            QStringLiteral("format=format_name:stream=codec_name,channels"), QStringLiteral("-of"),
+                            QStringLiteral("default=noprint_wrappers=1:nokey=1"), path});
+    process.waitForFinished(30000);
+    const QStringList lines =
+        QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // ffprobe prints the stream section before the format section.
+    return lines.size() == 3 ? lines[2] + QLatin1Char(',') + lines[0] + QLatin1Char(',') + lines[1] : lines.join(u',');
+}
+
+} // namespace AudioTestSupport
