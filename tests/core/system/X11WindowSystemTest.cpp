@@ -1,0 +1,200 @@
+// Against the real X server and window manager of the desktop session; skipped without one.
+#include "SystemTestSupport.h"
+
+#include "core/system/FrontmostApplication.h"
+#include "core/system/Keystrokes.h"
+#include "platform/x11/X11WindowKeyChordPoster.h"
+#include "platform/x11/X11WindowSystem.h"
+#include "platform/x11/XcbReply.h"
+
+#include <xcb/xcb.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cstring>
+
+namespace {
+
+// A plain client of its own that maps top-level windows with a given owner pid and class.
+class ProbeClient
+{
+public:
+    ProbeClient()
+        : m_c(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(m_c))
+            return;
+        m_screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+    }
+    ~ProbeClient() { xcb_disconnect(m_c); }
+
+    bool ok() const { return m_screen != nullptr; }
+
+    xcb_window_t map(quint32 pid, const char *instance, const char *className, int width = 400, int height = 300)
+    {
+        const xcb_window_t w = xcb_generate_id(m_c);
+        const uint32_t values[] = {m_screen->white_pixel, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE};
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, w, m_screen->root, 100, 100, uint16_t(width), uint16_t(height), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
+                          values);
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+        QByteArray wmClass(instance);
+        wmClass.append('\0').append(className).append('\0');
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                            uint32_t(wmClass.size()), wmClass.constData());
+        xcb_map_window(m_c, w);
+        xcb_flush(m_c);
+        return w;
+    }
+
+    bool hasInputFocus(xcb_window_t window)
+    {
+        XcbReply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+        return focus && focus->focus == window;
+    }
+
+    // Key presses that reached our windows, with their modifier state.
+    std::vector<std::pair<xcb_keycode_t, uint16_t>> keyPresses()
+    {
+        std::vector<std::pair<xcb_keycode_t, uint16_t>> presses;
+        while (XcbEvent event{xcb_poll_for_event(m_c)}) {
+            if ((event->response_type & ~0x80) == XCB_KEY_PRESS) {
+                const auto *key = reinterpret_cast<const xcb_key_press_event_t *>(event.get());
+                presses.emplace_back(key->detail, key->state);
+            }
+        }
+        return presses;
+    }
+
+private:
+    xcb_atom_t atom(const char *name)
+    {
+        XcbReply<xcb_intern_atom_reply_t> reply(
+            xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, uint16_t(std::strlen(name)), name), nullptr));
+        return reply ? reply->atom : XCB_NONE;
+    }
+
+    xcb_connection_t *m_c;
+    xcb_screen_t *m_screen = nullptr;
+};
+
+class X11WindowSystemTest : public SystemFixture
+{
+protected:
+    std::shared_ptr<X11WindowSystem> x11;
+    std::unique_ptr<ProbeClient> probe;
+
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "no X display";
+        x11 = std::make_shared<X11WindowSystem>();
+        probe = std::make_unique<ProbeClient>();
+        if (!x11->isAvailable() || !probe->ok())
+            GTEST_SKIP() << "the X display does not answer";
+        AppHelpers::forgetRememberedWindow();
+        SystemServices services;
+        services.windowSystem = x11;
+        AppHelpers::installSystemServices(std::move(services));
+    }
+
+    void TearDown() override
+    {
+        probe.reset();
+        AppHelpers::installSystemServices({});
+    }
+
+    bool becomesActive(xcb_window_t window)
+    {
+        return QTest::qWaitFor([&] { return x11->activeWindow() == std::optional<WindowSystem::WindowId>(window); },
+                               5000);
+    }
+};
+
+} // namespace
+
+TEST_F(X11WindowSystemTest, ActiveWindowOwnerClassAndFrame)
+{
+    const xcb_window_t editor = probe->map(424242, "probe-editor", "ProbeEditor", 500, 350);
+    if (!becomesActive(editor))
+        GTEST_SKIP() << "no window manager activates new windows here";
+    // The owner is learnt from the property change, without asking.
+    QTRY_COMPARE_WITH_TIMEOUT(x11->activeWindowPid(), std::optional<qint64>(424242), 3000);
+    EXPECT_FALSE(AppHelpers::isFrontmostAppThisApp());
+    EXPECT_TRUE(AppHelpers::shouldHandleAsGlobal());
+
+    const auto info = x11->windowInfo(editor);
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->pid, std::optional<qint64>(424242));
+    EXPECT_EQ(info->wmClassInstance, QStringLiteral("probe-editor"));
+    EXPECT_EQ(info->wmClassName, QStringLiteral("ProbeEditor"));
+    EXPECT_TRUE(info->isOrdinary);
+    ASSERT_TRUE(info->frame.has_value());
+    // The frame holds the client area plus the window manager's decorations.
+    EXPECT_GE(info->frame->width(), 500);
+    EXPECT_GT(info->frame->height(), 350) << "the title bar is part of the frame";
+    EXPECT_EQ(AppHelpers::getFrontMostApplicationFocusedWindowDimensions(), info->frame);
+    // Front-most among ordinary windows (docks and panels may stack above).
+    std::optional<WindowSystem::WindowId> frontOrdinary;
+    for (const auto window : x11->windowsFrontToBack()) {
+        if (const auto other = x11->windowInfo(window); other && other->isOrdinary) {
+            frontOrdinary = window;
+            break;
+        }
+    }
+    EXPECT_EQ(frontOrdinary, std::optional<WindowSystem::WindowId>(editor));
+}
+
+TEST_F(X11WindowSystemTest, SwitchingBackActivatesTheWindowTheUserCameFrom)
+{
+    const xcb_window_t editor = probe->map(515151, "probe-editor", "ProbeEditor");
+    if (!becomesActive(editor))
+        GTEST_SKIP() << "no window manager activates new windows here";
+    QTRY_COMPARE_WITH_TIMEOUT(AppHelpers::rememberedWindow(), std::optional<WindowSystem::WindowId>(editor), 3000);
+
+    // A window of this process comes to the front (say, the AI results window)...
+    QSignalSpy changes(x11.get(), &WindowSystem::activeWindowChanged);
+    const xcb_window_t ours = probe->map(quint32(ownPid()), "ordella", "Ordella");
+    ASSERT_TRUE(becomesActive(ours));
+    QTRY_VERIFY_WITH_TIMEOUT(changes.count() > 0, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(AppHelpers::isFrontmostAppThisApp(), 3000);
+    EXPECT_EQ(AppHelpers::rememberedWindow(), std::optional<WindowSystem::WindowId>(editor)) << "our own is never remembered";
+
+    // ... and "switch back" returns to the editor.
+    EXPECT_TRUE(AppHelpers::postCommandTabKeystroke());
+    EXPECT_TRUE(becomesActive(editor));
+    QTRY_VERIFY_WITH_TIMEOUT(!AppHelpers::isFrontmostAppThisApp(), 3000);
+}
+
+TEST_F(X11WindowSystemTest, SelectAllChordReachesTheFocusedWindow)
+{
+    const xcb_window_t editor = probe->map(535353, "probe-keys", "ProbeKeys");
+    if (!becomesActive(editor))
+        GTEST_SKIP() << "no window manager activates new windows here";
+    // The windows of earlier tests may still be going away; the keyboard must have settled here.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (!probe->hasInputFocus(editor))
+                return false;
+            QTest::qWait(100);
+            return probe->hasInputFocus(editor);
+        },
+        5000));
+    probe->keyPresses(); // drop what came before
+    X11WindowKeyChordPoster poster;
+    ASSERT_TRUE(poster.postKeyChord({0xffe3, 0x61}));
+    std::vector<std::pair<xcb_keycode_t, uint16_t>> presses;
+    const bool both = QTest::qWaitFor(
+        [&] {
+            for (const auto &press : probe->keyPresses())
+                presses.push_back(press);
+            return presses.size() >= 2;
+        },
+        3000);
+    ASSERT_TRUE(both);
+    ASSERT_EQ(presses.size(), 2u);
+    EXPECT_EQ(presses[0].first, 37) << "Control_L (evdev)";
+    EXPECT_EQ(presses[1].first, 38) << "a";
+    EXPECT_TRUE(presses[1].second & XCB_MOD_MASK_CONTROL) << "a arrives with Control held";
+}

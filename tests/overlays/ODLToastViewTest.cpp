@@ -1,0 +1,205 @@
+#include "core/AppConstants.h"
+#include "core/StringUtilities.h"
+#include "core/UserDefaults.h"
+#include "overlays/ODLToastView.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kNeverShowKey = QStringLiteral("messagesToNeverShowAgain");
+
+ODLToastRequest requestWith(const QString &text)
+{
+    ODLToastRequest r;
+    r.messageText = text;
+    return r;
+}
+
+QLabel *label(const ODLToastView &card, const char *name)
+{
+    return card.findChild<QLabel *>(QString::fromLatin1(name));
+}
+
+class ODLToastViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { UserDefaults::standard().remove(kNeverShowKey); }
+};
+
+} // namespace
+
+TEST_F(ODLToastViewTest, BackgroundColourPerLevelAndScheme)
+{
+    struct Case
+    {
+        std::optional<ODLToastViewWarningLevel> level;
+        bool adjust;
+        bool dark;
+        int hue; // -1 for no check
+        int alpha;
+    };
+    // Red, yellow and green hues; none is red; dimmed only when asked for and dark.
+    const Case cases[] = {
+        {ODLToastViewWarningLevel::error, false, false, 3, 255},
+        {ODLToastViewWarningLevel::warning, false, false, 48, 255},
+        {ODLToastViewWarningLevel::message, false, false, 135, 255},
+        {std::nullopt, false, false, 3, 255},
+        {std::nullopt, true, true, 3, 168},
+        {ODLToastViewWarningLevel::warning, true, true, 50, 168},
+        {ODLToastViewWarningLevel::message, true, true, 135, 168},
+        {ODLToastViewWarningLevel::error, true, false, 3, 255},
+        {ODLToastViewWarningLevel::error, false, true, 3, 255},
+    };
+    for (const Case &c : cases) {
+        const QColor color = ODLToastView::backgroundColorFor(c.level, c.adjust, c.dark);
+        EXPECT_NEAR(color.hsvHue(), c.hue, 4) << int(c.level.value_or(ODLToastViewWarningLevel::error)) << c.adjust << c.dark;
+        EXPECT_NEAR(color.alpha(), c.alpha, 1);
+    }
+}
+
+TEST_F(ODLToastViewTest, TitleDecidesTheNameLine)
+{
+    ODLToastView plain(requestWith(QStringLiteral("Message")));
+    ODLToastRequest titled = requestWith(QStringLiteral("Message"));
+    titled.messageTitle = QStringLiteral("Update");
+    ODLToastView withTitle(titled);
+
+    QLabel *plainName = label(plain, "appName");
+    QLabel *titledName = label(withTitle, "appName");
+    ASSERT_TRUE(plainName && titledName);
+    EXPECT_EQ(plainName->text(), AppConstants::appNameWithVersion());
+    EXPECT_TRUE(plainName->font().bold());
+    EXPECT_FALSE(titledName->font().bold());
+    EXPECT_GT(plainName->font().pixelSize(), titledName->font().pixelSize());
+    EXPECT_EQ(label(plain, "messageTitle"), nullptr);
+    ASSERT_NE(label(withTitle, "messageTitle"), nullptr);
+    EXPECT_TRUE(label(withTitle, "messageTitle")->font().bold());
+}
+
+TEST_F(ODLToastViewTest, OptionalLines)
+{
+    ODLToastRequest full = requestWith(QStringLiteral("Server said no"));
+    full.statusCode = 401;
+    full.tapActionText = QStringLiteral("Log Out");
+    full.showNeverShowAgain = true;
+    ODLToastView card(full);
+    ASSERT_NE(label(card, "statusCode"), nullptr);
+    EXPECT_EQ(label(card, "statusCode")->text(), QStringLiteral("Error: 401"));
+    EXPECT_TRUE(label(card, "statusCode")->font().bold());
+    ASSERT_NE(label(card, "tapActionText"), nullptr);
+    EXPECT_EQ(label(card, "tapActionText")->text(), QStringLiteral("Log Out"));
+    auto *box = card.findChild<QCheckBox *>(QStringLiteral("neverShowAgain"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Never show this again."));
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(box->focusPolicy(), Qt::NoFocus);
+
+    ODLToastView bare(requestWith(QStringLiteral("Just this")));
+    EXPECT_EQ(label(bare, "statusCode"), nullptr);
+    EXPECT_EQ(label(bare, "tapActionText"), nullptr);
+    EXPECT_EQ(bare.findChild<QCheckBox *>(), nullptr);
+}
+
+TEST_F(ODLToastViewTest, ServerTextIsPlainTextNeverMarkup)
+{
+    const QString hostile = QStringLiteral("<b>bold</b> <a href=\"http://x\">link</a> <img src=\"file:///etc/passwd\">");
+    ODLToastRequest r = requestWith(hostile);
+    r.messageTitle = QStringLiteral("<i>title</i>");
+    r.tapActionText = QStringLiteral("<u>act</u>");
+    ODLToastView card(r);
+    for (QLabel *text : card.findChildren<QLabel *>()) {
+        EXPECT_EQ(text->textFormat(), Qt::PlainText) << text->objectName().toStdString();
+        EXPECT_FALSE(text->openExternalLinks());
+    }
+    EXPECT_EQ(label(card, "messageText")->text(), hostile);
+}
+
+TEST_F(ODLToastViewTest, FixedSizeAndLongTextShrinksToAtMostHalf)
+{
+    ODLToastView shortCard(requestWith(QStringLiteral("Short.")));
+    EXPECT_EQ(shortCard.size(), QSize(320, 240));
+    EXPECT_DOUBLE_EQ(shortCard.textScale(), 1.0);
+
+    ODLToastRequest longRequest = requestWith(QString(QStringLiteral("A rather long server message. ")).repeated(12));
+    longRequest.statusCode = 500;
+    longRequest.tapActionText = QStringLiteral("Click here to dismiss");
+    ODLToastView longCard(longRequest);
+    EXPECT_LT(longCard.textScale(), 1.0);
+    EXPECT_GE(longCard.textScale(), ODLToastView::kMinimumTextScale - 1e-9);
+    EXPECT_EQ(longCard.size(), QSize(320, 240));
+}
+
+TEST_F(ODLToastViewTest, ClickRunsTheActionOnceThenCloses)
+{
+    int taps = 0;
+    int closes = 0;
+    ODLToastRequest r = requestWith(QStringLiteral("tap me"));
+    r.tapAction = [&] {
+        EXPECT_EQ(closes, taps) << "the action runs before the toasts close";
+        ++taps;
+    };
+    r.tapActionText = QStringLiteral("Log Out");
+    ODLToastView card(r);
+    card.setCloseHandler([&] { ++closes; });
+    // On the call-to-action label: it is part of the card, not a button of its own.
+    QTest::mouseClick(label(card, "tapActionText"), Qt::LeftButton);
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(closes, 1);
+    QTest::mouseClick(&card, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(taps, 2);
+    EXPECT_TRUE(UserDefaults::standard().list<QString>(kNeverShowKey).isEmpty()) << "a click stores nothing";
+}
+
+TEST_F(ODLToastViewTest, SwitchOnClosesSoonAndStoresTheDigestOnce)
+{
+    int closes = 0;
+    int taps = 0;
+    ODLToastRequest r = requestWith(QStringLiteral("collision warning"));
+    r.showNeverShowAgain = true;
+    r.tapAction = [&] { ++taps; };
+    ODLToastView card(r);
+    card.setCloseHandler([&] { ++closes; });
+    auto *box = card.findChild<QCheckBox *>();
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(taps, 0) << "the switch is not a tap on the card";
+    EXPECT_EQ(closes, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(closes, 1, 2000);
+    card.closeCard(); // a second card's close, or the minute passing
+    const QList<QString> stored = UserDefaults::standard().list<QString>(kNeverShowKey);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0], *StringUtilities::sha256HexString(QStringLiteral("collision warning")));
+}
+
+TEST_F(ODLToastViewTest, SwitchOnAndOffStillClosesButStoresNothing)
+{
+    int closes = 0;
+    ODLToastRequest r = requestWith(QStringLiteral("changed my mind"));
+    r.showNeverShowAgain = true;
+    ODLToastView card(r);
+    card.setCloseHandler([&] { ++closes; });
+    auto *box = card.findChild<QCheckBox *>();
+    box->setChecked(true);
+    box->setChecked(false);
+    QTRY_COMPARE_WITH_TIMEOUT(closes, 1, 2000);
+    EXPECT_TRUE(UserDefaults::standard().list<QString>(kNeverShowKey).isEmpty());
+}
+
+TEST_F(ODLToastViewTest, ClosesByItselfAfterItsInterval)
+{
+    int closes = 0;
+    ODLToastView card(requestWith(QStringLiteral("left alone")));
+    card.setCloseHandler([&] { ++closes; });
+    card.setAutoCloseInterval(std::chrono::milliseconds(50));
+    EXPECT_EQ(ODLToastView::kAutoCloseInterval, std::chrono::milliseconds(60'000));
+    QTest::qWait(100);
+    EXPECT_EQ(closes, 0) << "the minute starts when the card appears";
+    card.show();
+    QTRY_COMPARE_WITH_TIMEOUT(closes, 1, 2000);
+}
