@@ -67,6 +67,10 @@ ODLToastView::ODLToastView(ODLToastRequest request, QWidget *parent)
         QLabel *action = addLabel(*m_request.tapActionText, "tapActionText", kBodyPixelSize, false);
         action->setStyleSheet(QStringLiteral("QLabel { border: 2px solid white; padding: 6px; }"));
         action->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+        // A button text that fits on one line stays on one line.
+        constexpr int kActionChrome = 2 * (6 + 2);
+        if (action->fontMetrics().horizontalAdvance(action->text()) + kActionChrome <= kWidth - 2 * kInset)
+            action->setWordWrap(false);
         stack->setAlignment(action, Qt::AlignHCenter);
         stack->addStretch(1);
     }
