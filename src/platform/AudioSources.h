@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The sound server's capture sources, their default, mute and volume. The implementation mirrors the
 // server's state on this object's (the GUI) thread, so reads never wait; writes are sent at once and
@@ -30,6 +31,15 @@ public:
     virtual QString defaultSourceName() const = 0;
     // The monitor source of the default sink (what the computer plays); empty when there is none.
     virtual QString defaultSinkMonitorName() const = 0;
+
+    std::optional<AudioSourceInfo> sourceByName(const QString &name) const
+    {
+        for (const auto &source : sources()) {
+            if (source.name == name)
+                return source;
+        }
+        return std::nullopt;
+    }
 
     virtual void setDefaultSource(const QString &name, Done done = {}) = 0;
     virtual void setSourceMuted(std::uint32_t index, bool muted, Done done = {}) = 0;
