@@ -7,9 +7,7 @@
 #include <QPointer>
 #include <QScreen>
 
-ODLToastCenter::ODLToastCenter(QObject *parent)
-    : QObject(parent)
-    , m_autoCloseInterval(ODLToastView::kAutoCloseInterval)
+ODLToastCenter::ODLToastCenter(QObject *parent) : QObject(parent), m_autoCloseInterval(ODLToastView::kAutoCloseInterval)
 {
 }
 

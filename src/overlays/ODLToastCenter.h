@@ -12,8 +12,7 @@ class ODLToastWindowController;
 
 // Holds the open toast windows, one per screen, and closes them together. The application
 // delegate owns one and installs it as the toast presenter; its removeODLToast() forwards here.
-class ODLToastCenter : public QObject, public ToastPresenter
-{
+class ODLToastCenter : public QObject, public ToastPresenter {
     Q_OBJECT
 public:
     explicit ODLToastCenter(QObject *parent = nullptr);

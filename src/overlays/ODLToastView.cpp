@@ -35,9 +35,7 @@ QFont fontOf(int pixelSize, bool bold)
 }
 } // namespace
 
-ODLToastView::ODLToastView(ODLToastRequest request, QWidget *parent)
-    : QWidget(parent)
-    , m_request(std::move(request))
+ODLToastView::ODLToastView(ODLToastRequest request, QWidget *parent) : QWidget(parent), m_request(std::move(request))
 {
     setFixedSize(kWidth, kHeight);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -75,8 +73,8 @@ ODLToastView::ODLToastView(ODLToastRequest request, QWidget *parent)
         stack->addStretch(1);
     }
     if (m_request.showNeverShowAgain) {
-        m_neverShowAgainBox = new QCheckBox(
-            localized("Never show this again.", "Option for user to never show this again."), this);
+        m_neverShowAgainBox =
+            new QCheckBox(localized("Never show this again.", "Option for user to never show this again."), this);
         m_neverShowAgainBox->setObjectName(QStringLiteral("neverShowAgain"));
         m_neverShowAgainBox->setFocusPolicy(Qt::NoFocus);
         m_neverShowAgainBox->setPalette(pal);
@@ -121,8 +119,8 @@ void ODLToastView::fitTexts()
             widget->setFont(font);
         }
         stack->invalidate();
-        const int needed = stack->hasHeightForWidth() ? stack->totalHeightForWidth(kWidth)
-                                                      : stack->totalSizeHint().height();
+        const int needed =
+            stack->hasHeightForWidth() ? stack->totalHeightForWidth(kWidth) : stack->totalSizeHint().height();
         if (needed <= kHeight)
             return;
     }

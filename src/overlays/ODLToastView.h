@@ -17,8 +17,7 @@ class QTimer;
 // "Never show this again." switch. A click anywhere (but on the switch) runs the tap action and
 // closes the toasts; so does the switch turned on (0.33 s later) and, left alone, a minute.
 // Every text is shown as plain text.
-class ODLToastView : public QWidget
-{
+class ODLToastView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 320;

@@ -28,8 +28,8 @@ void ODLToastWindowController::DeleteLater::operator()(QWidget *window) const
 ODLToastWindowController::ODLToastWindowController(const ODLToastRequest &request, QScreen *screen,
                                                    std::function<void()> closeAll,
                                                    std::chrono::milliseconds autoCloseInterval)
-    : m_window(new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                                        | Qt::WindowDoesNotAcceptFocus))
+    : m_window(new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                        Qt::WindowDoesNotAcceptFocus))
 {
     // Shown without activation: the user keeps typing where they were.
     m_window->setAttribute(Qt::WA_ShowWithoutActivating);

@@ -14,8 +14,7 @@ class QScreen;
 
 // One toast window: a frameless 320 x 240 window centred on one screen, above ordinary windows,
 // whose content is the card. It never takes the keyboard focus.
-class ODLToastWindowController
-{
+class ODLToastWindowController {
 public:
     ODLToastWindowController(const ODLToastRequest &request, QScreen *screen, std::function<void()> closeAll,
                              std::chrono::milliseconds autoCloseInterval);
@@ -36,8 +35,7 @@ public:
 private:
     // A window may be closed from inside one of its own event handlers (a click); it is deleted
     // once that handler has returned.
-    struct DeleteLater
-    {
+    struct DeleteLater {
         void operator()(QWidget *window) const;
     };
     std::unique_ptr<QWidget, DeleteLater> m_window;

@@ -5,8 +5,7 @@
 #include <memory>
 
 // Shows a file to the user in the desktop's file manager.
-class FileRevealer
-{
+class FileRevealer {
 public:
     virtual ~FileRevealer() = default;
 

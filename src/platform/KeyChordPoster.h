@@ -5,8 +5,7 @@
 #include <vector>
 
 // Posts a synthetic key chord (as if typed) to whatever window has the keyboard focus.
-class KeyChordPoster
-{
+class KeyChordPoster {
 public:
     using Keysym = std::uint32_t;
 

@@ -5,8 +5,7 @@
 #include <memory>
 
 // Names of the processes running in this session.
-class RunningApplications
-{
+class RunningApplications {
 public:
     virtual ~RunningApplications() = default;
 

@@ -11,15 +11,13 @@
 
 // The desktop's top-level windows as the window manager publishes them: which one is active,
 // which process owns a window, where its frame lies, and activating one.
-class WindowSystem : public QObject
-{
+class WindowSystem : public QObject {
     Q_OBJECT
 public:
     using WindowId = std::uint32_t;
 
     // What the window manager tells about one client window.
-    struct WindowInfo
-    {
+    struct WindowInfo {
         WindowId id = 0;
         std::optional<qint64> pid;  // _NET_WM_PID; absent when the client does not say
         QString wmClassInstance;    // WM_CLASS, first string ("ordella")

@@ -4,8 +4,7 @@
 
 #include <QStringList>
 
-class FakeFileRevealer final : public FileRevealer
-{
+class FakeFileRevealer final : public FileRevealer {
 public:
     QStringList revealed;
 

@@ -3,8 +3,7 @@
 #include "platform/KeyChordPoster.h"
 
 // Records the chords instead of posting them.
-class FakeKeyChordPoster final : public KeyChordPoster
-{
+class FakeKeyChordPoster final : public KeyChordPoster {
 public:
     std::vector<std::vector<Keysym>> posted;
     bool succeeds = true;

@@ -2,8 +2,7 @@
 
 #include "platform/RunningApplications.h"
 
-class FakeRunningApplications final : public RunningApplications
-{
+class FakeRunningApplications final : public RunningApplications {
 public:
     QStringList names;
 

@@ -7,8 +7,7 @@
 #include <vector>
 
 // Records what the toast code asks of the delegate's toast windows.
-class FakeToastPresenter final : public ToastPresenter
-{
+class FakeToastPresenter final : public ToastPresenter {
 public:
     QStringList calls; // "remove", "show"
     std::vector<ODLToastRequest> shown;

@@ -5,8 +5,7 @@
 #include <QMap>
 
 // A scripted desktop: windows with their owners and frames, a stacking order and an active window.
-class FakeWindowSystem final : public WindowSystem
-{
+class FakeWindowSystem final : public WindowSystem {
     Q_OBJECT
 public:
     using WindowSystem::WindowSystem;

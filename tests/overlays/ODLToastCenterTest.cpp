@@ -1,6 +1,6 @@
-#include "core/alerts/ErrorAlerts.h"
-#include "core/alerts/AlertHooks.h"
 #include "overlays/ODLToastCenter.h"
+#include "core/alerts/AlertHooks.h"
+#include "core/alerts/ErrorAlerts.h"
 #include "overlays/ODLToastView.h"
 #include "overlays/ODLToastWindowController.h"
 
@@ -26,8 +26,7 @@ ODLToastRequest requestWith(const QString &text)
 
 TEST(ODLToastWindowControllerTest, FrameIsCentredOnTheWholeScreen)
 {
-    struct Case
-    {
+    struct Case {
         QRect screen;
         QPoint topLeft;
     };

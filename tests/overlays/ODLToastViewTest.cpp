@@ -1,7 +1,7 @@
+#include "overlays/ODLToastView.h"
 #include "core/AppConstants.h"
 #include "core/StringUtilities.h"
 #include "core/UserDefaults.h"
-#include "overlays/ODLToastView.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -26,8 +26,7 @@ QLabel *label(const ODLToastView &card, const char *name)
     return card.findChild<QLabel *>(QString::fromLatin1(name));
 }
 
-class ODLToastViewTest : public ::testing::Test
-{
+class ODLToastViewTest : public ::testing::Test {
 protected:
     void SetUp() override { UserDefaults::standard().remove(kNeverShowKey); }
 };
@@ -36,8 +35,7 @@ protected:
 
 TEST_F(ODLToastViewTest, BackgroundColourPerLevelAndScheme)
 {
-    struct Case
-    {
+    struct Case {
         std::optional<ODLToastViewWarningLevel> level;
         bool adjust;
         bool dark;
@@ -58,7 +56,8 @@ TEST_F(ODLToastViewTest, BackgroundColourPerLevelAndScheme)
     };
     for (const Case &c : cases) {
         const QColor color = ODLToastView::backgroundColorFor(c.level, c.adjust, c.dark);
-        EXPECT_NEAR(color.hsvHue(), c.hue, 4) << int(c.level.value_or(ODLToastViewWarningLevel::error)) << c.adjust << c.dark;
+        EXPECT_NEAR(color.hsvHue(), c.hue, 4)
+            << int(c.level.value_or(ODLToastViewWarningLevel::error)) << c.adjust << c.dark;
         EXPECT_NEAR(color.alpha(), c.alpha, 1);
     }
 }
@@ -108,7 +107,8 @@ TEST_F(ODLToastViewTest, OptionalLines)
 
 TEST_F(ODLToastViewTest, ServerTextIsPlainTextNeverMarkup)
 {
-    const QString hostile = QStringLiteral("<b>bold</b> <a href=\"http://x\">link</a> <img src=\"file:///etc/passwd\">");
+    const QString hostile =
+        QStringLiteral("<b>bold</b> <a href=\"http://x\">link</a> <img src=\"file:///etc/passwd\">");
     ODLToastRequest r = requestWith(hostile);
     r.messageTitle = QStringLiteral("<i>title</i>");
     r.tapActionText = QStringLiteral("<u>act</u>");

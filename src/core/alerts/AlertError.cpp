@@ -64,8 +64,8 @@ AlertError AlertError::platform(const QString &domain, qint64 code, const QStrin
 
 AlertError AlertError::fromNetworkError(QNetworkReply::NetworkError error, const QString &description)
 {
-    const bool offline = error == QNetworkReply::TemporaryNetworkFailureError
-                         || error == QNetworkReply::NetworkSessionFailedError;
+    const bool offline =
+        error == QNetworkReply::TemporaryNetworkFailureError || error == QNetworkReply::NetworkSessionFailedError;
     return platform(QStringLiteral("QNetworkReply"), offline ? kNotConnectedToInternetCode : qint64(error),
                     description);
 }

@@ -9,8 +9,7 @@
 
 // What an error alert needs of any error: its code, the message shown to the user, and the full
 // diagnostic text that is logged (and searched for "Unauthorized").
-struct AlertError
-{
+struct AlertError {
     // The platform's "not connected to the Internet" code: such errors are logged, never shown.
     static constexpr qint64 kNotConnectedToInternetCode = -1009;
 

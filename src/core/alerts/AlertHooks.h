@@ -9,8 +9,7 @@ class ToastPresenter;
 
 // What alerts and toasts need from the rest of the application. The shell installs these at
 // start-up (AppHelpers::installAlertHooks); an empty hook means "not there" as described per field.
-struct AlertHooks
-{
+struct AlertHooks {
     // The application delegate's toast windows; null = no delegate (the toast is not shown).
     std::function<ToastPresenter *()> toastPresenter;
 

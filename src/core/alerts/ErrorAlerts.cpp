@@ -37,8 +37,8 @@ void rememberMessage(const AlertHooks &hooks, const QString &message)
 
 namespace AppHelpers {
 
-void showErrorDialog(const std::optional<AlertError> &error, std::optional<qint64> statusCode,
-                     bool showEvenIfRepeated, bool showNeverShowAgain)
+void showErrorDialog(const std::optional<AlertError> &error, std::optional<qint64> statusCode, bool showEvenIfRepeated,
+                     bool showNeverShowAgain)
 {
     if (error && error->code == AlertError::kNotConnectedToInternetCode) {
         LogManager::shared().log(LogLevel::warning,
@@ -75,8 +75,8 @@ void showAlertForError(const AlertError &error, const QString &message, bool sho
     const AlertHooks &hooks = alertHooks();
     // The application is not brought to the front here: the toast must not take the keyboard
     // from the window the user is typing in.
-    LogManager::shared().log(LogLevel::info,
-                             QStringLiteral("showAlertForError() - error.debugDescription: %1").arg(error.debugDescription));
+    LogManager::shared().log(
+        LogLevel::info, QStringLiteral("showAlertForError() - error.debugDescription: %1").arg(error.debugDescription));
 
     const std::optional<QString> last = lastKnownMessage(hooks);
     if (last && *last == message && !showEvenIfRepeated)

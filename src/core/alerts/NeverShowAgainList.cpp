@@ -3,10 +3,7 @@
 #include "core/StringUtilities.h"
 #include "core/UserDefaults.h"
 
-NeverShowAgainList::NeverShowAgainList(UserDefaults &defaults)
-    : m_defaults(defaults)
-{
-}
+NeverShowAgainList::NeverShowAgainList(UserDefaults &defaults) : m_defaults(defaults) {}
 
 QString NeverShowAgainList::digestOf(const QString &messageText)
 {

@@ -6,8 +6,7 @@ class UserDefaults;
 
 // The messages the user asked never to see again: the setting "messagesToNeverShowAgain", a list
 // of SHA-256 digests (64 lower-case hex digits) of the message texts. The texts are never stored.
-class NeverShowAgainList
-{
+class NeverShowAgainList {
 public:
     static constexpr const char *kSettingKey = "messagesToNeverShowAgain";
 

@@ -8,8 +8,7 @@
 #include <optional>
 
 // Everything one toast card shows and does.
-struct ODLToastRequest
-{
+struct ODLToastRequest {
     std::optional<QString> messageTitle;
     QString messageText; // also the key of the never-show list
     std::optional<qint64> statusCode;

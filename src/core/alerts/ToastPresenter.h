@@ -3,8 +3,7 @@
 #include "core/alerts/ODLToastRequest.h"
 
 // Owns the open toast windows (the application delegate holds one).
-class ToastPresenter
-{
+class ToastPresenter {
 public:
     virtual ~ToastPresenter() = default;
 

@@ -6,8 +6,7 @@
 
 // A lock-guarded copy of two app-state values for the input path, which must answer without
 // waiting for the main thread. The app state writes it after each change of its own values.
-class AppStateRealtimeMirror
-{
+class AppStateRealtimeMirror {
 public:
     static AppStateRealtimeMirror &shared();
 

@@ -9,9 +9,9 @@
 enum class ContentViewTab { main, settings, floatingrecord, files, substitutions, ai, history, about, sendreport };
 
 inline constexpr std::array<ContentViewTab, 9> kAllContentViewTabs{
-    ContentViewTab::main,          ContentViewTab::settings, ContentViewTab::floatingrecord,
-    ContentViewTab::files,         ContentViewTab::substitutions, ContentViewTab::ai,
-    ContentViewTab::history,       ContentViewTab::about,    ContentViewTab::sendreport};
+    ContentViewTab::main,    ContentViewTab::settings,      ContentViewTab::floatingrecord,
+    ContentViewTab::files,   ContentViewTab::substitutions, ContentViewTab::ai,
+    ContentViewTab::history, ContentViewTab::about,         ContentViewTab::sendreport};
 
 inline QString rawValue(ContentViewTab tab)
 {

@@ -28,15 +28,16 @@ bool openAndSelectFile(const std::optional<QString> &fileName, const std::option
     if (!target && fileName)
         target = QUrl::fromLocalFile(*fileName);
     if (!target) {
-        LogManager::shared().log(LogLevel::error,
-                                 QStringLiteral("openAndSelectFile() - unable to open provided fileName: %1 or fileURL: %2")
-                                     .arg(describe(fileName), describe(fileURL)));
+        LogManager::shared().log(
+            LogLevel::error, QStringLiteral("openAndSelectFile() - unable to open provided fileName: %1 or fileURL: %2")
+                                 .arg(describe(fileName), describe(fileURL)));
         return false;
     }
     const QString path = target->toLocalFile();
     if (path.isEmpty() || !QFileInfo::exists(path)) {
-        LogManager::shared().log(LogLevel::error, QStringLiteral("openAndSelectFile() - no sucb file: %1, abording!")
-                                                      .arg(target->toString()));
+        LogManager::shared().log(
+            LogLevel::error,
+            QStringLiteral("openAndSelectFile() - no sucb file: %1, abording!").arg(target->toString()));
         return false;
     }
     if (const auto revealer = fileRevealer())
@@ -50,7 +51,8 @@ void removeFile(const QUrl &fileURL)
     const QFileInfo info(path);
     // A dangling link is still something to remove.
     if (path.isEmpty() || (!info.exists() && !info.isSymLink())) {
-        LogManager::shared().log(LogLevel::warning, QStringLiteral("removeFile() - file does not exist, skipping: %1").arg(path));
+        LogManager::shared().log(LogLevel::warning,
+                                 QStringLiteral("removeFile() - file does not exist, skipping: %1").arg(path));
         return;
     }
     QString failure;
@@ -64,8 +66,9 @@ void removeFile(const QUrl &fileURL)
             failure = file.errorString();
     }
     if (!failure.isEmpty()) {
-        LogManager::shared().log(LogLevel::error, QStringLiteral("removeFile() - file %1 not removed, failed with error: %2")
-                                                      .arg(fileURL.toString(), failure));
+        LogManager::shared().log(LogLevel::error,
+                                 QStringLiteral("removeFile() - file %1 not removed, failed with error: %2")
+                                     .arg(fileURL.toString(), failure));
     }
 }
 

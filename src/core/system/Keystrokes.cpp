@@ -36,8 +36,9 @@ bool postCommandTabKeystroke()
     const auto system = windowSystem();
     const auto target = system ? windowToReturnTo(*system) : std::nullopt;
     if (!target || !system->activateWindow(*target)) {
-        LogManager::shared().log(LogLevel::warning,
-                                 QStringLiteral("postCommandTabKeystroke() - no window of another application to return to"));
+        LogManager::shared().log(
+            LogLevel::warning,
+            QStringLiteral("postCommandTabKeystroke() - no window of another application to return to"));
     }
     return true;
 }

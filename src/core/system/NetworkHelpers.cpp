@@ -17,8 +17,8 @@ void testLatency(const QString &urlString, std::function<void(double)> completio
     clock.start();
     const QUrl url(urlString, QUrl::StrictMode);
     if (urlString.isEmpty() || !url.isValid() || url.scheme().isEmpty()) {
-        LogManager::shared().log(LogLevel::error,
-                                 QStringLiteral("testLatency() - unable to convert urlString %1 to URL").arg(urlString));
+        LogManager::shared().log(
+            LogLevel::error, QStringLiteral("testLatency() - unable to convert urlString %1 to URL").arg(urlString));
         completion(-1);
         return;
     }
@@ -27,21 +27,23 @@ void testLatency(const QString &urlString, std::function<void(double)> completio
         network = shared;
     }
     QNetworkReply *reply = network->get(QNetworkRequest(url));
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, clock, urlString, completion = std::move(completion)] {
-        reply->deleteLater();
-        // An HTTP error status is still an answer; only a failed request is a failure.
-        const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-        if (reply->error() != QNetworkReply::NoError && !answered) {
-            LogManager::shared().log(LogLevel::error, QStringLiteral("testLatency() - error: %1").arg(reply->errorString()));
-            completion(-1);
-            return;
-        }
-        const double milliseconds = double(clock.nsecsElapsed()) / 1e6;
-        LogManager::shared().log(LogLevel::info, QStringLiteral("testLatency() - latency for urlString %1: %2 ms")
-                                                     .arg(urlString)
-                                                     .arg(milliseconds));
-        completion(milliseconds);
-    });
+    QObject::connect(
+        reply, &QNetworkReply::finished, reply, [reply, clock, urlString, completion = std::move(completion)] {
+            reply->deleteLater();
+            // An HTTP error status is still an answer; only a failed request is a failure.
+            const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+            if (reply->error() != QNetworkReply::NoError && !answered) {
+                LogManager::shared().log(LogLevel::error,
+                                         QStringLiteral("testLatency() - error: %1").arg(reply->errorString()));
+                completion(-1);
+                return;
+            }
+            const double milliseconds = double(clock.nsecsElapsed()) / 1e6;
+            LogManager::shared().log(
+                LogLevel::info,
+                QStringLiteral("testLatency() - latency for urlString %1: %2 ms").arg(urlString).arg(milliseconds));
+            completion(milliseconds);
+        });
 }
 
 } // namespace AppHelpers

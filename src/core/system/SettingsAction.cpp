@@ -13,8 +13,9 @@ void callOpenSettingsAction()
         LogManager::shared().log(LogLevel::error,
                                  QStringLiteral("unwrappedAppDelegate() - AppDelegate.shared is nil. Make sure it's "
                                                 "assigned in applicationDidFinishLaunching."));
-        LogManager::shared().log(LogLevel::error, QStringLiteral("AppHelpers.callOpenSettingsAction() - AppDelegate.shared "
-                                                                 "is nil, cannot open settings."));
+        LogManager::shared().log(LogLevel::error,
+                                 QStringLiteral("AppHelpers.callOpenSettingsAction() - AppDelegate.shared "
+                                                "is nil, cannot open settings."));
         return;
     }
     LogManager::shared().log(LogLevel::info, QStringLiteral("AppMenuBar.didClickOpenSettings()"));

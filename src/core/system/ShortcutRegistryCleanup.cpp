@@ -27,14 +27,16 @@ void cleanupShortcutsByUserDefaults(const ShortcutRegistryAccess &access)
             LogManager::shared().log(LogLevel::info, subject + QStringLiteral(" is known by ODL, skipping"));
             continue;
         }
-        LogManager::shared().log(LogLevel::info, subject + QStringLiteral(" is not known by ODL, disabling and resetting"));
+        LogManager::shared().log(LogLevel::info,
+                                 subject + QStringLiteral(" is not known by ODL, disabling and resetting"));
         if (access.disableAndReset)
             access.disableAndReset(identifier);
         if (access.removeSetting)
             access.removeSetting(key);
     }
-    LogManager::shared().log(LogLevel::info, QStringLiteral("cleanupShortcutsByUserDefaults() - finished checks in %1 seconds")
-                                                 .arg(stopwatch.elapsedSeconds()));
+    LogManager::shared().log(LogLevel::info,
+                             QStringLiteral("cleanupShortcutsByUserDefaults() - finished checks in %1 seconds")
+                                 .arg(stopwatch.elapsedSeconds()));
 }
 
 } // namespace AppHelpers

@@ -8,8 +8,7 @@
 namespace AppHelpers {
 
 // What the clean-up needs of the global-shortcut registry, the settings and the store.
-struct ShortcutRegistryAccess
-{
+struct ShortcutRegistryAccess {
     QString registryName;                       // "KeyboardShortcuts": its entries are "<name>_<uuid>"
     std::function<QStringList()> settingsKeys;  // every key of the user's settings
     std::function<QStringList()> shortcutUuids; // the UserShortcut rows' uuids (rows without one left out)

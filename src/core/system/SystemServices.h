@@ -14,8 +14,7 @@ class WindowSystem;
 
 // The desktop facilities behind the AppHelpers system queries and actions, plus the hooks into
 // the shell they need.
-struct SystemServices
-{
+struct SystemServices {
     std::shared_ptr<WindowSystem> windowSystem;
     std::shared_ptr<KeyChordPoster> keyChordPoster;
     std::shared_ptr<RunningApplications> runningApplications;

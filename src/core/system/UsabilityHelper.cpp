@@ -54,13 +54,15 @@ void UsabilityHelper::checkForIncompatibilities()
     }
     if (hit.isEmpty())
         return;
-    LogManager::shared().log(LogLevel::warning, QStringLiteral("checkForIncompatibilities() - hit: %1 is running").arg(hit));
+    LogManager::shared().log(LogLevel::warning,
+                             QStringLiteral("checkForIncompatibilities() - hit: %1 is running").arg(hit));
 
     const auto keysSetHook = AppHelpers::keysSetHook();
     const std::optional<std::set<quint16>> keysSet = keysSetHook ? keysSetHook() : std::nullopt;
     if (!keysSet)
         return;
-    LogManager::shared().log(LogLevel::info, QStringLiteral("checkForIncompatibilities() - keysSet: ") + describe(*keysSet));
+    LogManager::shared().log(LogLevel::info,
+                             QStringLiteral("checkForIncompatibilities() - keysSet: ") + describe(*keysSet));
 
     const auto hotkeys = collidingHotkeys();
     for (auto it = hotkeys.cbegin(); it != hotkeys.cend(); ++it) {
@@ -68,10 +70,9 @@ void UsabilityHelper::checkForIncompatibilities()
                                  QStringLiteral("checkForIncompatibilities() - collidingHotkey: %1").arg(it.key()));
         if (!keysSet->contains(it.key()))
             continue;
-        LogManager::shared().log(LogLevel::warning,
-                                 QStringLiteral("checkForIncompatibilities() - hit: %1 is using hotkey %2 too!")
-                                     .arg(hit)
-                                     .arg(it.key()));
+        LogManager::shared().log(
+            LogLevel::warning,
+            QStringLiteral("checkForIncompatibilities() - hit: %1 is using hotkey %2 too!").arg(hit).arg(it.key()));
         const QString message = it.value() + QStringLiteral("\n\n") + AppConstants::localizedCompatibilityAdvice();
         const AlertError error = AlertError::from(ODLStringError{message, std::nullopt});
         LogManager::shared().log(LogLevel::warning,

@@ -7,8 +7,7 @@
 // Warns when a running application claims a global key that one of the user's shortcuts uses
 // alone. The application checked for is the keyboard-layout switcher xneur (or its GUI, gxneur),
 // whose default hot key is the right Alt key.
-class UsabilityHelper
-{
+class UsabilityHelper {
 public:
     UsabilityHelper() = delete;
 

@@ -12,13 +12,10 @@ namespace {
 constexpr int kReplyTimeoutMs = 5000;
 }
 
-FileManager1Revealer::FileManager1Revealer(FolderOpener openFolder)
-    : m_openFolder(std::move(openFolder))
+FileManager1Revealer::FileManager1Revealer(FolderOpener openFolder) : m_openFolder(std::move(openFolder))
 {
     if (!m_openFolder) {
-        m_openFolder = [](const QString &folderPath) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(folderPath));
-        };
+        m_openFolder = [](const QString &folderPath) { QDesktopServices::openUrl(QUrl::fromLocalFile(folderPath)); };
     }
 }
 

@@ -6,8 +6,7 @@
 
 // FileRevealer over the freedesktop file-manager interface (org.freedesktop.FileManager1.ShowItems
 // on the session bus). When no file manager answers, the file's folder is opened instead.
-class FileManager1Revealer final : public FileRevealer
-{
+class FileManager1Revealer final : public FileRevealer {
 public:
     using FolderOpener = std::function<void(const QString &folderPath)>;
 

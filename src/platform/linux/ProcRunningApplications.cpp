@@ -3,10 +3,7 @@
 #include <QDir>
 #include <QFile>
 
-ProcRunningApplications::ProcRunningApplications(QString procRoot)
-    : m_procRoot(std::move(procRoot))
-{
-}
+ProcRunningApplications::ProcRunningApplications(QString procRoot) : m_procRoot(std::move(procRoot)) {}
 
 QStringList ProcRunningApplications::processNames() const
 {

@@ -5,8 +5,7 @@
 #include <QString>
 
 // RunningApplications from /proc: each process's "comm" name.
-class ProcRunningApplications final : public RunningApplications
-{
+class ProcRunningApplications final : public RunningApplications {
 public:
     explicit ProcRunningApplications(QString procRoot = QStringLiteral("/proc"));
 

@@ -9,8 +9,7 @@
 
 // One connection of our own to the X server with the EWMH atoms interned. Everything xcb hands
 // out through it is freed with it. xcb connections may be used from several threads.
-class EwmhConnection
-{
+class EwmhConnection {
 public:
     // Connects to `displayName` (empty: $DISPLAY). Check isValid() before use.
     explicit EwmhConnection(const QByteArray &displayName = {});

@@ -11,8 +11,7 @@
 
 namespace {
 
-struct KeySymbolsFree
-{
+struct KeySymbolsFree {
     void operator()(xcb_key_symbols_t *symbols) const { xcb_key_symbols_free(symbols); }
 };
 using KeySymbols = std::unique_ptr<xcb_key_symbols_t, KeySymbolsFree>;

@@ -9,8 +9,7 @@
 class EwmhConnection;
 
 // KeyChordPoster over XTest: the chord reaches the window that has the keyboard focus.
-class X11WindowKeyChordPoster final : public KeyChordPoster
-{
+class X11WindowKeyChordPoster final : public KeyChordPoster {
 public:
     explicit X11WindowKeyChordPoster(const QByteArray &displayName = {});
     ~X11WindowKeyChordPoster() override;

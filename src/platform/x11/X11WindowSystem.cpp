@@ -12,8 +12,7 @@
 namespace {
 
 // Owners for the reply structs that xcb-ewmh and xcb-icccm fill in and that need their own wipe.
-struct WindowsReply
-{
+struct WindowsReply {
     xcb_ewmh_get_windows_reply_t data{};
     bool filled = false;
     ~WindowsReply()
@@ -23,8 +22,7 @@ struct WindowsReply
     }
 };
 
-struct AtomsReply
-{
+struct AtomsReply {
     xcb_ewmh_get_atoms_reply_t data{};
     bool filled = false;
     ~AtomsReply()
@@ -34,8 +32,7 @@ struct AtomsReply
     }
 };
 
-struct WmClassReply
-{
+struct WmClassReply {
     xcb_icccm_get_wm_class_reply_t data{};
     bool filled = false;
     ~WmClassReply()
@@ -53,8 +50,7 @@ bool contains(const xcb_ewmh_get_atoms_reply_t &atoms, xcb_atom_t atom)
 } // namespace
 
 X11WindowSystem::X11WindowSystem(const QByteArray &displayName, QObject *parent)
-    : WindowSystem(parent)
-    , m_x(std::make_unique<EwmhConnection>(displayName))
+    : WindowSystem(parent), m_x(std::make_unique<EwmhConnection>(displayName))
 {
     if (!m_x->isValid())
         return;
@@ -80,8 +76,8 @@ std::optional<WindowSystem::WindowId> X11WindowSystem::activeWindow() const
     xcb_window_t window = XCB_NONE;
     auto *ewmh = m_x->ewmh();
     if (!xcb_ewmh_get_active_window_reply(ewmh, xcb_ewmh_get_active_window(ewmh, m_x->screenNumber()), &window,
-                                          nullptr)
-        || window == XCB_NONE)
+                                          nullptr) ||
+        window == XCB_NONE)
         return std::nullopt;
     return window;
 }
@@ -161,8 +157,9 @@ std::optional<WindowSystem::WindowInfo> X11WindowSystem::windowInfo(WindowId win
         info.wmClassName = QString::fromLocal8Bit(wmClass.data.class_name);
     }
     // No type at all means a normal window (EWMH); transient dialogs count as the application's own.
-    info.isOrdinary = !types.filled || types.data.atoms_len == 0 || contains(types.data, ewmh->_NET_WM_WINDOW_TYPE_NORMAL)
-                      || contains(types.data, ewmh->_NET_WM_WINDOW_TYPE_DIALOG);
+    info.isOrdinary = !types.filled || types.data.atoms_len == 0 ||
+                      contains(types.data, ewmh->_NET_WM_WINDOW_TYPE_NORMAL) ||
+                      contains(types.data, ewmh->_NET_WM_WINDOW_TYPE_DIALOG);
     info.isHidden = states.filled && contains(states.data, ewmh->_NET_WM_STATE_HIDDEN);
     if (origin) {
         QRect frame(origin->dst_x, origin->dst_y, geometry->width, geometry->height);

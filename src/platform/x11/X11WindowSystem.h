@@ -10,8 +10,7 @@ class QSocketNotifier;
 
 // WindowSystem over EWMH on its own xcb connection. It watches _NET_ACTIVE_WINDOW on the root
 // window (no polling) so that activeWindowPid() answers from memory.
-class X11WindowSystem final : public WindowSystem
-{
+class X11WindowSystem final : public WindowSystem {
     Q_OBJECT
 public:
     // Connects to `displayName` (empty: $DISPLAY).

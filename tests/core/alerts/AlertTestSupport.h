@@ -14,8 +14,7 @@
 #include <optional>
 
 // Hooks that record what the alerts ask of the rest of the application.
-class AlertFixture : public ::testing::Test
-{
+class AlertFixture : public ::testing::Test {
 protected:
     FakeToastPresenter presenter;
     QStringList sounds;

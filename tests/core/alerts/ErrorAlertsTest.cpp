@@ -16,16 +16,15 @@ AlertError serverError(const QString &errorText, const std::optional<QString> &m
 
 } // namespace
 
-class ErrorAlertsTest : public AlertFixture
-{
-};
+class ErrorAlertsTest : public AlertFixture {};
 
 TEST_F(ErrorAlertsTest, OfflineErrorIsOnlyLoggedEvenWhenRepeatsAreAllowed)
 {
     for (const bool showEvenIfRepeated : {false, true}) {
-        AppHelpers::showErrorDialog(AlertError::platform(QStringLiteral("NSURLErrorDomain"), -1009,
-                                                         QStringLiteral("The Internet connection appears to be offline.")),
-                                    std::nullopt, showEvenIfRepeated);
+        AppHelpers::showErrorDialog(
+            AlertError::platform(QStringLiteral("NSURLErrorDomain"), -1009,
+                                 QStringLiteral("The Internet connection appears to be offline.")),
+            std::nullopt, showEvenIfRepeated);
         runQueued();
     }
     EXPECT_TRUE(presenter.shown.empty());
@@ -85,8 +84,7 @@ TEST_F(ErrorAlertsTest, RepeatFilter)
 
 TEST_F(ErrorAlertsTest, CardFieldsForDismissAndLogOutToasts)
 {
-    struct Case
-    {
+    struct Case {
         const char *name;
         AlertError error;
         bool askNeverShowAgain;
@@ -95,7 +93,8 @@ TEST_F(ErrorAlertsTest, CardFieldsForDismissAndLogOutToasts)
         int expectedLogOuts;
     };
     const Case cases[] = {
-        {"unauthorized server error", serverError(QStringLiteral("Unauthorized")), true, QStringLiteral("Log Out"), false, 1},
+        {"unauthorized server error", serverError(QStringLiteral("Unauthorized")), true, QStringLiteral("Log Out"),
+         false, 1},
         {"word inside the message text", serverError(QStringLiteral("e"), QStringLiteral("401 Unauthorized")), false,
          QStringLiteral("Log Out"), false, 1},
         {"lower case only", serverError(QStringLiteral("unauthorized")), true, QStringLiteral("Click here to dismiss"),

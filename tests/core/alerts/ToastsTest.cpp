@@ -4,8 +4,7 @@
 #include "core/alerts/NeverShowAgainList.h"
 #include "core/alerts/Toasts.h"
 
-class ToastsTest : public AlertFixture
-{
+class ToastsTest : public AlertFixture {
 protected:
     static ODLToastRequest request(const QString &text)
     {
@@ -31,15 +30,14 @@ TEST_F(ToastsTest, WithoutDelegateNothingIsShownOrPlayed)
     AppHelpers::showODLToast(request(QStringLiteral("nobody home")));
     EXPECT_TRUE(presenter.calls.isEmpty());
     EXPECT_TRUE(sounds.isEmpty());
-    EXPECT_TRUE(logText().contains(QStringLiteral(
-        "unwrappedAppDelegate() - AppDelegate.shared is nil. Make sure it's assigned in applicationDidFinishLaunching.")));
+    EXPECT_TRUE(logText().contains(QStringLiteral("unwrappedAppDelegate() - AppDelegate.shared is nil. Make sure it's "
+                                                  "assigned in applicationDidFinishLaunching.")));
 }
 
 TEST_F(ToastsTest, SilencedMessageIsMatchedByItsTextOnly)
 {
     NeverShowAgainList(UserDefaults::standard()).add(QStringLiteral("Warning: hot key collision"));
-    struct Case
-    {
+    struct Case {
         QString text;
         std::optional<qint64> statusCode;
         bool shown;

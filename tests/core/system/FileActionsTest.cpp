@@ -15,8 +15,7 @@ void touch(const QString &path)
 }
 } // namespace
 
-class FileActionsTest : public SystemFixture
-{
+class FileActionsTest : public SystemFixture {
 protected:
     QTemporaryDir dir;
 };
@@ -42,7 +41,8 @@ TEST_F(FileActionsTest, MissingTargetsAreLoggedNotRevealed)
     const QString log = logText();
     EXPECT_TRUE(log.contains(QStringLiteral("openAndSelectFile() - no sucb file: %1, abording!")
                                  .arg(QUrl::fromLocalFile(missing).toString())));
-    EXPECT_TRUE(log.contains(QStringLiteral("openAndSelectFile() - unable to open provided fileName: / or fileURL: /")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("openAndSelectFile() - unable to open provided fileName: / or fileURL: /")));
 }
 
 TEST_F(FileActionsTest, RemoveFile)
@@ -64,7 +64,8 @@ TEST_F(FileActionsTest, RemoveFile)
     ASSERT_TRUE(QDir().mkpath(folder));
     touch(folder + QStringLiteral("/inside.caf"));
     AppHelpers::removeFile(QUrl::fromLocalFile(folder));
-    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/inside.caf"))) << "a folder's contents are never removed from here";
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/inside.caf")))
+        << "a folder's contents are never removed from here";
     EXPECT_TRUE(logText().contains(QStringLiteral("removeFile() - file %1 not removed, failed with error: ")
                                        .arg(QUrl::fromLocalFile(folder).toString())));
 }
@@ -73,8 +74,7 @@ TEST_F(FileActionsTest, FileExists)
 {
     const QString spaced = dir.filePath(QStringLiteral("name "));
     touch(spaced);
-    struct Case
-    {
+    struct Case {
         QString path;
         bool expected;
     };
@@ -82,9 +82,9 @@ TEST_F(FileActionsTest, FileExists)
         {QString(), false},
         {QStringLiteral("   "), false},
         {QStringLiteral(" \n\t"), false},
-        {spaced, true},                                          // looked up with its trailing space
-        {dir.filePath(QStringLiteral("name")), false},           // ... and not without it
-        {dir.path(), true},                                      // folders exist too
+        {spaced, true},                                // looked up with its trailing space
+        {dir.filePath(QStringLiteral("name")), false}, // ... and not without it
+        {dir.path(), true},                            // folders exist too
         {dir.filePath(QStringLiteral("missing")), false},
     };
     for (const Case &c : cases)

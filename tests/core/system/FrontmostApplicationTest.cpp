@@ -8,8 +8,7 @@
 #include <QScreen>
 #include <QThread>
 
-class FrontmostApplicationTest : public SystemFixture
-{
+class FrontmostApplicationTest : public SystemFixture {
 protected:
     void TearDown() override
     {
@@ -23,8 +22,7 @@ TEST_F(FrontmostApplicationTest, ThisAppIsFrontmostOnlyByProcessId)
     windows->addWindow(window(1, ownPid()));
     windows->addWindow(window(2, ownPid() + 1));
     windows->addWindow(window(3, std::nullopt));
-    struct Case
-    {
+    struct Case {
         std::optional<WindowSystem::WindowId> active;
         bool expected;
     };
@@ -32,7 +30,7 @@ TEST_F(FrontmostApplicationTest, ThisAppIsFrontmostOnlyByProcessId)
         {std::nullopt, false}, // nothing in front
         {1, true},
         {2, false},
-        {3, false}, // an owner that says nothing is not us
+        {3, false},  // an owner that says nothing is not us
         {99, false}, // a window that is gone
     };
     for (const Case &c : cases) {
@@ -99,9 +97,11 @@ TEST_F(FrontmostApplicationTest, FrontWindowFrameOfTheActiveApplication)
     hidden.isHidden = true;
     windows->addWindow(hidden);
     windows->setActive(10);
-    EXPECT_EQ(AppHelpers::getFrontMostApplicationFocusedWindowDimensions(), std::optional<QRect>(QRect(-1900, 30, 640, 480)));
+    EXPECT_EQ(AppHelpers::getFrontMostApplicationFocusedWindowDimensions(),
+              std::optional<QRect>(QRect(-1900, 30, 640, 480)));
     EXPECT_TRUE(logText().contains(
-        QStringLiteral("getFrontMostApplicationFocusedWindowDimensions() - activePID: %1, activeAppName: App10").arg(other)));
+        QStringLiteral("getFrontMostApplicationFocusedWindowDimensions() - activePID: %1, activeAppName: App10")
+            .arg(other)));
 }
 
 TEST_F(FrontmostApplicationTest, NoQualifyingWindowGivesNone)

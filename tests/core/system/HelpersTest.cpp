@@ -7,8 +7,7 @@
 
 TEST(LanguageHelpersTest, PreferredLanguageCode)
 {
-    struct Case
-    {
+    struct Case {
         QStringList preferred;
         QString expected;
     };
@@ -22,14 +21,14 @@ TEST(LanguageHelpersTest, PreferredLanguageCode)
         {{QStringLiteral("pt-BR"), QStringLiteral("pt")}, QStringLiteral("pt")},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(AppHelpers::systemPreferredLanguageCodeFor(c.preferred), c.expected) << c.preferred.join(u',').toStdString();
+        EXPECT_EQ(AppHelpers::systemPreferredLanguageCodeFor(c.preferred), c.expected)
+            << c.preferred.join(u',').toStdString();
     EXPECT_EQ(AppHelpers::getAcceptLanguageHeaderVal().size(), 2);
 }
 
 TEST(TextHelpersTest, LowercaseFirstWord)
 {
-    struct Case
-    {
+    struct Case {
         QString input;
         QString expected;
     };
@@ -50,18 +49,18 @@ TEST(TextHelpersTest, Md5Hex)
 {
     EXPECT_EQ(md5Hex(QString()), QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
     EXPECT_EQ(md5Hex(QStringLiteral("summarize")), QStringLiteral("2d49c6f48afd8395a1a25c58e45acb65"));
-    EXPECT_EQ(md5Hex(QStringLiteral("ä")), QStringLiteral("8419b71c87a225a2c70b50486fbee545")) << "digest of the UTF-8 bytes";
+    EXPECT_EQ(md5Hex(QStringLiteral("ä")), QStringLiteral("8419b71c87a225a2c70b50486fbee545"))
+        << "digest of the UTF-8 bytes";
 }
 
-class MacOnlyHelpersTest : public SystemFixture
-{
-};
+class MacOnlyHelpersTest : public SystemFixture {};
 
 TEST_F(MacOnlyHelpersTest, DoNothingButLog)
 {
     EXPECT_EQ(AppHelpers::privacyWipeMicrophone(), std::nullopt);
     AppHelpers::removeUnwantedMenuItems();
-    AppHelpers::openSystemSettingsPane(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Microphone"));
+    AppHelpers::openSystemSettingsPane(
+        QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Microphone"));
     const QString log = logText();
     EXPECT_TRUE(log.contains(QStringLiteral("privacyWipeMicrophone() - result: ")));
     EXPECT_TRUE(log.contains(QStringLiteral("removeUnwantedMenuItems() - NSApp.mainMenu is nil, skipping")));

@@ -2,9 +2,7 @@
 
 #include "core/system/Keystrokes.h"
 
-class KeystrokesTest : public SystemFixture
-{
-};
+class KeystrokesTest : public SystemFixture {};
 
 TEST_F(KeystrokesTest, SelectAllIsControlA)
 {
@@ -46,5 +44,6 @@ TEST_F(KeystrokesTest, WithoutARememberedWindowTheFrontMostOtherOneIsUsed)
     windows->activated.clear();
     EXPECT_TRUE(AppHelpers::postCommandTabKeystroke()) << "always true, also with nowhere to go";
     EXPECT_TRUE(windows->activated.empty());
-    EXPECT_TRUE(logText().contains(QStringLiteral("postCommandTabKeystroke() - no window of another application to return to")));
+    EXPECT_TRUE(logText().contains(
+        QStringLiteral("postCommandTabKeystroke() - no window of another application to return to")));
 }

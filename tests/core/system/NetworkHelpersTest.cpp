@@ -8,8 +8,7 @@
 
 TEST(NetworkHelpersTest, AppendingQueryItem)
 {
-    struct Case
-    {
+    struct Case {
         QString url;
         QString name;
         std::optional<QString> value;

@@ -2,9 +2,7 @@
 
 #include "core/system/ShortcutRegistryCleanup.h"
 
-class ShortcutRegistryCleanupTest : public SystemFixture
-{
-};
+class ShortcutRegistryCleanupTest : public SystemFixture {};
 
 TEST_F(ShortcutRegistryCleanupTest, EntriesWithoutAShortcutRowAreDisabledResetAndRemoved)
 {
@@ -12,8 +10,7 @@ TEST_F(ShortcutRegistryCleanupTest, EntriesWithoutAShortcutRowAreDisabledResetAn
     QStringList settings{QStringLiteral("KeyboardShortcuts_") + known,
                          QStringLiteral("KeyboardShortcuts_DEADBEEF-0000-4000-8000-000000000000"),
                          QStringLiteral("KeyboardShortcuts_"), // exactly the prefix: an empty identifier
-                         QStringLiteral("KeyboardShortcutsX_other"),
-                         QStringLiteral("soundEnabled")};
+                         QStringLiteral("KeyboardShortcutsX_other"), QStringLiteral("soundEnabled")};
     QStringList reset;
     AppHelpers::ShortcutRegistryAccess access;
     access.registryName = QStringLiteral("KeyboardShortcuts");
@@ -25,12 +22,13 @@ TEST_F(ShortcutRegistryCleanupTest, EntriesWithoutAShortcutRowAreDisabledResetAn
     AppHelpers::cleanupShortcutsByUserDefaults(access);
 
     EXPECT_EQ(reset, QStringList({QStringLiteral("DEADBEEF-0000-4000-8000-000000000000"), QString()}));
-    EXPECT_EQ(settings, QStringList({QStringLiteral("KeyboardShortcuts_") + known, QStringLiteral("KeyboardShortcutsX_other"),
-                                     QStringLiteral("soundEnabled")}));
+    EXPECT_EQ(settings, QStringList({QStringLiteral("KeyboardShortcuts_") + known,
+                                     QStringLiteral("KeyboardShortcutsX_other"), QStringLiteral("soundEnabled")}));
     const QString log = logText();
-    EXPECT_TRUE(log.contains(QStringLiteral("cleanupShortcutsByUserDefaults() - KeyboardShortcuts Hotkey with UUID %1 is "
-                                            "known by ODL, skipping")
-                                 .arg(known)));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("cleanupShortcutsByUserDefaults() - KeyboardShortcuts Hotkey with UUID %1 is "
+                                    "known by ODL, skipping")
+                         .arg(known)));
     EXPECT_TRUE(log.contains(QStringLiteral("cleanupShortcutsByUserDefaults() - KeyboardShortcuts Hotkey with UUID "
                                             "DEADBEEF-0000-4000-8000-000000000000 is not known by ODL, disabling and "
                                             "resetting")));

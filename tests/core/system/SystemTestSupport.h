@@ -14,8 +14,7 @@
 #include <gtest/gtest.h>
 
 // Installs doubles for every desktop facility and records the shell hooks' use.
-class SystemFixture : public ::testing::Test
-{
+class SystemFixture : public ::testing::Test {
 protected:
     std::shared_ptr<FakeWindowSystem> windows = std::make_shared<FakeWindowSystem>();
     std::shared_ptr<FakeKeyChordPoster> keys = std::make_shared<FakeKeyChordPoster>();
@@ -44,8 +43,8 @@ protected:
     }
 
     // A window with an owner, a class and a frame.
-    static WindowSystem::WindowInfo window(WindowSystem::WindowId id, std::optional<qint64> pid, QRect frame = {0, 0, 800, 600},
-                                           bool ordinary = true)
+    static WindowSystem::WindowInfo window(WindowSystem::WindowId id, std::optional<qint64> pid,
+                                           QRect frame = {0, 0, 800, 600}, bool ordinary = true)
     {
         WindowSystem::WindowInfo info;
         info.id = id;

@@ -6,8 +6,7 @@
 #include "core/system/UsabilityHelper.h"
 #include "doubles/FakeToastPresenter.h"
 
-class UsabilityHelperTest : public SystemFixture
-{
+class UsabilityHelperTest : public SystemFixture {
 protected:
     FakeToastPresenter presenter;
 
@@ -31,8 +30,7 @@ protected:
 
 TEST_F(UsabilityHelperTest, WarnsOnlyWhenTheSwitcherRunsAndRightAltIsBoundAlone)
 {
-    struct Case
-    {
+    struct Case {
         const char *name;
         QStringList processes;
         std::optional<std::set<quint16>> keys;

@@ -17,11 +17,9 @@
 namespace {
 
 // A plain client of its own that maps top-level windows with a given owner pid and class.
-class ProbeClient
-{
+class ProbeClient {
 public:
-    ProbeClient()
-        : m_c(xcb_connect(nullptr, nullptr))
+    ProbeClient() : m_c(xcb_connect(nullptr, nullptr))
     {
         if (xcb_connection_has_error(m_c))
             return;
@@ -79,8 +77,7 @@ private:
     xcb_screen_t *m_screen = nullptr;
 };
 
-class X11WindowSystemTest : public SystemFixture
-{
+class X11WindowSystemTest : public SystemFixture {
 protected:
     std::shared_ptr<X11WindowSystem> x11;
     std::unique_ptr<ProbeClient> probe;
@@ -159,7 +156,8 @@ TEST_F(X11WindowSystemTest, SwitchingBackActivatesTheWindowTheUserCameFrom)
     ASSERT_TRUE(becomesActive(ours));
     QTRY_VERIFY_WITH_TIMEOUT(changes.count() > 0, 3000);
     QTRY_VERIFY_WITH_TIMEOUT(AppHelpers::isFrontmostAppThisApp(), 3000);
-    EXPECT_EQ(AppHelpers::rememberedWindow(), std::optional<WindowSystem::WindowId>(editor)) << "our own is never remembered";
+    EXPECT_EQ(AppHelpers::rememberedWindow(), std::optional<WindowSystem::WindowId>(editor))
+        << "our own is never remembered";
 
     // ... and "switch back" returns to the editor.
     EXPECT_TRUE(AppHelpers::postCommandTabKeystroke());
