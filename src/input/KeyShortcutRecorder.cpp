@@ -188,7 +188,7 @@ void KeyShortcutRecorder::onRecordingShortcutUUIDChanged(const std::optional<QUu
 
 void KeyShortcutRecorder::onTapCurrentStringChanged(const QString &text)
 {
-    if (!isRecordingThisRow())
+    if (!isRecordingThisRow() || m_eventTapManager.currentString() != text)
         return;
     // Releasing keys shortens the text; the field keeps the longest text of a press.
     if (characterCount(text) < characterCount(m_currentString) && !m_state.userDidTapRecorder())
@@ -200,7 +200,8 @@ void KeyShortcutRecorder::onTapCurrentStringChanged(const QString &text)
 
 void KeyShortcutRecorder::onTapSpecialKeyCodeChanged(SpecialKeycode code)
 {
-    if (!isRecordingThisRow() || code == SpecialKeycode::none)
+    // Another field may have handled this key already in the same emission (Tab moves recording on).
+    if (!isRecordingThisRow() || code == SpecialKeycode::none || m_eventTapManager.specialKeyCode() != code)
         return;
     switch (code) {
     case SpecialKeycode::backspace:
@@ -328,7 +329,13 @@ void KeyShortcutRecorder::stopRecording(const std::optional<QUuid> &nextShortcut
         return;
     }
 
-    if (isMouseText(m_currentString)) {
+    // Nothing was pressed and nothing changed: the binding stays as it is (evaluating the empty
+    // event would drop a key combination while its text stays on screen).
+    const bool unchanged = m_currentEvent.isEmpty() && !rowHasUnsavedChanges() &&
+                           m_currentString == m_shortcut->shortcutString().value_or(QString());
+    if (unchanged) {
+        log(LogLevel::info, QStringLiteral("stopRecording() - unchanged"));
+    } else if (isMouseText(m_currentString)) {
         m_shortcut->setSingleModifierDirection(std::nullopt);
         log(LogLevel::info, QStringLiteral("stopRecording() - mouse shortcut"));
         AppHelpers::cdSaveContext(&m_viewContext, QStringLiteral("stopRecording(nextShortcutUUID:)"));

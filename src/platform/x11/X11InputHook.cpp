@@ -388,14 +388,12 @@ InputEvent X11InputHook::keyEvent(std::uint16_t keyCode, bool isPress, std::uint
     }
     event.type = isPress ? InputEventType::keyDown : InputEventType::keyUp;
     event.modifierFlags = X11KeyCodeTable::flagsFromXState(state);
+    // Keys that type nothing (function keys, arrows) have empty texts, as key events do elsewhere.
     const auto &keymap = m_connection->keymap();
-    event.characters = keymap.text(xKey, state);
+    event.characters = keymap.text(xKey, state).value_or(QString());
     event.charactersIgnoringModifiers =
-        keymap.text(xKey, state & (X11KeyCodeTable::kShiftMask | X11KeyCodeTable::kLockMask | 0x6000));
-    if (!event.characters || !event.charactersIgnoringModifiers) {
-        event.characters.reset();
-        event.charactersIgnoringModifiers.reset();
-    }
+        keymap.text(xKey, state & (X11KeyCodeTable::kShiftMask | X11KeyCodeTable::kLockMask | 0x6000))
+            .value_or(QString());
     return event;
 }
 
