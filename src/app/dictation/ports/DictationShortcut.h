@@ -6,7 +6,10 @@
 #include <QString>
 #include <QUuid>
 
+#include <memory>
 #include <optional>
+
+class UserShortcut;
 
 // What the dictation flow reads of a user shortcut row, copied when the shortcut fires, so a row
 // edited or deleted during a recording cannot change a request half-way.
@@ -18,6 +21,8 @@ struct DictationShortcut
     std::optional<QString> inputLanguageCode;
     std::optional<QString> intelligenceActionCompletionType;
     bool hold = true;
+    // The row it was copied from, for the app state (none in tests).
+    std::shared_ptr<UserShortcut> row;
 
     std::optional<ShortcutAction> action() const
     {

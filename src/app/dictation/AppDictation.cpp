@@ -1,0 +1,72 @@
+#include "app/dictation/AppDictation.h"
+
+#include "app/AppDelegate.h"
+#include "app/AppState.h"
+#include "app/dictation/adapters/UserShortcutSnapshot.h"
+#include "audio/MicrophoneManager.h"
+#include "audio/SoundHelper.h"
+#include "core/UserDefaults.h"
+#include "core/store/HistoryManager.h"
+#include "core/store/PersistenceController.h"
+#include "core/system/SystemServices.h"
+#include "input/InputHooks.h"
+
+namespace {
+ManagedObjectContext &viewContextOf(AppDelegate &delegate)
+{
+    ManagedObjectContext *context = delegate.viewContext();
+    return context ? *context : PersistenceController::shared().viewContext();
+}
+} // namespace
+
+AppDictation::AppDictation(AppDelegate &delegate, QObject *parent)
+    : QObject(parent)
+    , m_delegate(delegate)
+    , m_appState(AppState::shared())
+    , m_settings(UserDefaults::standard(), SoundHelper::shared())
+    , m_microphone(MicrophoneManager::shared())
+    , m_inserter(AppHelpers::keyChordPoster(), viewContextOf(delegate), UserDefaults::standard())
+    , m_shell(delegate)
+    , m_history(HistoryManager::shared(), viewContextOf(delegate))
+    , m_sounds(SoundHelper::shared())
+    , m_frontmost(AppHelpers::windowSystem())
+    , m_clipboard(AppHelpers::keyChordPoster())
+{
+    m_flow = std::make_unique<DictationFlow>(DictationServices{
+        m_appState, m_settings, m_microphone, m_recorders, m_uploader, m_uploaders, m_inserter, m_ai, m_shell, m_shell,
+        m_history, m_sounds, m_frontmost, m_alerts, m_shell, m_shell, m_clipboard, m_clock});
+    m_actionHandler = std::make_shared<FlowShortcutActionHandler>(m_flow->handlers(), AppState::shared());
+}
+
+AppDictation::~AppDictation()
+{
+    m_delegate.setDictationHooks({});
+}
+
+void AppDictation::install()
+{
+    DictationController &controller = m_flow->controller();
+    AppDelegate::DictationHooks hooks;
+    hooks.appStatus = [&controller] { return controller.appStatus(); };
+    hooks.setupMenuWithMainMenu = [&controller] { controller.setupMenuWithMainMenu(); };
+    hooks.setupMenuWithRecording = [&controller](AppActivity activity) { controller.setupMenuWithRecording(activity); };
+    hooks.setupMenuWithTranslation = [&controller] { controller.setupMenuWithTranslation(); };
+    hooks.performPastingOnMainThread = [&controller](const QString &text, std::function<void(bool)> completion) {
+        controller.performPastingOnMainThread(text, std::move(completion));
+    };
+    hooks.cancelRecordingAndProcessing = [&controller] { controller.cancelRecordingAndProcessing(); };
+    hooks.onRecordingShortcut = [&controller](bool start, ShortcutAction action, const std::optional<QString> &itemId,
+                                              const std::shared_ptr<UserShortcut> &row) {
+        controller.onRecordingShortcut(start, action, itemId, dictationShortcut(row));
+    };
+    m_delegate.setDictationHooks(std::move(hooks));
+
+    connect(&controller, &DictationController::appStatusChanged, &m_delegate, [this](AppActivity status) {
+        m_delegate.setTargetPID(m_flow->controller().targetPID());
+        m_delegate.setAppStatus(status);
+    });
+
+    InputHooks input = InputServices::inputHooks();
+    input.actionHandler = m_actionHandler;
+    InputServices::installInputHooks(std::move(input));
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "app/dictation/DictationFlow.h"
+#include "app/dictation/adapters/AlertsErrorPresenter.h"
+#include "app/dictation/adapters/AppDelegateDictationAdapter.h"
+#include "app/dictation/adapters/AppStateDictationAdapter.h"
+#include "app/dictation/adapters/ClipboardTextInserter.h"
+#include "app/dictation/adapters/FlowShortcutActionHandler.h"
+#include "app/dictation/adapters/HistoryManagerWriter.h"
+#include "app/dictation/adapters/MicrophoneManagerAdapter.h"
+#include "app/dictation/adapters/QtSelectionClipboard.h"
+#include "app/dictation/adapters/RecordingAudioRecorderFactory.h"
+#include "app/dictation/adapters/SoundHelperPlayer.h"
+#include "app/dictation/adapters/UnavailableAIExecutor.h"
+#include "app/dictation/adapters/UnavailableTranscriptionUploaderFactory.h"
+#include "app/dictation/adapters/UserDefaultsDictationSettings.h"
+#include "app/dictation/adapters/WindowSystemFrontmostApplications.h"
+#include "app/dictation/ports/SteadyMonotonicClock.h"
+
+#include <QObject>
+
+#include <memory>
+
+class AppDelegate;
+
+// The dictation flow on the application's real subsystems. AppDelegate (or main) makes one after
+// the delegate exists and calls install(): the delegate's flow methods and the shortcut actions of
+// the hot-key subsystem then run the flow. The transcription upload and the AI actions are
+// stand-ins that fail cleanly until those subsystems exist.
+class AppDictation : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit AppDictation(AppDelegate &delegate, QObject *parent = nullptr);
+    ~AppDictation() override;
+
+    // Installs the flow into AppDelegate's dictation hooks and the hot-key subsystem's action
+    // handler, and mirrors the activity state into the delegate (tray image and cancel entry).
+    void install();
+
+    DictationFlow &flow() { return *m_flow; }
+    std::shared_ptr<ShortcutActionHandler> actionHandler() const { return m_actionHandler; }
+
+private:
+    AppDelegate &m_delegate;
+    AppStateDictationAdapter m_appState;
+    UserDefaultsDictationSettings m_settings;
+    MicrophoneManagerAdapter m_microphone;
+    RecordingAudioRecorderFactory m_recorders;
+    UnavailableTranscriptionUploader m_uploader;
+    UnavailableTranscriptionUploaderFactory m_uploaders;
+    ClipboardTextInserter m_inserter;
+    UnavailableAIExecutor m_ai;
+    AppDelegateDictationAdapter m_shell;
+    HistoryManagerWriter m_history;
+    SoundHelperPlayer m_sounds;
+    WindowSystemFrontmostApplications m_frontmost;
+    AlertsErrorPresenter m_alerts;
+    QtSelectionClipboard m_clipboard;
+    SteadyMonotonicClock m_clock;
+    std::unique_ptr<DictationFlow> m_flow;
+    std::shared_ptr<FlowShortcutActionHandler> m_actionHandler;
+};
