@@ -49,6 +49,10 @@ void WindowSystemFrontmostApplications::activate(qint64 pid, std::function<void(
         done(false);
         return;
     }
+    if (system->activeWindowPid() == pid) {
+        done(true);
+        return;
+    }
 
     // Wait for the window manager to report the window active, at most the time-out.
     auto waiter = new QObject(system);
