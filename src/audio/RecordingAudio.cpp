@@ -175,6 +175,7 @@ void RecordingAudio::stop()
             return;
         if (session->stream) {
             // Let the server hand over what it captured up to now before the stream goes.
+            session->stream->hurry();
             const auto recorded = std::chrono::steady_clock::now() - session->streamStarted;
             const long long wanted =
                 std::chrono::duration_cast<std::chrono::microseconds>(recorded).count() * RecordingFormat::kSampleRate /

@@ -16,6 +16,8 @@ public:
     virtual void stop() = 0;
     // The source actually recorded (the default source resolved to its name).
     virtual QString sourceName() const = 0;
+    // Asks for what the server holds in small pieces again, so a stop can wait for the last samples.
+    virtual void hurry() {}
 };
 
 // Records mono float samples from a source of the sound server.
@@ -25,7 +27,10 @@ public:
         QString sourceName;   // empty: the server's default source
         int sampleRate = 16000;
         QString streamName;   // shown in the sound server's stream list
+        // Small pieces at first, so the first samples arrive soon; larger ones once the stream runs, so
+        // a long recording wakes the process less often.
         std::chrono::milliseconds fragment{10};
+        std::chrono::milliseconds steadyFragment{40};
     };
     // Samples in [-1, 1], on the capture thread, in order, never two at once.
     using Samples = std::function<void(std::span<const float> samples)>;

@@ -45,6 +45,10 @@ std::optional<QString> PulseCaptureStream::connectLocked(const AudioCapture::Req
     attributes.fragsize = std::uint32_t(
         pa_usec_to_bytes(pa_usec_t(std::chrono::duration_cast<std::chrono::microseconds>(request.fragment).count()),
                          &spec));
+    m_startFragmentBytes = attributes.fragsize;
+    if (request.steadyFragment > request.fragment)
+        m_steadyFragmentBytes = std::uint32_t(pa_usec_to_bytes(
+            pa_usec_t(std::chrono::duration_cast<std::chrono::microseconds>(request.steadyFragment).count()), &spec));
     const QByteArray device = request.sourceName.toUtf8();
     const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY);
     if (pa_stream_connect_record(m_stream, device.isEmpty() ? nullptr : device.constData(), &attributes, flags) < 0) {
@@ -67,6 +71,18 @@ std::optional<QString> PulseCaptureStream::connectLocked(const AudioCapture::Req
     m_wasReady = true;
     m_sourceName = QString::fromUtf8(pa_stream_get_device_name(m_stream));
     return std::nullopt;
+}
+
+void PulseCaptureStream::hurry()
+{
+    PulseConnection::Lock lock(*m_connection);
+    m_steadyFragmentBytes = 0;
+    if (!m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY)
+        return;
+    pa_buffer_attr attributes = *pa_stream_get_buffer_attr(m_stream);
+    attributes.fragsize = m_startFragmentBytes;
+    if (pa_operation *op = pa_stream_set_buffer_attr(m_stream, &attributes, nullptr, nullptr))
+        pa_operation_unref(op);
 }
 
 void PulseCaptureStream::stop()
@@ -119,5 +135,12 @@ void PulseCaptureStream::readCallback(pa_stream *stream, size_t, void *userdata)
             self->m_samples(std::span<const float>(self->m_silence));
         }
         pa_stream_drop(stream);
+    }
+    if (self->m_steadyFragmentBytes) {
+        pa_buffer_attr attributes = *pa_stream_get_buffer_attr(stream);
+        attributes.fragsize = self->m_steadyFragmentBytes;
+        self->m_steadyFragmentBytes = 0;
+        if (pa_operation *op = pa_stream_set_buffer_attr(stream, &attributes, nullptr, nullptr))
+            pa_operation_unref(op);
     }
 }

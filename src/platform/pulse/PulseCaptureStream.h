@@ -18,6 +18,7 @@ public:
 
     void stop() override;
     QString sourceName() const override { return m_sourceName; }
+    void hurry() override;
 
 private:
     void releaseLocked();
@@ -30,6 +31,8 @@ private:
     pa_stream *m_stream = nullptr; // lock held
     bool m_wasReady = false;       // lock held
     bool m_failureReported = false;
+    std::uint32_t m_steadyFragmentBytes = 0; // applied after the first samples; 0 when done
+    std::uint32_t m_startFragmentBytes = 0;
     QString m_sourceName;
     std::vector<float> m_silence;
 };
