@@ -62,7 +62,11 @@ void BM_EncodeComplexity(benchmark::State &state)
     state.counters["x_realtime"] =
         benchmark::Counter(kSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_EncodeComplexity)->DenseRange(0, 10, 1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_EncodeComplexity)
+    ->DenseRange(0, 10, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // The recorder's pattern: 20 ms pieces at 48 kHz, resampled to 16 kHz.
 void BM_EncodeStreamed48k(benchmark::State &state)

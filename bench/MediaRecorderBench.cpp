@@ -18,7 +18,10 @@
 
 namespace {
 
-bool haveSoundServer() { return !qEnvironmentVariableIsEmpty("PULSE_SERVER"); }
+bool haveSoundServer()
+{
+    return !qEnvironmentVariableIsEmpty("PULSE_SERVER");
+}
 
 double cpuSeconds()
 {
@@ -28,7 +31,10 @@ double cpuSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-void waitIdle(SerialWorker &worker) { worker.waitUntilIdle(std::chrono::seconds(10)); }
+void waitIdle(SerialWorker &worker)
+{
+    worker.waitUntilIdle(std::chrono::seconds(10));
+}
 
 void BM_RecorderFirstSampleLatency(benchmark::State &state)
 {

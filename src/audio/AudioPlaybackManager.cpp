@@ -10,7 +10,10 @@
 #include <QThreadPool>
 
 namespace {
-void log(LogLevel level, const QString &message) { LogManager::shared().log(level, message); }
+void log(LogLevel level, const QString &message)
+{
+    LogManager::shared().log(level, message);
+}
 } // namespace
 
 AudioPlaybackManager &AudioPlaybackManager::shared()
@@ -20,8 +23,7 @@ AudioPlaybackManager &AudioPlaybackManager::shared()
 }
 
 AudioPlaybackManager::AudioPlaybackManager(std::shared_ptr<AudioOutput> output, QObject *parent)
-    : QObject(parent)
-    , m_output(std::move(output))
+    : QObject(parent), m_output(std::move(output))
 {
 }
 
@@ -30,8 +32,8 @@ AudioPlaybackManager::~AudioPlaybackManager() = default;
 void AudioPlaybackManager::setCurrentURL(const std::optional<QUrl> &url)
 {
     m_currentURL = url;
-    log(LogLevel::info, QStringLiteral("AudioPlaybackManager.currentURL: ") +
-                            (url ? url->toString() : QStringLiteral("nil")));
+    log(LogLevel::info,
+        QStringLiteral("AudioPlaybackManager.currentURL: ") + (url ? url->toString() : QStringLiteral("nil")));
     emit currentURLChanged(url);
 }
 

@@ -8,12 +8,14 @@
 #include <QTimer>
 
 namespace {
-void log(LogLevel level, const QString &message) { LogManager::shared().log(level, message); }
+void log(LogLevel level, const QString &message)
+{
+    LogManager::shared().log(level, message);
+}
 } // namespace
 
 DefaultInputDeviceListener::DefaultInputDeviceListener(MicrophoneManager &manager, QObject *parent)
-    : QObject(parent)
-    , m_manager(manager)
+    : QObject(parent), m_manager(manager)
 {
 }
 

@@ -9,8 +9,7 @@
 // case name).
 enum class FilesMenuRecordingMode { none, microphoneOnly, systemOnly, both };
 
-template <>
-struct RawValues<FilesMenuRecordingMode> {
+template <> struct RawValues<FilesMenuRecordingMode> {
     static constexpr std::array<std::pair<FilesMenuRecordingMode, QStringView>, 4> table{{
         {FilesMenuRecordingMode::none, u"none"},
         {FilesMenuRecordingMode::microphoneOnly, u"microphoneOnly"},

@@ -9,7 +9,10 @@
 #include <QTimer>
 
 namespace {
-void log(LogLevel level, const QString &message) { LogManager::shared().log(level, message); }
+void log(LogLevel level, const QString &message)
+{
+    LogManager::shared().log(level, message);
+}
 
 QString describeEvent(const AudioSourceInfo &source)
 {
@@ -20,8 +23,7 @@ QString describeEvent(const AudioSourceInfo &source)
 } // namespace
 
 InputDeviceListener::InputDeviceListener(MicrophoneManager &manager, SleepMonitor *sleepMonitor, QObject *parent)
-    : QObject(parent)
-    , m_manager(manager)
+    : QObject(parent), m_manager(manager)
 {
     connect(&manager.sources(), &AudioSources::sourceAdded, this, &InputDeviceListener::deviceWasAdded);
     connect(&manager.sources(), &AudioSources::sourceRemoved, this, &InputDeviceListener::deviceWasRemoved);

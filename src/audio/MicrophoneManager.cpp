@@ -15,11 +15,20 @@
 
 namespace {
 
-void log(LogLevel level, const QString &message) { LogManager::shared().log(level, message); }
+void log(LogLevel level, const QString &message)
+{
+    LogManager::shared().log(level, message);
+}
 
-QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
 
-QString displayName(const MicDevice &device) { return rawValue(device.transportType); }
+QString displayName(const MicDevice &device)
+{
+    return rawValue(device.transportType);
+}
 
 } // namespace
 
@@ -33,9 +42,7 @@ MicrophoneManager &MicrophoneManager::shared()
 
 MicrophoneManager::MicrophoneManager(AudioSources &sources, SleepMonitor *sleepMonitor, UserDefaults &defaults,
                                      QObject *parent)
-    : QObject(parent)
-    , m_sources(sources)
-    , m_defaults(defaults)
+    : QObject(parent), m_sources(sources), m_defaults(defaults)
 {
     m_defaults.registerDefaults({
         {QString::fromLatin1(kLastKnownInputDeviceID), -1},
@@ -144,9 +151,10 @@ std::optional<MicDevice> MicrophoneManager::selectOptimalInputDevice(bool ignore
     for (const auto &mic : std::as_const(m_mics))
         names << mic.name;
     const QString userChoice = m_defaults.stringValue(QString::fromLatin1(kUserSelectedMicDeviceName));
-    log(LogLevel::info, QStringLiteral("selectOptimalInputDevice() - shared.mics: [") + names.join(QStringLiteral(", ")) +
-                            QStringLiteral("] - ignoreUserSelection: ") + boolText(ignoreUserSelection) +
-                            QStringLiteral(" / userSelectedMicDeviceName: ") + userChoice);
+    log(LogLevel::info, QStringLiteral("selectOptimalInputDevice() - shared.mics: [") +
+                            names.join(QStringLiteral(", ")) + QStringLiteral("] - ignoreUserSelection: ") +
+                            boolText(ignoreUserSelection) + QStringLiteral(" / userSelectedMicDeviceName: ") +
+                            userChoice);
 
     refreshMicDevices(QStringLiteral("Microphone.selectOptimalInputDevice()"), forceRefresh);
 
@@ -254,7 +262,8 @@ void MicrophoneManager::maximizeMicrophoneVolume(std::uint32_t deviceID)
     }
     const auto volume = inputVolume(deviceID);
     if (!volume) {
-        log(LogLevel::warning, QStringLiteral("maximizeMicrophoneVolume() - Could not get current volume for device: ") + id);
+        log(LogLevel::warning,
+            QStringLiteral("maximizeMicrophoneVolume() - Could not get current volume for device: ") + id);
         return;
     }
     log(LogLevel::info, QStringLiteral("maximizeMicrophoneVolume() - Current volume for device ") + id +
@@ -264,11 +273,13 @@ void MicrophoneManager::maximizeMicrophoneVolume(std::uint32_t deviceID)
             if (ok)
                 log(LogLevel::info,
                     QStringLiteral("maximizeMicrophoneVolume() - Successfully set microphone volume to maximum for "
-                                   "device: ") + id);
+                                   "device: ") +
+                        id);
             else
                 log(LogLevel::warning,
                     QStringLiteral("maximizeMicrophoneVolume() - Failed to set microphone volume to maximum for "
-                                   "device: ") + id);
+                                   "device: ") +
+                        id);
         });
     } else {
         log(LogLevel::info,
@@ -338,9 +349,9 @@ std::optional<std::uint32_t> MicrophoneManager::defaultInputDeviceID() const
         if (!name.isEmpty() && source.name == name)
             return source.index;
     }
-    log(LogLevel::error, QStringLiteral("getDefaultInputDeviceID() - error getting default input device ID: ") +
-                             (m_sources.isReady() ? QStringLiteral("no default source")
-                                                  : QStringLiteral("sound server not reachable")));
+    log(LogLevel::error,
+        QStringLiteral("getDefaultInputDeviceID() - error getting default input device ID: ") +
+            (m_sources.isReady() ? QStringLiteral("no default source") : QStringLiteral("sound server not reachable")));
     return std::nullopt;
 }
 

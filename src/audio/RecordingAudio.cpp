@@ -12,7 +12,10 @@
 
 namespace {
 
-void log(LogLevel level, const QString &message) { LogManager::shared().log(level, message); }
+void log(LogLevel level, const QString &message)
+{
+    LogManager::shared().log(level, message);
+}
 
 QString powerText(const std::optional<float> &value)
 {
@@ -24,8 +27,7 @@ constexpr auto kTailWait = std::chrono::milliseconds(60);
 constexpr auto kStartTimeout = std::chrono::seconds(5);
 
 // Runs `fn` on the GUI thread later, unless the application is gone.
-template <typename Fn>
-void onGuiThread(Fn fn)
+template <typename Fn> void onGuiThread(Fn fn)
 {
     if (QCoreApplication *app = QCoreApplication::instance())
         QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
@@ -40,10 +42,8 @@ RecordingAudio::RecordingAudio(const QString &path, QObject *parent)
 
 RecordingAudio::RecordingAudio(const QString &path, std::shared_ptr<AudioCapture> capture,
                                std::shared_ptr<SerialWorker> worker, QObject *parent)
-    : QObject(parent)
-    , m_url(QUrl::fromLocalFile(path))
-    , m_worker(std::move(worker))
-    , m_session(std::make_shared<RecordingSession>())
+    : QObject(parent), m_url(QUrl::fromLocalFile(path)), m_worker(std::move(worker)),
+      m_session(std::make_shared<RecordingSession>())
 {
     m_session->path = path;
     m_session->capture = std::move(capture);
@@ -77,9 +77,8 @@ void RecordingAudio::record(const QUuid &requestID, const TimeElapsed &stopwatch
     m_worker->post([weak, owner, id, stopwatch] {
         auto session = weak.lock();
         if (!session || session->ownerGone) {
-            log(LogLevel::error,
-                QStringLiteral("record() - requestID: ") + id +
-                    QStringLiteral(" - self is nil, recording not possible, this is an error!"));
+            log(LogLevel::error, QStringLiteral("record() - requestID: ") + id +
+                                     QStringLiteral(" - self is nil, recording not possible, this is an error!"));
             return;
         }
         log(LogLevel::info, QStringLiteral("record() - requestID: ") + id + QStringLiteral(" - preparing recording"));
@@ -97,7 +96,8 @@ void RecordingAudio::record(const QUuid &requestID, const TimeElapsed &stopwatch
             session->writer.reset();
         }
         session->meter.reset();
-        log(LogLevel::info, QStringLiteral("record() - requestID: ") + id + QStringLiteral(" - preparing finished in ") +
+        log(LogLevel::info, QStringLiteral("record() - requestID: ") + id +
+                                QStringLiteral(" - preparing finished in ") +
                                 QString::asprintf("%.3f", stopwatch.elapsedSeconds()) +
                                 QStringLiteral("s - ++++ start recording with AVAudioRecorder ++++"));
 
@@ -177,13 +177,11 @@ void RecordingAudio::stop()
             // Let the server hand over what it captured up to now before the stream goes.
             session->stream->hurry();
             const auto recorded = std::chrono::steady_clock::now() - session->streamStarted;
-            const long long wanted =
-                std::chrono::duration_cast<std::chrono::microseconds>(recorded).count() * RecordingFormat::kSampleRate /
-                1000000;
+            const long long wanted = std::chrono::duration_cast<std::chrono::microseconds>(recorded).count() *
+                                     RecordingFormat::kSampleRate / 1000000;
             std::unique_lock lock(session->progressMutex);
-            session->progress.wait_for(lock, kTailWait, [&] {
-                return session->samplesCaptured >= wanted || session->streamFailed;
-            });
+            session->progress.wait_for(lock, kTailWait,
+                                       [&] { return session->samplesCaptured >= wanted || session->streamFailed; });
             lock.unlock();
             session->stream->stop();
             session->stream.reset();
@@ -195,8 +193,8 @@ void RecordingAudio::stop()
         const auto finishError = session->writer->finish();
         session->writer.reset();
         if (finishError)
-            log(LogLevel::error, QStringLiteral("RecordingAudio.stop() - the file could not be finished: ") +
-                                     finishError->message);
+            log(LogLevel::error,
+                QStringLiteral("RecordingAudio.stop() - the file could not be finished: ") + finishError->message);
         if (session->writeError)
             log(LogLevel::error, QStringLiteral("RecordingAudio.stop() - writing failed: ") + *session->writeError);
         const bool success = !finishError && !session->writeError && !session->streamFailed;

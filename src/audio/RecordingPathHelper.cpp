@@ -37,9 +37,9 @@ void RecordingPathHelper::createFolderIfNeeded(const QString &path)
     if (info.exists() && info.isDir())
         return;
     if (!QDir().mkpath(path))
-        LogManager::shared().log(LogLevel::warning,
-                                 QStringLiteral("RecordingPathHelper.createFolderIfNeeded() - cannot create %1")
-                                     .arg(path));
+        LogManager::shared().log(
+            LogLevel::warning,
+            QStringLiteral("RecordingPathHelper.createFolderIfNeeded() - cannot create %1").arg(path));
 }
 
 std::pair<QString, QString> RecordingPathHelper::newRecordingPaths(const QDateTime &date)
@@ -48,7 +48,7 @@ std::pair<QString, QString> RecordingPathHelper::newRecordingPaths(const QDateTi
 }
 
 std::pair<QString, QString> RecordingPathHelper::newRecordingPaths(const QDateTime &date,
-                                                                  const QString &recordingsFolder)
+                                                                   const QString &recordingsFolder)
 {
     // QDate counts in the proleptic Gregorian calendar; asprintf writes ASCII digits in any locale.
     const QDateTime local = date.toLocalTime();

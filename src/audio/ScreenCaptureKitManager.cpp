@@ -32,10 +32,12 @@ struct CaptureStreamsSession {
 
 namespace {
 
-void log(LogLevel level, const QString &message) { LogManager::shared().log(level, message); }
+void log(LogLevel level, const QString &message)
+{
+    LogManager::shared().log(level, message);
+}
 
-template <typename Fn>
-void onGuiThread(Fn fn)
+template <typename Fn> void onGuiThread(Fn fn)
 {
     if (QCoreApplication *app = QCoreApplication::instance())
         QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
@@ -44,8 +46,8 @@ void onGuiThread(Fn fn)
 QUrl besideBase(const QUrl &basePath, const QString &suffix)
 {
     const QFileInfo info(basePath.toLocalFile());
-    const QString base = info.suffix().isEmpty() ? info.filePath()
-                                                 : info.path() + QLatin1Char('/') + info.completeBaseName();
+    const QString base =
+        info.suffix().isEmpty() ? info.filePath() : info.path() + QLatin1Char('/') + info.completeBaseName();
     return QUrl::fromLocalFile(base + suffix);
 }
 
@@ -60,11 +62,8 @@ ScreenCaptureKitManager &ScreenCaptureKitManager::shared()
 
 ScreenCaptureKitManager::ScreenCaptureKitManager(AudioSources &sources, std::shared_ptr<AudioCapture> capture,
                                                  std::shared_ptr<SerialWorker> worker, QObject *parent)
-    : QObject(parent)
-    , m_worker(std::move(worker))
-    , m_sources(sources)
-    , m_capture(std::move(capture))
-    , m_session(std::make_shared<CaptureStreamsSession>())
+    : QObject(parent), m_worker(std::move(worker)), m_sources(sources), m_capture(std::move(capture)),
+      m_session(std::make_shared<CaptureStreamsSession>())
 {
     log(LogLevel::info, QStringLiteral("ScreenCaptureKitManager.init()"));
 }
@@ -87,8 +86,8 @@ QUrl ScreenCaptureKitManager::systemAudioFileURL(const QUrl &basePath)
 void ScreenCaptureKitManager::startRecording(const QUrl &path, FilesMenuRecordingMode mode, StartCompletion done)
 {
     const QString prefix = QStringLiteral("ScreenCaptureKitManager.startRecording() - ");
-    log(LogLevel::info, prefix + QStringLiteral("path: ") + path.toString() + QStringLiteral(" - recordingMode: ") +
-                            rawValue(mode));
+    log(LogLevel::info,
+        prefix + QStringLiteral("path: ") + path.toString() + QStringLiteral(" - recordingMode: ") + rawValue(mode));
     auto refuse = [this, done](const QString &why) {
         log(LogLevel::error, QStringLiteral("ScreenCaptureKitManager.startRecording() - ") + why);
         // A stop after a refused start must not hand out an earlier recording's files.
@@ -139,7 +138,8 @@ void ScreenCaptureKitManager::startRecording(const QUrl &path, FilesMenuRecordin
         } else {
             session->recordingPath = path;
             log(LogLevel::info, QStringLiteral("ScreenCaptureKitManager.startRecording() - Started ScreenCaptureKit "
-                                               "audio recording to ") + path.toString());
+                                               "audio recording to ") +
+                                    path.toString());
         }
         if (done)
             onGuiThread([done, started = !failure] { done(started); });

@@ -2,8 +2,7 @@
 
 #include <pthread.h>
 
-SerialWorker::SerialWorker(std::string name)
-    : m_name(std::move(name))
+SerialWorker::SerialWorker(std::string name) : m_name(std::move(name))
 {
     m_thread = std::thread([this] { run(); });
 }

@@ -12,8 +12,7 @@ SoundHelper &SoundHelper::shared()
 }
 
 SoundHelper::SoundHelper(UserDefaults &defaults, std::shared_ptr<SoundEventPlayer> player)
-    : m_defaults(defaults)
-    , m_player(std::move(player))
+    : m_defaults(defaults), m_player(std::move(player))
 {
     m_defaults.registerDefaults({
         {QString::fromLatin1(kSoundEnabled), false},

@@ -5,10 +5,7 @@
 
 #include <QFile>
 
-StreamCaptureAudioOutputWriter::StreamCaptureAudioOutputWriter(const QUrl &outputURL)
-    : m_outputURL(outputURL)
-{
-}
+StreamCaptureAudioOutputWriter::StreamCaptureAudioOutputWriter(const QUrl &outputURL) : m_outputURL(outputURL) {}
 
 StreamCaptureAudioOutputWriter::~StreamCaptureAudioOutputWriter()
 {
@@ -65,7 +62,8 @@ std::optional<QString> StreamCaptureAudioOutputWriter::finish()
     if (m_writeError)
         LogManager::shared().log(LogLevel::error,
                                  QStringLiteral("StreamCaptureAudioOutputWriter.stream(_:didOutputSampleBuffer:of:) - "
-                                                "Failed to append sample buffer: ") + *m_writeError);
+                                                "Failed to append sample buffer: ") +
+                                     *m_writeError);
     if (error)
         return error->message;
     return std::nullopt;

@@ -24,9 +24,9 @@ public:
 class AudioCapture {
 public:
     struct Request {
-        QString sourceName;   // empty: the server's default source
+        QString sourceName; // empty: the server's default source
         int sampleRate = 16000;
-        QString streamName;   // shown in the sound server's stream list
+        QString streamName; // shown in the sound server's stream list
         // Small pieces at first, so the first samples arrive soon; larger ones once the stream runs, so
         // a long recording wakes the process less often.
         std::chrono::milliseconds fragment{10};

@@ -1,5 +1,5 @@
-#include "AudioTestSupport.h"
 #include "audio/AudioPlaybackManager.h"
+#include "AudioTestSupport.h"
 #include "audio/media/MediaFile.h"
 #include "doubles/FakeAudioOutput.h"
 

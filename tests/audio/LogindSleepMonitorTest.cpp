@@ -1,5 +1,5 @@
-#include "AudioTestSupport.h"
 #include "platform/dbus/LogindSleepMonitor.h"
+#include "AudioTestSupport.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

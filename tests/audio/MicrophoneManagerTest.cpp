@@ -1,8 +1,8 @@
+#include "audio/MicrophoneManager.h"
 #include "AudioTestSupport.h"
 #include "audio/AudioHooks.h"
 #include "audio/DefaultInputDeviceListener.h"
 #include "audio/InputDeviceListener.h"
-#include "audio/MicrophoneManager.h"
 #include "core/UserDefaults.h"
 #include "doubles/FakeAudioSources.h"
 #include "doubles/FakeSleepMonitor.h"
@@ -51,10 +51,10 @@ protected:
 TEST_F(MicrophoneManagerTest, TransportTypesComeFromTheDeviceBus)
 {
     const std::pair<const char *, MicDeviceTransportType> cases[] = {
-        {"usb", MicDeviceTransportType::usb},         {"bluetooth", MicDeviceTransportType::bluetooth},
-        {"pci", MicDeviceTransportType::builtin},     {"platform", MicDeviceTransportType::builtin},
+        {"usb", MicDeviceTransportType::usb},           {"bluetooth", MicDeviceTransportType::bluetooth},
+        {"pci", MicDeviceTransportType::builtin},       {"platform", MicDeviceTransportType::builtin},
         {"firewire", MicDeviceTransportType::firewire}, {"thunderbolt", MicDeviceTransportType::thunderbolt},
-        {"", MicDeviceTransportType::unknown},        {"something", MicDeviceTransportType::unknown},
+        {"", MicDeviceTransportType::unknown},          {"something", MicDeviceTransportType::unknown},
     };
     for (const auto &[bus, type] : cases)
         EXPECT_EQ(MicrophoneManager::transportTypeForBus(QString::fromLatin1(bus)), type) << bus;
@@ -90,12 +90,22 @@ TEST_F(MicrophoneManagerTest, ChoosesInTheDocumentedOrder)
     const Case cases[] = {
         {"newest external wins", {{"Built-in", "pci"}, {"USB A", "usb"}, {"USB B", "usb"}}, true, "", "USB B"},
         {"external not preferred: oldest ordinary input",
-         {{"Built-in", "pci"}, {"USB A", "usb"}}, false, "", "Built-in"},
-        {"no external: oldest ordinary input", {{"Bluetooth", "bluetooth"}, {"Built-in", "pci"}}, true, "", "Bluetooth"},
+         {{"Built-in", "pci"}, {"USB A", "usb"}},
+         false,
+         "",
+         "Built-in"},
+        {"no external: oldest ordinary input",
+         {{"Bluetooth", "bluetooth"}, {"Built-in", "pci"}},
+         true,
+         "",
+         "Bluetooth"},
         {"the user's pick beats an external", {{"Built-in", "pci"}, {"USB A", "usb"}}, true, "Built-in", "Built-in"},
         {"a pick that is gone is passed over", {{"Built-in", "pci"}, {"USB A", "usb"}}, true, "Old Mic", "USB A"},
         {"two devices share the picked name: the first wins",
-         {{"Twin", "pci"}, {"Twin", "pci"}, {"Other", "pci"}}, true, "Twin", "Twin"},
+         {{"Twin", "pci"}, {"Twin", "pci"}, {"Other", "pci"}},
+         true,
+         "Twin",
+         "Twin"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -36,7 +36,10 @@ QString pactl(const QStringList &args)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-QString speakScript() { return TestEnvironment::sharedDir() + QStringLiteral("/e2e/speak.sh"); }
+QString speakScript()
+{
+    return TestEnvironment::sharedDir() + QStringLiteral("/e2e/speak.sh");
+}
 
 // Starts speak.sh; the caller waits for it with waitForSpeech().
 std::unique_ptr<QProcess> speak(const QString &text)
@@ -248,9 +251,9 @@ TEST_F(PulseAudioIntegrationTest, SystemAudioAndMicrophoneLandInTheirOwnFiles)
     auto sources = readySources();
     const QString tone = m_dir.filePath(QStringLiteral("tone.wav"));
     QProcess make;
-    make.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                                          QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                          QStringLiteral("sine=f=1000:d=2:r=48000"), tone});
+    make.start(QStringLiteral("ffmpeg"),
+               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=f=1000:d=2:r=48000"), tone});
     if (!make.waitForFinished(30000) || make.exitCode() != 0)
         GTEST_SKIP() << "ffmpeg cannot make a tone";
 
@@ -302,13 +305,12 @@ TEST_F(PulseAudioIntegrationTest, PlaybackAndEventSoundsReachTheSpeaker)
     auto capture = AudioCapture::createDefault();
     AudioCapture::Request request;
     request.sourceName = monitor;
-    auto listening = capture->start(
-        request,
-        [&](std::span<const float> samples) {
-            std::lock_guard lock(mutex);
-            heard.insert(heard.end(), samples.begin(), samples.end());
-        },
-        {});
+    auto listening = capture->start(request,
+                                    [&](std::span<const float> samples) {
+                                        std::lock_guard lock(mutex);
+                                        heard.insert(heard.end(), samples.begin(), samples.end());
+                                    },
+                                    {});
     ASSERT_TRUE(std::holds_alternative<std::unique_ptr<AudioCaptureStream>>(listening));
 
     std::vector<float> tone(16000);

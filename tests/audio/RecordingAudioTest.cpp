@@ -1,8 +1,8 @@
-#include "audio/AudioHooks.h"
 #include "audio/RecordingAudio.h"
+#include "AudioTestSupport.h"
+#include "audio/AudioHooks.h"
 #include "audio/SerialWorker.h"
 #include "audio/media/MediaFile.h"
-#include "AudioTestSupport.h"
 #include "doubles/FakeAudioCapture.h"
 
 #include <QFile>

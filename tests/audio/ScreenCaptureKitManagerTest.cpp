@@ -1,5 +1,5 @@
-#include "AudioTestSupport.h"
 #include "audio/ScreenCaptureKitManager.h"
+#include "AudioTestSupport.h"
 #include "audio/SerialWorker.h"
 #include "audio/media/MediaFile.h"
 #include "doubles/FakeAudioCapture.h"

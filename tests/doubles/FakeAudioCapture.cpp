@@ -7,10 +7,8 @@ class FakeCaptureStream : public AudioCaptureStream {
 public:
     FakeCaptureStream(FakeAudioCapture &owner, const AudioCapture::Request &request, AudioCapture::Samples samples,
                       AudioCapture::Failure failure)
-        : m_owner(owner)
-        , m_source(request.sourceName.isEmpty() ? QStringLiteral("default") : request.sourceName)
-        , m_samples(std::move(samples))
-        , m_failure(std::move(failure))
+        : m_owner(owner), m_source(request.sourceName.isEmpty() ? QStringLiteral("default") : request.sourceName),
+          m_samples(std::move(samples)), m_failure(std::move(failure))
     {
         m_breaker = std::make_shared<std::function<void(const QString &)>>([this](const QString &reason) {
             std::lock_guard lock(m_mutex);

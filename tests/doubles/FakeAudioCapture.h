@@ -19,8 +19,7 @@ public:
     // Sample n of the source's signal.
     using Generator = std::function<float(const QString &sourceName, long long n)>;
 
-    Result start(const Request &request, Samples samples, Failure failure,
-                 std::chrono::milliseconds timeout) override;
+    Result start(const Request &request, Samples samples, Failure failure, std::chrono::milliseconds timeout) override;
 
     // The default: a 440 Hz tone at half scale.
     Generator generator = [](const QString &, long long n) {

@@ -3,10 +3,7 @@
 namespace {
 class FakeOutputStream : public AudioOutputStream {
 public:
-    explicit FakeOutputStream(std::shared_ptr<bool> alive)
-        : m_alive(std::move(alive))
-    {
-    }
+    explicit FakeOutputStream(std::shared_ptr<bool> alive) : m_alive(std::move(alive)) {}
     ~FakeOutputStream() override { *m_alive = false; }
 
 private:
@@ -28,5 +25,6 @@ void FakeAudioOutput::finishCurrent(bool ok)
         return;
     auto &last = played.back();
     if (*last.alive && last.context && last.finished)
-        QMetaObject::invokeMethod(last.context, [finished = last.finished, ok] { finished(ok); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            last.context, [finished = last.finished, ok] { finished(ok); }, Qt::QueuedConnection);
 }

@@ -1,14 +1,12 @@
 #include "FakeAudioSources.h"
 
-FakeAudioSources::FakeAudioSources(QObject *parent)
-    : AudioSources(parent)
-{
-}
+FakeAudioSources::FakeAudioSources(QObject *parent) : AudioSources(parent) {}
 
 void FakeAudioSources::answer(const Done &done, bool ok)
 {
     if (done)
-        QMetaObject::invokeMethod(this, [done, ok] { done(ok); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [done, ok] { done(ok); }, Qt::QueuedConnection);
 }
 
 void FakeAudioSources::setDefaultSource(const QString &name, Done done)
@@ -22,7 +20,8 @@ void FakeAudioSources::setDefaultSource(const QString &name, Done done)
     m_default = name;
     answer(done, true);
     if (changed)
-        QMetaObject::invokeMethod(this, [this, name] { emit defaultSourceChanged(name); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, name] { emit defaultSourceChanged(name); }, Qt::QueuedConnection);
 }
 
 void FakeAudioSources::setSourceMuted(std::uint32_t index, bool muted, Done done)

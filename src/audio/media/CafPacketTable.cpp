@@ -20,7 +20,10 @@ constexpr int kChunkHeaderSize = 12;
 constexpr int kDescSize = 32;
 constexpr int kPaktHeaderSize = 24;
 
-QString fileName(const QString &path) { return path.section(QLatin1Char('/'), -1); }
+QString fileName(const QString &path)
+{
+    return path.section(QLatin1Char('/'), -1);
+}
 
 } // namespace
 
@@ -129,7 +132,8 @@ std::optional<MediaError> CafPacketTable::writeTrim(const QString &path, int32_t
     qToBigEndian<qint64>(validFrames, fields);
     qToBigEndian<qint32>(primingFrames, fields + 8);
     qToBigEndian<qint32>(int32_t(remainder), fields + 12);
-    if (!file.seek(table.packetTableOffset + kChunkHeaderSize + 8) || file.write(fields, sizeof fields) != sizeof fields)
+    if (!file.seek(table.packetTableOffset + kChunkHeaderSize + 8) ||
+        file.write(fields, sizeof fields) != sizeof fields)
         return MediaError{QStringLiteral("cannot update %1: %2").arg(fileName(path), file.errorString())};
     if (!file.flush())
         return MediaError{QStringLiteral("cannot update %1: %2").arg(fileName(path), file.errorString())};

@@ -11,8 +11,8 @@
 // The parts of a Core Audio Format file's header that FFmpeg does not use: the audio description
 // and the packet table, whose priming and remainder frames give the exact length of the audio.
 struct CafPacketTable {
-    double sampleRate = 0;          // of the audio description ("desc")
-    uint32_t formatId = 0;          // four characters, e.g. 'opus'
+    double sampleRate = 0; // of the audio description ("desc")
+    uint32_t formatId = 0; // four characters, e.g. 'opus'
     uint32_t framesPerPacket = 0;
     uint32_t channels = 0;
     bool hasPacketTable = false;

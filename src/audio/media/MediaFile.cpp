@@ -12,7 +12,10 @@
 
 namespace {
 
-QString nameOf(const QString &path) { return QFileInfo(path).fileName(); }
+QString nameOf(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
 
 void logFailure(const char *method, const QString &path, const QString &why)
 {
@@ -164,8 +167,8 @@ std::variant<PcmAudio, MediaError> MediaFile::decode(const QString &path, int sa
     if (rc >= 0)
         rc = avcodec_open2(decoder.get(), codec, nullptr);
     if (rc < 0)
-        return failed(QStringLiteral("cannot open the %1 decoder: %2")
-                          .arg(QLatin1String(codec->name), FFmpeg::errorText(rc)));
+        return failed(
+            QStringLiteral("cannot open the %1 decoder: %2").arg(QLatin1String(codec->name), FFmpeg::errorText(rc)));
 
     PcmAudio pcm;
     pcm.sampleRate = sampleRate;
@@ -239,9 +242,9 @@ std::variant<PcmAudio, MediaError> MediaFile::decode(const QString &path, int sa
     if (badPackets > 0) {
         if (pcm.samples.empty())
             return failed(QStringLiteral("no packet could be decoded"));
-        LogManager::shared().log(LogLevel::warning, QStringLiteral("MediaFile.decode() - %1: %2 damaged packets skipped")
-                                                        .arg(nameOf(path))
-                                                        .arg(badPackets));
+        LogManager::shared().log(
+            LogLevel::warning,
+            QStringLiteral("MediaFile.decode() - %1: %2 damaged packets skipped").arg(nameOf(path)).arg(badPackets));
     }
 
     // Our recordings carry the encoder delay and the last frame's padding in the packet table.

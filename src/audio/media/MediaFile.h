@@ -19,8 +19,7 @@ public:
     static std::optional<double> duration(const QString &path);
 
     // Writes the samples (mono, at sampleRate) as a complete Opus ".caf" file at the recording format.
-    static std::optional<MediaError> encodeOpusCaf(const QString &path, std::span<const float> samples,
-                                                   int sampleRate);
+    static std::optional<MediaError> encodeOpusCaf(const QString &path, std::span<const float> samples, int sampleRate);
     static std::optional<MediaError> encodeOpusCaf(const QString &path, std::span<const int16_t> samples,
                                                    int sampleRate);
 

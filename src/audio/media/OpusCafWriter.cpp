@@ -22,8 +22,8 @@ OpusCafWriter::OpusCafWriter() = default;
 OpusCafWriter::~OpusCafWriter()
 {
     if (m_format && !m_finished) {
-        LogManager::shared().log(LogLevel::warning,
-                                 QStringLiteral("OpusCafWriter - destroyed before finish(), removing the partial file"));
+        LogManager::shared().log(
+            LogLevel::warning, QStringLiteral("OpusCafWriter - destroyed before finish(), removing the partial file"));
         discard();
     }
 }
@@ -104,8 +104,8 @@ std::optional<MediaError> OpusCafWriter::open(const QString &path, int inputSamp
     if (m_inputRate != RecordingFormat::kSampleRate) {
         SwrContext *swr = nullptr;
         AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-        rc = swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_FLT, RecordingFormat::kSampleRate, &mono,
-                                 AV_SAMPLE_FMT_FLT, m_inputRate, 0, nullptr);
+        rc = swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_FLT, RecordingFormat::kSampleRate, &mono, AV_SAMPLE_FMT_FLT,
+                                 m_inputRate, 0, nullptr);
         m_resampler.reset(swr);
         if (rc < 0 || (rc = swr_init(m_resampler.get())) < 0) {
             discard();
@@ -134,8 +134,7 @@ std::optional<MediaError> OpusCafWriter::open(const QString &path, int inputSamp
 std::optional<MediaError> OpusCafWriter::write(std::span<const int16_t> samples)
 {
     m_converted.resize(samples.size());
-    std::transform(samples.begin(), samples.end(), m_converted.begin(),
-                   [](int16_t s) { return float(s) / 32768.0f; });
+    std::transform(samples.begin(), samples.end(), m_converted.begin(), [](int16_t s) { return float(s) / 32768.0f; });
     return write(std::span<const float>(m_converted));
 }
 

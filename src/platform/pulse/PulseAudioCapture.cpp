@@ -2,8 +2,7 @@
 
 #include "platform/pulse/PulseCaptureStream.h"
 
-PulseAudioCapture::PulseAudioCapture(std::shared_ptr<PulseConnection> connection)
-    : m_connection(std::move(connection))
+PulseAudioCapture::PulseAudioCapture(std::shared_ptr<PulseConnection> connection) : m_connection(std::move(connection))
 {
 }
 

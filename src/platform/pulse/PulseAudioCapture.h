@@ -10,8 +10,7 @@ class PulseAudioCapture : public AudioCapture {
 public:
     explicit PulseAudioCapture(std::shared_ptr<PulseConnection> connection);
 
-    Result start(const Request &request, Samples samples, Failure failure,
-                 std::chrono::milliseconds timeout) override;
+    Result start(const Request &request, Samples samples, Failure failure, std::chrono::milliseconds timeout) override;
 
 private:
     std::shared_ptr<PulseConnection> m_connection;

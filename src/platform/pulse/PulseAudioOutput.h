@@ -10,8 +10,8 @@ class PulseAudioOutput : public AudioOutput {
 public:
     explicit PulseAudioOutput(std::shared_ptr<PulseConnection> connection);
 
-    std::unique_ptr<AudioOutputStream> play(std::vector<float> samples, int sampleRate, float volume,
-                                            QObject *context, Finished finished) override;
+    std::unique_ptr<AudioOutputStream> play(std::vector<float> samples, int sampleRate, float volume, QObject *context,
+                                            Finished finished) override;
 
 private:
     std::shared_ptr<PulseConnection> m_connection;

@@ -24,13 +24,15 @@ struct Lookup : PulseOperationTracker::Payload {
     int generation = 0;
 };
 
-QString text(const char *value) { return value ? QString::fromUtf8(value) : QString(); }
+QString text(const char *value)
+{
+    return value ? QString::fromUtf8(value) : QString();
+}
 
 } // namespace
 
 PulseAudioSources::PulseAudioSources(std::shared_ptr<PulseConnection> connection, QObject *parent)
-    : AudioSources(parent)
-    , m_connection(std::move(connection))
+    : AudioSources(parent), m_connection(std::move(connection))
 {
     qRegisterMetaType<AudioSourceInfo>();
     connect(m_connection.get(), &PulseConnection::ready, this, [this] {
@@ -273,9 +275,9 @@ void PulseAudioSources::finishWrite(pa_operation *operation, const std::shared_p
         return;
     }
     if (write->done)
-        QMetaObject::invokeMethod(this, [done = write->done] { done(false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [done = write->done] { done(false); }, Qt::QueuedConnection);
 }
-
 
 void PulseAudioSources::setDefaultSource(const QString &name, Done done)
 {
@@ -283,8 +285,8 @@ void PulseAudioSources::setDefaultSource(const QString &name, Done done)
     PulseConnection::Lock lock(*m_connection);
     pa_operation *op = nullptr;
     if (m_connection->isReady() && m_connection->context())
-        op = pa_context_set_default_source(m_connection->context(), name.toUtf8().constData(), &PulseAudioSources::writeCallback,
-                                           write.get());
+        op = pa_context_set_default_source(m_connection->context(), name.toUtf8().constData(),
+                                           &PulseAudioSources::writeCallback, write.get());
     finishWrite(op, write);
 }
 
@@ -294,8 +296,8 @@ void PulseAudioSources::setSourceMuted(std::uint32_t index, bool muted, Done don
     PulseConnection::Lock lock(*m_connection);
     pa_operation *op = nullptr;
     if (m_connection->isReady() && m_connection->context())
-        op = pa_context_set_source_mute_by_index(m_connection->context(), index, muted ? 1 : 0, &PulseAudioSources::writeCallback,
-                                                 write.get());
+        op = pa_context_set_source_mute_by_index(m_connection->context(), index, muted ? 1 : 0,
+                                                 &PulseAudioSources::writeCallback, write.get());
     finishWrite(op, write);
 }
 
@@ -310,8 +312,8 @@ void PulseAudioSources::setSourceVolume(std::uint32_t index, float volume, Done 
         pa_cvolume levels;
         const double raw = std::clamp(double(volume), 0.0, double(PA_VOLUME_MAX) / PA_VOLUME_NORM) * PA_VOLUME_NORM;
         pa_cvolume_set(&levels, unsigned(channels), pa_volume_t(std::lround(raw)));
-        op = pa_context_set_source_volume_by_index(m_connection->context(), index, &levels, &PulseAudioSources::writeCallback,
-                                                   write.get());
+        op = pa_context_set_source_volume_by_index(m_connection->context(), index, &levels,
+                                                   &PulseAudioSources::writeCallback, write.get());
     }
     finishWrite(op, write);
 }

@@ -33,9 +33,9 @@ private:
     struct Snapshot;
     struct Write;
 
-    void start();                                // lock held
+    void start();                                                               // lock held
     void onServerEvent(pa_subscription_event_type_t type, std::uint32_t index); // main loop thread
-    void requestSnapshot(int generation);        // lock held
+    void requestSnapshot(int generation);                                       // lock held
     void requestSource(int generation, std::uint32_t index);
     void requestServerInfo(int generation);
     void applySnapshot(int generation, const Snapshot &snapshot);

@@ -6,9 +6,7 @@
 
 PulseCaptureStream::PulseCaptureStream(std::shared_ptr<PulseConnection> connection, AudioCapture::Samples samples,
                                        AudioCapture::Failure failure)
-    : m_connection(std::move(connection))
-    , m_samples(std::move(samples))
-    , m_failure(std::move(failure))
+    : m_connection(std::move(connection)), m_samples(std::move(samples)), m_failure(std::move(failure))
 {
 }
 
@@ -18,7 +16,7 @@ PulseCaptureStream::~PulseCaptureStream()
 }
 
 std::optional<QString> PulseCaptureStream::connectLocked(const AudioCapture::Request &request,
-                                                          std::chrono::milliseconds timeout)
+                                                         std::chrono::milliseconds timeout)
 {
     pa_context *context = m_connection->context();
     if (!context || !m_connection->isReady())
@@ -42,9 +40,8 @@ std::optional<QString> PulseCaptureStream::connectLocked(const AudioCapture::Req
     attributes.tlength = std::uint32_t(-1);
     attributes.prebuf = std::uint32_t(-1);
     attributes.minreq = std::uint32_t(-1);
-    attributes.fragsize = std::uint32_t(
-        pa_usec_to_bytes(pa_usec_t(std::chrono::duration_cast<std::chrono::microseconds>(request.fragment).count()),
-                         &spec));
+    attributes.fragsize = std::uint32_t(pa_usec_to_bytes(
+        pa_usec_t(std::chrono::duration_cast<std::chrono::microseconds>(request.fragment).count()), &spec));
     m_startFragmentBytes = attributes.fragsize;
     if (request.steadyFragment > request.fragment)
         m_steadyFragmentBytes = std::uint32_t(pa_usec_to_bytes(
@@ -107,8 +104,7 @@ void PulseCaptureStream::stateCallback(pa_stream *stream, void *userdata)
 {
     auto *self = static_cast<PulseCaptureStream *>(userdata);
     const auto state = pa_stream_get_state(stream);
-    if ((state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) && self->m_wasReady &&
-        !self->m_failureReported) {
+    if ((state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) && self->m_wasReady && !self->m_failureReported) {
         self->m_failureReported = true;
         if (self->m_failure)
             self->m_failure(state == PA_STREAM_FAILED

@@ -42,8 +42,7 @@ std::shared_ptr<PulseConnection> PulseConnection::shared()
 }
 
 PulseConnection::PulseConnection(const QString &applicationName, QObject *parent)
-    : QObject(parent)
-    , m_applicationName(applicationName)
+    : QObject(parent), m_applicationName(applicationName)
 {
     m_loop = pa_threaded_mainloop_new();
     pa_threaded_mainloop_set_name(m_loop, "ordella-pulse");
@@ -55,7 +54,8 @@ PulseConnection::PulseConnection(const QString &applicationName, QObject *parent
     });
     if (pa_threaded_mainloop_start(m_loop) < 0) {
         m_lastError = QStringLiteral("cannot start the sound server thread");
-        QMetaObject::invokeMethod(this, [this] { emit lost(m_lastError); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { emit lost(m_lastError); }, Qt::QueuedConnection);
         return;
     }
     Lock lock(*this);
@@ -81,8 +81,7 @@ PulseConnection::~PulseConnection()
 }
 
 PulseConnection::Lock::Lock(const PulseConnection &connection)
-    : m_loop(connection.m_loop)
-    , m_locked(m_loop && !pa_threaded_mainloop_in_thread(m_loop))
+    : m_loop(connection.m_loop), m_locked(m_loop && !pa_threaded_mainloop_in_thread(m_loop))
 {
     if (m_locked)
         pa_threaded_mainloop_lock(m_loop);
@@ -149,7 +148,8 @@ void PulseConnection::contextStateCallback(pa_context *context, void *userdata)
         self->m_ready = true;
         self->m_lostReported = false;
         self->m_lastError.clear();
-        QMetaObject::invokeMethod(self, [self] { emit self->ready(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            self, [self] { emit self->ready(); }, Qt::QueuedConnection);
         break;
     }
     case PA_CONTEXT_FAILED:

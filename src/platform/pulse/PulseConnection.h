@@ -76,8 +76,8 @@ private:
     pa_context *m_context = nullptr;
     QString m_applicationName;
     std::atomic<bool> m_ready{false};
-    bool m_lostReported = false; // main loop thread, lock held
-    QString m_lastError;         // lock held
+    bool m_lostReported = false;             // main loop thread, lock held
+    QString m_lastError;                     // lock held
     std::map<int, Subscriber> m_subscribers; // lock held
     int m_nextSubscriber = 1;
     QTimer m_reconnectTimer;

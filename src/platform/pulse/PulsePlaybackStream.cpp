@@ -4,10 +4,8 @@
 
 PulsePlaybackStream::PulsePlaybackStream(std::shared_ptr<PulseConnection> connection, std::vector<float> samples,
                                          QObject *context, AudioOutput::Finished finished)
-    : m_connection(std::move(connection))
-    , m_samples(std::move(samples))
-    , m_context(context)
-    , m_finished(std::move(finished))
+    : m_connection(std::move(connection)), m_samples(std::move(samples)), m_context(context),
+      m_finished(std::move(finished))
 {
 }
 
@@ -51,7 +49,8 @@ void PulsePlaybackStream::report(bool ok)
         return;
     m_reported = true;
     if (m_finished && m_context)
-        QMetaObject::invokeMethod(m_context, [finished = m_finished, ok] { finished(ok); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_context, [finished = m_finished, ok] { finished(ok); }, Qt::QueuedConnection);
 }
 
 void PulsePlaybackStream::releaseLocked()

@@ -20,7 +20,7 @@ public:
     void startLocked(int sampleRate, float volume);
 
 private:
-    void report(bool ok);          // lock held, once
+    void report(bool ok); // lock held, once
     void releaseLocked();
     static void stateCallback(pa_stream *stream, void *self);
     static void writeCallback(pa_stream *stream, size_t bytes, void *self);

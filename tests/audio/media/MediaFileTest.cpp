@@ -217,16 +217,19 @@ TEST_F(MediaFileTest, ReadsLengthOfOtherAudioAndVideoFiles)
         double seconds;
     };
     const Made cases[] = {
-        {"tone.wav", {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                      QStringLiteral("sine=f=300:d=1.25:r=44100")},
+        {"tone.wav",
+         {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+          QStringLiteral("sine=f=300:d=1.25:r=44100")},
          1.25},
-        {"tone.ogg", {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                      QStringLiteral("sine=f=300:d=2.5:r=48000"), QStringLiteral("-c:a"), QStringLiteral("libopus")},
+        {"tone.ogg",
+         {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+          QStringLiteral("sine=f=300:d=2.5:r=48000"), QStringLiteral("-c:a"), QStringLiteral("libopus")},
          2.5},
-        {"clip.mkv", {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                      QStringLiteral("testsrc=d=3:s=64x48:r=10"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                      QStringLiteral("-i"), QStringLiteral("sine=d=3"), QStringLiteral("-c:v"),
-                      QStringLiteral("mpeg4"), QStringLiteral("-shortest")},
+        {"clip.mkv",
+         {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+          QStringLiteral("testsrc=d=3:s=64x48:r=10"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+          QStringLiteral("-i"), QStringLiteral("sine=d=3"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
+          QStringLiteral("-shortest")},
          3.0},
     };
     for (const auto &c : cases) {
