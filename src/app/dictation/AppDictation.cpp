@@ -20,17 +20,11 @@ ManagedObjectContext &viewContextOf(AppDelegate &delegate)
 } // namespace
 
 AppDictation::AppDictation(AppDelegate &delegate, QObject *parent)
-    : QObject(parent)
-    , m_delegate(delegate)
-    , m_appState(AppState::shared())
-    , m_settings(UserDefaults::standard(), SoundHelper::shared())
-    , m_microphone(MicrophoneManager::shared())
-    , m_inserter(AppHelpers::keyChordPoster(), viewContextOf(delegate), UserDefaults::standard())
-    , m_shell(delegate)
-    , m_history(HistoryManager::shared(), viewContextOf(delegate))
-    , m_sounds(SoundHelper::shared())
-    , m_frontmost(AppHelpers::windowSystem())
-    , m_clipboard(AppHelpers::keyChordPoster())
+    : QObject(parent), m_delegate(delegate), m_appState(AppState::shared()),
+      m_settings(UserDefaults::standard(), SoundHelper::shared()), m_microphone(MicrophoneManager::shared()),
+      m_inserter(AppHelpers::keyChordPoster(), viewContextOf(delegate), UserDefaults::standard()), m_shell(delegate),
+      m_history(HistoryManager::shared(), viewContextOf(delegate)), m_sounds(SoundHelper::shared()),
+      m_frontmost(AppHelpers::windowSystem()), m_clipboard(AppHelpers::keyChordPoster())
 {
     m_flow = std::make_unique<DictationFlow>(DictationServices{
         m_appState, m_settings, m_microphone, m_recorders, m_uploader, m_uploaders, m_inserter, m_ai, m_shell, m_shell,

@@ -27,8 +27,7 @@ class AppDelegate;
 // the delegate exists and calls install(): the delegate's flow methods and the shortcut actions of
 // the hot-key subsystem then run the flow. The transcription upload and the AI actions are
 // stand-ins that fail cleanly until those subsystems exist.
-class AppDictation : public QObject
-{
+class AppDictation : public QObject {
     Q_OBJECT
 
 public:

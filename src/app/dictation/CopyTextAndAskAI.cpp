@@ -15,9 +15,7 @@ void log(LogLevel level, const QString &message)
 } // namespace
 
 CopyTextAndAskAI::CopyTextAndAskAI(DictationController &controller, DictationServices services, QObject *parent)
-    : QObject(parent)
-    , m_controller(controller)
-    , m_services(services)
+    : QObject(parent), m_controller(controller), m_services(services)
 {
 }
 
@@ -29,7 +27,8 @@ void CopyTextAndAskAI::copyTextAndAskAI(const std::optional<QString> &itemId, co
     std::optional<QString> selection = m_services.clipboard.selectedTextFromFrontmostApp();
     if (selection && !selection->isEmpty()) {
         log(LogLevel::info,
-            QStringLiteral(".copyTextAndAskAI{} - selectedText : <privatized> ( from getSelectedTextFromFrontmostApp() )"));
+            QStringLiteral(
+                ".copyTextAndAskAI{} - selectedText : <privatized> ( from getSelectedTextFromFrontmostApp() )"));
         runOnSelection(saved, selection, itemId, shortcut);
         return;
     }
@@ -42,8 +41,9 @@ void CopyTextAndAskAI::copyTextAndAskAI(const std::optional<QString> &itemId, co
         std::optional<QString> text;
         if (copied.clipboardChanged && copied.text && !copied.text->isEmpty())
             text = copied.text;
-        log(LogLevel::info, text ? QStringLiteral(".copyTextAndAskAI{} - selectedText : <privatized> ( from getStringWithCommandC() )")
-                                 : QStringLiteral(".copyTextAndAskAI{} - selectedText : NIL"));
+        log(LogLevel::info,
+            text ? QStringLiteral(".copyTextAndAskAI{} - selectedText : <privatized> ( from getStringWithCommandC() )")
+                 : QStringLiteral(".copyTextAndAskAI{} - selectedText : NIL"));
         self->runOnSelection(saved, text, itemId, shortcut);
     });
 }
@@ -68,8 +68,8 @@ void CopyTextAndAskAI::runOnSelection(const SelectionClipboard::Snapshot &saved,
 
     // The run's result comes back through the controller's insertion, which drops it after a cancel.
     m_controller.setAIRunOwner(QUuid::createUuid());
-    const AIRunStart start = m_services.ai.executeActionForItemWithText(*itemId, *selection, false, false,
-                                                                       shortcut.completionType());
+    const AIRunStart start =
+        m_services.ai.executeActionForItemWithText(*itemId, *selection, false, false, shortcut.completionType());
     if (start == AIRunStart::noItem) {
         log(LogLevel::warning, QStringLiteral("copyTextAndAskAI{} - found no Item for itemId: ") + *itemId);
         m_controller.setAIRunOwner(std::nullopt);

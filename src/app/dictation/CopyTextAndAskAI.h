@@ -9,8 +9,7 @@ class DictationController;
 // The copy-text action: runs the shortcut's AI item on the text selected in the application in
 // front, leaving the user's clipboard as it was (every format). Nothing goes to an AI server when
 // no text was selected.
-class CopyTextAndAskAI : public QObject
-{
+class CopyTextAndAskAI : public QObject {
     Q_OBJECT
 
 public:

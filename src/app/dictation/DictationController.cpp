@@ -59,8 +59,7 @@ const QString kRefusedSound = QStringLiteral("Basso");
 } // namespace
 
 DictationController::DictationController(DictationServices services, QObject *parent)
-    : QObject(parent)
-    , m_services(services)
+    : QObject(parent), m_services(services)
 {
     m_recordingDurationTimer.setSingleShot(true);
     connect(&m_recordingDurationTimer, &QTimer::timeout, this, &DictationController::recordingShortcutKeyUpByTimer);
@@ -109,13 +108,14 @@ void DictationController::recordingShortcutKeyDown()
 {
     if (!m_services.overlays.panelsReady()) {
         log(LogLevel::warning,
-            QStringLiteral("recordingShortcutKeyDown() - overlayScreenController not initialized, app still launching"));
+            QStringLiteral(
+                "recordingShortcutKeyDown() - overlayScreenController not initialized, app still launching"));
         return;
     }
     // A request still being accepted counts as busy: two starts must never make two recorders.
     if (m_appStatus != AppActivity::idle || m_request) {
-        log(LogLevel::warning, QStringLiteral("recordingShortcutKeyDown() - app not idle (.") + rawValue(m_appStatus)
-                + QStringLiteral("), skipping!"));
+        log(LogLevel::warning, QStringLiteral("recordingShortcutKeyDown() - app not idle (.") + rawValue(m_appStatus) +
+                                   QStringLiteral("), skipping!"));
         if (m_services.settings.soundEnabled())
             m_services.sounds.play(kRefusedSound);
         return;
@@ -129,8 +129,8 @@ void DictationController::beginRecordingRequest(const QUuid &id)
     m_services.appState.setLastGloballyInitiatedRequestID(id);
 
     if (!m_services.appState.internetAvailable()) {
-        log(LogLevel::error, QStringLiteral("recordingShortcutKeyDown() - requestID: ") + idText(id)
-                + QStringLiteral(" - error: networkError"));
+        log(LogLevel::error, QStringLiteral("recordingShortcutKeyDown() - requestID: ") + idText(id) +
+                                 QStringLiteral(" - error: networkError"));
         m_services.alerts.showErrorDialog(DictationError::localized(ODLLocalizedError::networkError), std::nullopt,
                                           true, false);
         finishRequest(id);
@@ -154,12 +154,12 @@ void DictationController::failStart(const QUuid &id, ODLLocalizedError error, bo
 void DictationController::prepareMicrophoneAndStart(const QUuid &id)
 {
     if (!isCurrent(id) || m_request->stage != Stage::accepting) {
-        log(LogLevel::info, QStringLiteral("recordingShortcutKeyDown() - requestID: ") + idText(id)
-                + QStringLiteral(" - request ended before the microphone was prepared"));
+        log(LogLevel::info, QStringLiteral("recordingShortcutKeyDown() - requestID: ") + idText(id) +
+                                QStringLiteral(" - request ended before the microphone was prepared"));
         return;
     }
-    log(LogLevel::info, QStringLiteral("recordingShortcutKeyDown() - requestid: ") + idText(id)
-            + QStringLiteral(" - start selecting Mic selectOptimalInputDevice"));
+    log(LogLevel::info, QStringLiteral("recordingShortcutKeyDown() - requestid: ") + idText(id) +
+                            QStringLiteral(" - start selecting Mic selectOptimalInputDevice"));
 
     auto &microphone = m_services.microphone;
     const std::optional<MicDevice> device = microphone.selectOptimalInputDevice();
@@ -184,18 +184,18 @@ void DictationController::prepareMicrophoneAndStart(const QUuid &id)
 
     if (const std::optional<float> volume = microphone.inputVolume(*device); volume && *volume < kLowVolumeThreshold) {
         if (!microphone.setInputVolume(*device, kRaisedVolume)) {
-            log(LogLevel::error, QStringLiteral("recordingShortcutKeyDown() - Microphone input volume very low: ")
-                    + QString::number(double(*volume)) + QStringLiteral(" (threshold: ")
-                    + QString::number(double(kLowVolumeThreshold)) + QStringLiteral(")"));
+            log(LogLevel::error, QStringLiteral("recordingShortcutKeyDown() - Microphone input volume very low: ") +
+                                     QString::number(double(*volume)) + QStringLiteral(" (threshold: ") +
+                                     QString::number(double(kLowVolumeThreshold)) + QStringLiteral(")"));
             failStart(id, ODLLocalizedError::microphoneLowVolumeError, true);
             return;
         }
         log(LogLevel::info, QStringLiteral("recordingShortcutKeyDown() - Microphone volume raised"));
     }
 
-    log(LogLevel::info, QStringLiteral("recordingShortcutKeyDown() - requestID: ") + idText(id)
-            + QStringLiteral(" - currentMicrophone: ") + device->name + QStringLiteral(" (")
-            + rawValue(device->transportType) + QStringLiteral(")"));
+    log(LogLevel::info, QStringLiteral("recordingShortcutKeyDown() - requestID: ") + idText(id) +
+                            QStringLiteral(" - currentMicrophone: ") + device->name + QStringLiteral(" (") +
+                            rawValue(device->transportType) + QStringLiteral(")"));
 
     if (!startRecording(id))
         return;
@@ -204,8 +204,8 @@ void DictationController::prepareMicrophoneAndStart(const QUuid &id)
 
     // The key went up while the request was being accepted: stop now that there is a recording.
     if (isCurrent(id) && m_request->stopRequested) {
-        log(LogLevel::info, QStringLiteral("onRecordingShortcut() - requestID: ") + idText(id)
-                + QStringLiteral(" - stop was requested before the recording began, stopping now"));
+        log(LogLevel::info, QStringLiteral("onRecordingShortcut() - requestID: ") + idText(id) +
+                                QStringLiteral(" - stop was requested before the recording began, stopping now"));
         recordingShortcutKeyUp();
     }
 }
@@ -213,8 +213,8 @@ void DictationController::prepareMicrophoneAndStart(const QUuid &id)
 bool DictationController::startRecording(const QUuid &id)
 {
     const QString path = m_services.recorders.newRecordingPath(QDateTime::currentDateTime());
-    log(LogLevel::info, QStringLiteral("startRecording() - requestID ") + idText(id)
-            + QStringLiteral(" - starting recording to ") + path);
+    log(LogLevel::info, QStringLiteral("startRecording() - requestID ") + idText(id) +
+                            QStringLiteral(" - starting recording to ") + path);
     if (m_services.settings.playSoundOnRecordingStart())
         m_services.sounds.play(m_services.settings.recordingStartSoundName());
 
@@ -264,8 +264,8 @@ void DictationController::startRecordingDurationTimer(int minutes)
 
 void DictationController::stopRecordingDurationTimer(const QString &caller, const QString &reason)
 {
-    log(LogLevel::info, QStringLiteral("stopRecordingDurationTimer() - at: ") + nowText() + QStringLiteral(" - caller: ")
-            + caller + QStringLiteral(", reason: ") + reason);
+    log(LogLevel::info, QStringLiteral("stopRecordingDurationTimer() - at: ") + nowText() +
+                            QStringLiteral(" - caller: ") + caller + QStringLiteral(", reason: ") + reason);
     onGuiThread([this, caller, reason] {
         if (!m_recordingDurationTimer.isActive())
             return;
@@ -277,10 +277,11 @@ void DictationController::stopRecordingDurationTimer(const QString &caller, cons
 void DictationController::logRecordingDurationTimerStopped(const QString &caller, const QString &reason)
 {
     const int total = effectiveTapTimeoutMinutes(m_services.settings.tapAndRecordTimeoutMinutes()) * 60;
-    log(LogLevel::info, QStringLiteral("logRecordingDurationTimerStopped() - at: ") + nowText()
-            + QStringLiteral(" - remaining: ") + QString::number(m_recordingDurationTimer.remainingTime() / 1000.0)
-            + QStringLiteral("s (out of ") + QString::number(total) + QStringLiteral(".0s) - caller: ") + caller
-            + QStringLiteral(" - reason: ") + reason);
+    log(LogLevel::info, QStringLiteral("logRecordingDurationTimerStopped() - at: ") + nowText() +
+                            QStringLiteral(" - remaining: ") +
+                            QString::number(m_recordingDurationTimer.remainingTime() / 1000.0) +
+                            QStringLiteral("s (out of ") + QString::number(total) + QStringLiteral(".0s) - caller: ") +
+                            caller + QStringLiteral(" - reason: ") + reason);
 }
 
 void DictationController::recordingShortcutKeyUpByTimer()
@@ -296,15 +297,15 @@ void DictationController::recordingShortcutKeyUp()
     // Released before the recorder runs: remember it, so this recording still has a stop.
     if (m_request && m_request->stage == Stage::accepting) {
         m_request->stopRequested = true;
-        log(LogLevel::info, QStringLiteral("onRecordingShortcut() - requestID: ") + idText(m_request->id)
-                + QStringLiteral(" - stop requested before the recording began, will stop once it runs"));
+        log(LogLevel::info, QStringLiteral("onRecordingShortcut() - requestID: ") + idText(m_request->id) +
+                                QStringLiteral(" - stop requested before the recording began, will stop once it runs"));
         stopRecordingDurationTimer(QStringLiteral("recordingShortcutKeyUp()"),
                                    QStringLiteral("user stopped recording"));
         return;
     }
     if (m_appStatus != AppActivity::recording) {
-        log(LogLevel::warning, QStringLiteral("onRecordingShortcut() - app not recording (.") + rawValue(m_appStatus)
-                + QStringLiteral("), skipping!"));
+        log(LogLevel::warning, QStringLiteral("onRecordingShortcut() - app not recording (.") + rawValue(m_appStatus) +
+                                   QStringLiteral("), skipping!"));
         if (m_services.settings.soundEnabled())
             m_services.sounds.play(kRefusedSound);
         return;
@@ -320,7 +321,8 @@ void DictationController::stopRecordingAndTranscribe()
         m_recordAudio->stop();
         log(LogLevel::info, QStringLiteral("onRecordingShortcut() - ++++ recording stopped ++++"));
     } else {
-        log(LogLevel::info, QStringLiteral("onRecordingShortcut() - self.recordAudio is nil, recording not stopped (not recording)"));
+        log(LogLevel::info,
+            QStringLiteral("onRecordingShortcut() - self.recordAudio is nil, recording not stopped (not recording)"));
     }
     if (m_request && m_request->stage == Stage::recording) {
         m_request->stage = Stage::stopping;
@@ -340,8 +342,8 @@ void DictationController::onRecorderFinishTimeout()
     if (!m_request || m_request->stage != Stage::stopping)
         return;
     const QUuid id = m_request->id;
-    log(LogLevel::error, QStringLiteral("onRecordingShortcut() - requestID: ") + idText(id)
-            + QStringLiteral(" - the recorder did not report its file, giving up"));
+    log(LogLevel::error, QStringLiteral("onRecordingShortcut() - requestID: ") + idText(id) +
+                             QStringLiteral(" - the recorder did not report its file, giving up"));
     m_abandonedRequests.insert(id);
     reportFailure(id, std::nullopt, DictationError::localized(ODLLocalizedError::transcriptionFailedError));
     finishRequest(id);
@@ -351,14 +353,14 @@ void DictationController::handleRecorderFailed(const QUuid &id, const QString &r
 {
     if (auto node = m_pendingRecorders.extract(id); !node.empty())
         QTimer::singleShot(0, this, [recorder = std::move(node.mapped())] {});
-    log(LogLevel::error, QStringLiteral("startRecording() - requestID ") + idText(id)
-            + QStringLiteral(" - the recording could not start: ") + reason);
+    log(LogLevel::error, QStringLiteral("startRecording() - requestID ") + idText(id) +
+                             QStringLiteral(" - the recording could not start: ") + reason);
     if (!isCurrent(id))
         return;
     m_recorderFinishTimer.stop();
     stopRecordingDurationTimer(QStringLiteral("startRecording()"), QStringLiteral("recorder failed"));
-    const DictationError error =
-        DictationError::message(std::nullopt, localized("The recording could not be started. Please check your microphone."));
+    const DictationError error = DictationError::message(
+        std::nullopt, localized("The recording could not be started. Please check your microphone."));
     finishRequest(id);
     m_services.alerts.showErrorDialog(error, std::nullopt, true, false);
 }
@@ -373,16 +375,17 @@ void DictationController::handleRecordingFinished(const QUuid &id, const QString
     if (isCurrent(id))
         m_recorderFinishTimer.stop();
 
-    log(LogLevel::info, QStringLiteral("startRecording() - requestID ") + idText(id)
-            + QStringLiteral(" - recording completed with status ") + boolText(success) + QStringLiteral(" - url: ")
-            + QUrl::fromLocalFile(filePath).toString());
+    log(LogLevel::info, QStringLiteral("startRecording() - requestID ") + idText(id) +
+                            QStringLiteral(" - recording completed with status ") + boolText(success) +
+                            QStringLiteral(" - url: ") + QUrl::fromLocalFile(filePath).toString());
 
     const qint64 durationMs = (m_services.clock.now() - startTime).count();
     const int minimum = m_services.settings.minimumRecordingDuration();
     if (durationMs < minimum) {
-        log(LogLevel::warning, QStringLiteral("startRecording() - requestID ") + idText(id)
-                + QStringLiteral(" - recording too short (") + QString::number(double(durationMs), 'f', 1)
-                + QStringLiteral(" < minimum of ") + QString::number(minimum) + QStringLiteral("), discarding!"));
+        log(LogLevel::warning, QStringLiteral("startRecording() - requestID ") + idText(id) +
+                                   QStringLiteral(" - recording too short (") +
+                                   QString::number(double(durationMs), 'f', 1) + QStringLiteral(" < minimum of ") +
+                                   QString::number(minimum) + QStringLiteral("), discarding!"));
         // Not kept in the history, so not kept on disk either.
         m_services.recorders.removeRecording(filePath);
         finishRequest(id);
@@ -398,8 +401,9 @@ void DictationController::handleRecordingFinished(const QUuid &id, const QString
     }
 
     if (m_abandonedRequests.contains(id)) {
-        log(LogLevel::warning, QStringLiteral("startRecording() - requestID ") + idText(id)
-                + QStringLiteral(" - file arrived after the request was given up, keeping it in the history only"));
+        log(LogLevel::warning,
+            QStringLiteral("startRecording() - requestID ") + idText(id) +
+                QStringLiteral(" - file arrived after the request was given up, keeping it in the history only"));
         m_services.history.log(HistoryManagerLogLevel::error,
                                errorDescription(ODLLocalizedError::transcriptionFailedError), filePath, id);
         return;
@@ -416,14 +420,14 @@ void DictationController::resolveActionAndHandOff(const QUuid &id, const QString
         shortcut = m_request->shortcut;
     const std::optional<ShortcutAction> action = shortcut ? shortcut->action() : std::nullopt;
     if (!action) {
-        log(LogLevel::error, QStringLiteral("startRecording() - requestID ") + idText(id)
-                + QStringLiteral(" - no shortcut action for the recording"));
+        log(LogLevel::error, QStringLiteral("startRecording() - requestID ") + idText(id) +
+                                 QStringLiteral(" - no shortcut action for the recording"));
         reportFailure(id, filePath, DictationError::localized(ODLLocalizedError::unknownError));
         finishRequest(id);
         return;
     }
-    log(LogLevel::info, QStringLiteral("startRecording() - requestID ") + idText(id)
-            + QStringLiteral(" - shortcut action: ") + rawValue(*action));
+    log(LogLevel::info, QStringLiteral("startRecording() - requestID ") + idText(id) +
+                            QStringLiteral(" - shortcut action: ") + rawValue(*action));
     handleRecordingCompletion(filePath, success, id, *action, shortcut->intelligenceActionItemIdString);
 }
 
@@ -432,21 +436,23 @@ void DictationController::resolveActionAndHandOff(const QUuid &id, const QString
 void DictationController::handleRecordingCompletion(const QString &filePath, bool success, const QUuid &id,
                                                     ShortcutAction action, const std::optional<QString> &itemId)
 {
-    log(LogLevel::info, QStringLiteral("AppDelegate.handleRecordingCompletion() - requestID: ") + idText(id)
-            + QStringLiteral(" - recording completed: ") + QUrl::fromLocalFile(filePath).toString()
-            + QStringLiteral(", status: ") + boolText(success));
+    log(LogLevel::info, QStringLiteral("AppDelegate.handleRecordingCompletion() - requestID: ") + idText(id) +
+                            QStringLiteral(" - recording completed: ") + QUrl::fromLocalFile(filePath).toString() +
+                            QStringLiteral(", status: ") + boolText(success));
 
     const std::optional<DictationShortcut> active = m_services.appState.currentlyActiveUserShortcut();
-    log(LogLevel::info, QStringLiteral("AppDelegate.handleRecordingCompletion() - currentlyActiveUserShortcut: ")
-            + (active ? optionalText(active->shortcutActionRawValue) : QStringLiteral("nil")));
+    log(LogLevel::info, QStringLiteral("AppDelegate.handleRecordingCompletion() - currentlyActiveUserShortcut: ") +
+                            (active ? optionalText(active->shortcutActionRawValue) : QStringLiteral("nil")));
 
     const std::optional<DictationShortcut> floating = m_services.appState.floatingButtonMenuShortcut();
     const std::optional<ShortcutAction> floatingAction = floating ? floating->action() : std::nullopt;
     const std::optional<QString> floatingItemId = floating ? floating->intelligenceActionItemIdString : std::nullopt;
-    log(LogLevel::info, QStringLiteral("AppDelegate.handleRecordingCompletion() - floatingButtonMenuShortcutAction    : ")
-            + (floatingAction ? rawValue(*floatingAction) : QStringLiteral("nil")));
-    log(LogLevel::info, QStringLiteral("AppDelegate.handleRecordingCompletion() - floatingButtonMenuActionItemIdString: ")
-            + optionalText(floatingItemId));
+    log(LogLevel::info,
+        QStringLiteral("AppDelegate.handleRecordingCompletion() - floatingButtonMenuShortcutAction    : ") +
+            (floatingAction ? rawValue(*floatingAction) : QStringLiteral("nil")));
+    log(LogLevel::info,
+        QStringLiteral("AppDelegate.handleRecordingCompletion() - floatingButtonMenuActionItemIdString: ") +
+            optionalText(floatingItemId));
 
     const ShortcutAction resolvedAction = floatingAction.value_or(action);
     const std::optional<QString> resolvedItemId = floatingItemId ? floatingItemId : itemId;
@@ -456,15 +462,15 @@ void DictationController::handleRecordingCompletion(const QString &filePath, boo
     const bool diarization = resolvedAction == ShortcutAction::voiceToDialog;
     const std::optional<QString> inputLanguageCode = active ? active->inputLanguageCode : std::nullopt;
 
-    log(LogLevel::info, QStringLiteral("AppDelegate.handleRecordingCompletion() - requestID: ") + idText(id)
-            + QStringLiteral(" - action: ") + rawValue(resolvedAction) + QStringLiteral(" - promptId: ")
-            + (aiRequest ? optionalText(aiRequest->promptId) : QStringLiteral("nil"))
-            + QStringLiteral(", diarization: ") + boolText(diarization) + QStringLiteral(", inputLanguageCode: ")
-            + optionalText(inputLanguageCode));
+    log(LogLevel::info, QStringLiteral("AppDelegate.handleRecordingCompletion() - requestID: ") + idText(id) +
+                            QStringLiteral(" - action: ") + rawValue(resolvedAction) + QStringLiteral(" - promptId: ") +
+                            (aiRequest ? optionalText(aiRequest->promptId) : QStringLiteral("nil")) +
+                            QStringLiteral(", diarization: ") + boolText(diarization) +
+                            QStringLiteral(", inputLanguageCode: ") + optionalText(inputLanguageCode));
 
     const UploadContext context{id, filePath, resolvedAction, resolvedItemId.value_or(QString())};
-    log(LogLevel::info, QStringLiteral("AudioUploadManager.uploadRecording() - requestID: ") + idText(id)
-            + QStringLiteral(", inputLanguageCode: ") + optionalText(inputLanguageCode));
+    log(LogLevel::info, QStringLiteral("AudioUploadManager.uploadRecording() - requestID: ") + idText(id) +
+                            QStringLiteral(", inputLanguageCode: ") + optionalText(inputLanguageCode));
 
     TranscriptionUploadRequest request;
     request.filePath = filePath;
@@ -498,8 +504,8 @@ void DictationController::handleTranscriptionResult(const UploadContext &context
                                                     const std::optional<DictationError> &error)
 {
     if (isCancelled(context.requestId)) {
-        log(LogLevel::info, QStringLiteral("AppDelegate.handleRecordingCompletion() - requestID: ")
-                + idText(context.requestId) + QStringLiteral(" - request was cancelled, result dropped"));
+        log(LogLevel::info, QStringLiteral("AppDelegate.handleRecordingCompletion() - requestID: ") +
+                                idText(context.requestId) + QStringLiteral(" - request was cancelled, result dropped"));
         return;
     }
     log(LogLevel::info, QStringLiteral("AppDelegate.handleRecordingCompletion() - result: <privatized>"));
@@ -511,8 +517,10 @@ void DictationController::handleTranscriptionResult(const UploadContext &context
 
     if (text && language) {
         m_services.settings.setLastDetectedLanguageCode(*language);
-        log(LogLevel::info, QStringLiteral("AppDelegate.handleRecordingCompletion() - generatedText: <privatized> - detectedLanguage: ")
-                + *language);
+        log(LogLevel::info,
+            QStringLiteral(
+                "AppDelegate.handleRecordingCompletion() - generatedText: <privatized> - detectedLanguage: ") +
+                *language);
         m_services.history.log(HistoryManagerLogLevel::success, *text, context.filePath, context.requestId);
         switch (context.action) {
         case ShortcutAction::recordAndTranscribe:
@@ -543,7 +551,8 @@ void DictationController::handleTranscriptionResult(const UploadContext &context
     }
 
     if (error) {
-        log(LogLevel::error, QStringLiteral("AppDelegate.handleRecordingCompletion() - error: ") + error->debugDescription);
+        log(LogLevel::error,
+            QStringLiteral("AppDelegate.handleRecordingCompletion() - error: ") + error->debugDescription);
         m_services.history.log(HistoryManagerLogLevel::error, error->localizedDescription, context.filePath,
                                context.requestId);
         m_services.alerts.showErrorDialog(*error, statusCode, false, false);
@@ -553,7 +562,8 @@ void DictationController::handleTranscriptionResult(const UploadContext &context
     }
 
     if (message) {
-        log(LogLevel::error, QStringLiteral("AppDelegate.handleRecordingCompletion() - backend message error: ") + *message);
+        log(LogLevel::error,
+            QStringLiteral("AppDelegate.handleRecordingCompletion() - backend message error: ") + *message);
         m_services.history.log(HistoryManagerLogLevel::error, *message, context.filePath, context.requestId);
         m_services.alerts.showErrorDialog(DictationError::message(std::nullopt, *message), statusCode, true, false);
         finishRequest(context.requestId);
@@ -572,8 +582,9 @@ void DictationController::handleUploadFinished(const UploadContext &context)
     // never came): report it rather than stay in processing.
     const Stage stage = m_request->stage;
     if (stage == Stage::uploading || stage == Stage::awaitingCompletion) {
-        log(LogLevel::warning, QStringLiteral("AppDelegate.handleRecordingCompletion() - requestID: ")
-                + idText(context.requestId) + QStringLiteral(" - upload ended without a usable result"));
+        log(LogLevel::warning, QStringLiteral("AppDelegate.handleRecordingCompletion() - requestID: ") +
+                                   idText(context.requestId) +
+                                   QStringLiteral(" - upload ended without a usable result"));
         reportUnusableResult(context.filePath, context.requestId, std::nullopt);
         finishRequest(context.requestId);
     }
@@ -582,9 +593,8 @@ void DictationController::handleUploadFinished(const UploadContext &context)
 void DictationController::reportUnusableResult(const QString &filePath, const QUuid &id,
                                                std::optional<qint64> statusCode)
 {
-    const DictationError error = DictationError::localized(m_services.appState.internetAvailable()
-                                                               ? ODLLocalizedError::unknownError
-                                                               : ODLLocalizedError::networkError);
+    const DictationError error = DictationError::localized(
+        m_services.appState.internetAvailable() ? ODLLocalizedError::unknownError : ODLLocalizedError::networkError);
     m_services.history.log(HistoryManagerLogLevel::error, error.localizedDescription, filePath, id);
     m_services.alerts.showErrorDialog(error, statusCode, false, false);
 }
@@ -600,7 +610,8 @@ void DictationController::processTranscriptWithAI(const UploadContext &context, 
 {
     log(LogLevel::info, QStringLiteral("AppDelegate.handleRecordingCompletion() - itemId: ") + context.itemId);
     if (transcript.isEmpty()) {
-        log(LogLevel::warning, QStringLiteral("AppDelegate.handleRecordingCompletion() - generatedText is empty, stopped processing"));
+        log(LogLevel::warning,
+            QStringLiteral("AppDelegate.handleRecordingCompletion() - generatedText is empty, stopped processing"));
         finishRequest(context.requestId);
         return;
     }
@@ -616,12 +627,14 @@ void DictationController::processTranscriptWithAI(const UploadContext &context, 
             m_request->stage = Stage::awaitingCompletion;
         break;
     case AIRunStart::noItem:
-        log(LogLevel::error, QStringLiteral("AppDelegate.handleRecordingCompletion() - requestID: ")
-                + idText(context.requestId) + QStringLiteral(" - no AI item for itemId: ") + context.itemId);
+        log(LogLevel::error, QStringLiteral("AppDelegate.handleRecordingCompletion() - requestID: ") +
+                                 idText(context.requestId) + QStringLiteral(" - no AI item for itemId: ") +
+                                 context.itemId);
         m_aiRunOwner.reset();
-        reportFailure(context.requestId, context.filePath,
-                      DictationError::message(std::nullopt, localized("The AI action of this shortcut no longer exists. "
-                                                                      "The transcript is in the history.")));
+        reportFailure(
+            context.requestId, context.filePath,
+            DictationError::message(std::nullopt, localized("The AI action of this shortcut no longer exists. "
+                                                            "The transcript is in the history.")));
         finishRequest(context.requestId);
         break;
     }
@@ -634,12 +647,16 @@ void DictationController::deliverCompletion(const UploadContext &context, const 
         source = m_services.appState.currentlyActiveUserShortcut();
     const std::optional<IntelligenceActionCompletionType> type = source ? source->completionType() : std::nullopt;
     if (type == IntelligenceActionCompletionType::dialog) {
-        log(LogLevel::info, QStringLiteral("AppDelegate.handleRecordingCompletion() - currentlyActiveIntelligenceActionCompletionType is .dialog, opening completion in IntelligenceResultView"));
+        log(LogLevel::info,
+            QStringLiteral("AppDelegate.handleRecordingCompletion() - currentlyActiveIntelligenceActionCompletionType "
+                           "is .dialog, opening completion in IntelligenceResultView"));
         setStage(context.requestId, Stage::showingResults);
         m_services.ai.openIntelligenceResultsWindow(completion);
         return;
     }
-    log(LogLevel::info, QStringLiteral("AppDelegate.handleRecordingCompletion() - currentlyActiveIntelligenceActionCompletionType is .paste OR nil, pasting completion"));
+    log(LogLevel::info,
+        QStringLiteral("AppDelegate.handleRecordingCompletion() - currentlyActiveIntelligenceActionCompletionType is "
+                       ".paste OR nil, pasting completion"));
     performPasting(completion, context.requestId);
 }
 
@@ -664,14 +681,14 @@ void DictationController::performPasting(const QString &text, const std::optiona
                                          const std::function<void(bool)> &completion)
 {
     if (requestId && isCancelled(*requestId)) {
-        log(LogLevel::warning, QStringLiteral("performPasting() - requestID: ") + idText(*requestId)
-                + QStringLiteral(" - request was cancelled, nothing inserted"));
+        log(LogLevel::warning, QStringLiteral("performPasting() - requestID: ") + idText(*requestId) +
+                                   QStringLiteral(" - request was cancelled, nothing inserted"));
         if (completion)
             completion(false);
         return;
     }
-    log(LogLevel::warning,
-        QStringLiteral("performPasting() - text character count: ") + QString::number(TranscriptText::characterCount(text)));
+    log(LogLevel::warning, QStringLiteral("performPasting() - text character count: ") +
+                               QString::number(TranscriptText::characterCount(text)));
     if (!text.isEmpty()) {
         const QString substituted = m_services.inserter.applySubstitutions(text);
         log(LogLevel::info, QStringLiteral("performPasting() - pasting text: <privatized>"));
@@ -703,13 +720,13 @@ void DictationController::deliverToTarget(const QString &text, std::optional<qin
             std::nullopt, true, false);
     };
     if (!frontmost.isRunning(*targetPid)) {
-        log(LogLevel::warning, QStringLiteral("performPasting() - target application ") + QString::number(*targetPid)
-                + QStringLiteral(" is gone, text left on the clipboard"));
+        log(LogLevel::warning, QStringLiteral("performPasting() - target application ") + QString::number(*targetPid) +
+                                   QStringLiteral(" is gone, text left on the clipboard"));
         keepOnClipboard();
         return;
     }
-    log(LogLevel::info, QStringLiteral("performPasting() - activating target application ") + QString::number(*targetPid)
-            + QStringLiteral(" before inserting"));
+    log(LogLevel::info, QStringLiteral("performPasting() - activating target application ") +
+                            QString::number(*targetPid) + QStringLiteral(" before inserting"));
     QPointer<DictationController> self(this);
     frontmost.activate(*targetPid, [self, text, requestId, keepOnClipboard](bool activated) {
         if (!self)
@@ -729,8 +746,8 @@ void DictationController::finishRequest(const std::optional<QUuid> &id)
 {
     if (m_request && (!id || m_request->id != *id))
         return; // another dictation runs now; leave its state alone
-    if (!m_request
-        && (m_appStatus == AppActivity::filesMenuViewRecording || m_appStatus == AppActivity::continuousSpeechActive))
+    if (!m_request &&
+        (m_appStatus == AppActivity::filesMenuViewRecording || m_appStatus == AppActivity::continuousSpeechActive))
         return;
     m_request.reset();
     m_recorderFinishTimer.stop();
@@ -740,7 +757,8 @@ void DictationController::finishRequest(const std::optional<QUuid> &id)
 void DictationController::returnToIdle()
 {
     if (m_services.continuousSpeech.isActive()) {
-        log(LogLevel::warning, QStringLiteral("setupMenuWithMainMenu() - ContinuousSpeechManager.shared.isActive, skipping!"));
+        log(LogLevel::warning,
+            QStringLiteral("setupMenuWithMainMenu() - ContinuousSpeechManager.shared.isActive, skipping!"));
         return;
     }
     applyIdle();
@@ -749,7 +767,8 @@ void DictationController::returnToIdle()
 void DictationController::setupMenuWithMainMenu()
 {
     if (m_services.continuousSpeech.isActive()) {
-        log(LogLevel::warning, QStringLiteral("setupMenuWithMainMenu() - ContinuousSpeechManager.shared.isActive, skipping!"));
+        log(LogLevel::warning,
+            QStringLiteral("setupMenuWithMainMenu() - ContinuousSpeechManager.shared.isActive, skipping!"));
         return;
     }
     onGuiThread([this] {
@@ -798,7 +817,8 @@ void DictationController::applyRecording(AppActivity activity)
 
 void DictationController::applyProcessing()
 {
-    log(LogLevel::info, QStringLiteral("setupMenuWithTranslation() - On main thread, setting appStatus to .processing"));
+    log(LogLevel::info,
+        QStringLiteral("setupMenuWithTranslation() - On main thread, setting appStatus to .processing"));
     setAppStatus(AppActivity::processing);
     m_services.appState.clearLastKnownErrorLocalizedDescription();
     log(LogLevel::info, QStringLiteral("setupMenuWithTranslation() - About to show transcribing overlay"));
@@ -829,7 +849,8 @@ void DictationController::endSideRequest(const QUuid &id)
 void DictationController::cancelRecordingAndProcessing()
 {
     m_services.appState.setLastGloballyCancelledRequestID(m_services.appState.lastGloballyInitiatedRequestID());
-    log(LogLevel::warning, QStringLiteral("cancelRecordingAndProcessing() - recording/processing has been cancelled by the user"));
+    log(LogLevel::warning,
+        QStringLiteral("cancelRecordingAndProcessing() - recording/processing has been cancelled by the user"));
 
     if (m_request)
         m_cancelledRequests.insert(m_request->id);

@@ -24,8 +24,7 @@
 // At most one dictation request runs at a time. Transcribe-last and copy-text run beside it as
 // side requests: cancel reaches them too, and their end returns the application to idle only when
 // no dictation is running.
-class DictationController : public QObject
-{
+class DictationController : public QObject {
     Q_OBJECT
 
 public:
@@ -99,16 +98,14 @@ private:
         awaitingCompletion, // the server is to send the AI completion
         showingResults,     // the AI results window is open
     };
-    struct Request
-    {
+    struct Request {
         QUuid id;
         Stage stage = Stage::accepting;
         bool stopRequested = false;
         std::optional<DictationShortcut> shortcut;
         std::chrono::milliseconds startTime{0};
     };
-    struct UploadContext
-    {
+    struct UploadContext {
         QUuid requestId;
         QString filePath;
         ShortcutAction action;

@@ -10,8 +10,7 @@
 
 // The dictation flow as AppDelegate owns it: the controller of one request, the shortcut-action
 // handlers and the two actions on existing text, wired to one set of services.
-class DictationFlow : public QObject
-{
+class DictationFlow : public QObject {
     Q_OBJECT
 
 public:

@@ -21,8 +21,7 @@
 
 // Everything the dictation flow calls in other subsystems. The owner (AppDelegate, or a test)
 // keeps every service alive for as long as the flow.
-struct DictationServices
-{
+struct DictationServices {
     DictationAppState &appState;
     DictationSettings &settings;
     DictationMicrophone &microphone;

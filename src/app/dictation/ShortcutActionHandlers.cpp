@@ -12,12 +12,8 @@
 ShortcutActionHandlers::ShortcutActionHandlers(DictationController &controller, CopyTextAndAskAI &copyText,
                                                TranscribeLast &transcribeLast, DictationSettings &settings,
                                                MainWindowOpener &windows, QObject *parent)
-    : QObject(parent)
-    , m_controller(controller)
-    , m_copyText(copyText)
-    , m_transcribeLast(transcribeLast)
-    , m_settings(settings)
-    , m_windows(windows)
+    : QObject(parent), m_controller(controller), m_copyText(copyText), m_transcribeLast(transcribeLast),
+      m_settings(settings), m_windows(windows)
 {
 }
 
@@ -41,9 +37,10 @@ void ShortcutActionHandlers::keyDown(const DictationShortcut &shortcut)
 {
     const std::optional<ShortcutAction> action = shortcut.action();
     if (!action) {
-        LogManager::shared().log(LogLevel::warning,
-                                 QStringLiteral("UserShortcut.keyDownAction: no ShortcutAction for shortcutActionRawValue: ")
-                                     + shortcut.shortcutActionRawValue.value_or(QStringLiteral("nil")));
+        LogManager::shared().log(
+            LogLevel::warning,
+            QStringLiteral("UserShortcut.keyDownAction: no ShortcutAction for shortcutActionRawValue: ") +
+                shortcut.shortcutActionRawValue.value_or(QStringLiteral("nil")));
         return;
     }
     keyDown(*action, shortcut.hold, shortcut.intelligenceActionItemIdString, shortcut);
@@ -53,9 +50,10 @@ void ShortcutActionHandlers::keyUp(const DictationShortcut &shortcut)
 {
     const std::optional<ShortcutAction> action = shortcut.action();
     if (!action) {
-        LogManager::shared().log(LogLevel::warning,
-                                 QStringLiteral("UserShortcut.keyUpAction: no ShortcutAction for shortcutActionRawValue: ")
-                                     + shortcut.shortcutActionRawValue.value_or(QStringLiteral("nil")));
+        LogManager::shared().log(
+            LogLevel::warning,
+            QStringLiteral("UserShortcut.keyUpAction: no ShortcutAction for shortcutActionRawValue: ") +
+                shortcut.shortcutActionRawValue.value_or(QStringLiteral("nil")));
         return;
     }
     keyUp(*action, shortcut.hold, shortcut.intelligenceActionItemIdString, shortcut);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/dictation/ports/DictationShortcut.h"
 #include "app/dictation/ports/DictationSettings.h"
+#include "app/dictation/ports/DictationShortcut.h"
 #include "app/dictation/ports/MainWindowOpener.h"
 
 #include "core/ShortcutAction.h"
@@ -17,8 +17,7 @@ class TranscribeLast;
 // What each of the twelve shortcut actions does when its key goes down or up: hold and tap
 // recordings through the recording callback, the show actions, continuous voice to text,
 // copy-text and transcribe-last.
-class ShortcutActionHandlers : public QObject
-{
+class ShortcutActionHandlers : public QObject {
     Q_OBJECT
 
 public:

@@ -24,9 +24,7 @@ QString replyDescription(const std::optional<QVariantMap> &result)
 } // namespace
 
 TranscribeLast::TranscribeLast(DictationController &controller, DictationServices services, QObject *parent)
-    : QObject(parent)
-    , m_controller(controller)
-    , m_services(services)
+    : QObject(parent), m_controller(controller), m_services(services)
 {
 }
 
@@ -43,7 +41,8 @@ void TranscribeLast::transcribeLast(const DictationShortcut &shortcut)
     const auto newest = m_services.history.newestEntry();
     if (const auto *error = std::get_if<HistoryWriter::FetchError>(&newest)) {
         log(LogLevel::error,
-            QStringLiteral("ShortcutAction.transcribeLast - error while fetching existing log entries: ") + error->description);
+            QStringLiteral("ShortcutAction.transcribeLast - error while fetching existing log entries: ") +
+                error->description);
         return;
     }
     const auto &entry = std::get<std::optional<HistoryWriter::Entry>>(newest);
@@ -72,18 +71,18 @@ void TranscribeLast::transcribeLastUpload(const QString &filePath, const QUuid &
     request.languages = raw->inputLanguageCodes(shortcut.inputLanguageCode);
 
     QPointer<TranscribeLast> self(this);
-    raw->uploadRecording(request, TranscriptionUploader::Callbacks{
-                                      [self, id, filePath](const std::optional<QVariantMap> &result,
-                                                           std::optional<qint64> statusCode,
-                                                           const std::optional<DictationError> &error) {
-                                          if (self)
-                                              self->transcribeLastResult(id, filePath, result, error, statusCode);
-                                      },
-                                      [self, id] {
-                                          if (self)
-                                              self->finished(id);
-                                      },
-                                  });
+    raw->uploadRecording(
+        request, TranscriptionUploader::Callbacks{
+                     [self, id, filePath](const std::optional<QVariantMap> &result, std::optional<qint64> statusCode,
+                                          const std::optional<DictationError> &error) {
+                         if (self)
+                             self->transcribeLastResult(id, filePath, result, error, statusCode);
+                     },
+                     [self, id] {
+                         if (self)
+                             self->finished(id);
+                     },
+                 });
 }
 
 void TranscribeLast::transcribeLastResult(const QUuid &id, const QString &filePath,

@@ -12,8 +12,7 @@ class DictationController;
 
 // The transcribe-last action: sends the newest recording of the history again, on an upload of
 // its own, and inserts the new transcript. Cancel reaches it through the controller.
-class TranscribeLast : public QObject
-{
+class TranscribeLast : public QObject {
     Q_OBJECT
 
 public:

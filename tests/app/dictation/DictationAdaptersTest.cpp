@@ -25,21 +25,22 @@ namespace {
 TEST(ClipboardTextInserter, SubstitutionsAreWholeWordCaseInsensitiveAndInOrder)
 {
     using Pairs = std::vector<std::pair<QString, QString>>;
-    struct Case
-    {
+    struct Case {
         QString text;
         Pairs pairs;
         QString expected;
     };
     const Case cases[] = {
         {QStringLiteral("hello world"), {}, QStringLiteral("hello world")},
-        {QStringLiteral("Hello world, HELLO"), {{QStringLiteral("hello"), QStringLiteral("hi")}},
+        {QStringLiteral("Hello world, HELLO"),
+         {{QStringLiteral("hello"), QStringLiteral("hi")}},
          QStringLiteral("hi world, hi")},
         {QStringLiteral("shell hello"), {{QStringLiteral("hell"), QStringLiteral("X")}}, QStringLiteral("shell hello")},
         // The output is literal text, not a pattern.
         {QStringLiteral("cost"), {{QStringLiteral("cost"), QStringLiteral("$1 \\1")}}, QStringLiteral("$1 \\1")},
         {QStringLiteral("a.b a-b"), {{QStringLiteral("a.b"), QStringLiteral("dot")}}, QStringLiteral("dot a-b")},
-        {QStringLiteral("one"), {{QStringLiteral("one"), QStringLiteral("two")}, {QStringLiteral("two"), QStringLiteral("three")}},
+        {QStringLiteral("one"),
+         {{QStringLiteral("one"), QStringLiteral("two")}, {QStringLiteral("two"), QStringLiteral("three")}},
          QStringLiteral("three")},
         {QStringLiteral("Straße"), {{QStringLiteral("STRASSE"), QStringLiteral("x")}}, QStringLiteral("Straße")},
     };
@@ -47,8 +48,7 @@ TEST(ClipboardTextInserter, SubstitutionsAreWholeWordCaseInsensitiveAndInOrder)
         EXPECT_EQ(ClipboardTextInserter::substitute(c.text, c.pairs), c.expected) << c.text.toStdString();
 }
 
-struct StoreFixture
-{
+struct StoreFixture {
     QTemporaryDir dir;
     PersistenceController persistence{dir.filePath(QStringLiteral("Persistence.sqlite"))};
     ManagedObjectContext &context = persistence.viewContext();
@@ -153,7 +153,8 @@ TEST(HistoryManagerWriter, WritesRowsAndFindsTheNewest)
 TEST(WindowSystemFrontmostApplications, ActivatesTheTargetsWindow)
 {
     auto windows = std::make_shared<FakeWindowSystem>();
-    windows->addWindow({1, 100, QStringLiteral("editor"), QStringLiteral("Editor"), true, false, QRect(0, 0, 400, 300)});
+    windows->addWindow(
+        {1, 100, QStringLiteral("editor"), QStringLiteral("Editor"), true, false, QRect(0, 0, 400, 300)});
     windows->addWindow({2, 200, QStringLiteral("term"), QStringLiteral("Term"), true, false, QRect(0, 0, 400, 300)});
     windows->setActive(2);
     WindowSystemFrontmostApplications frontmost(windows, 30ms);

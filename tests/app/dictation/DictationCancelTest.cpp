@@ -7,8 +7,7 @@ namespace {
 const QString kPreset = QStringLiteral("preset-uuid");
 
 // Cancel at each stage of one request: back to idle, nothing inserted, whatever arrives later.
-struct CancelCase
-{
+struct CancelCase {
     const char *name;
     ShortcutAction action;
     // Brings the request to the stage where cancel happens.
@@ -19,9 +18,7 @@ struct CancelCase
     int uploadCancels;
 };
 
-class DictationCancelTest : public ::testing::TestWithParam<CancelCase>
-{
-};
+class DictationCancelTest : public ::testing::TestWithParam<CancelCase> {};
 
 TEST_P(DictationCancelTest, NothingIsInsertedAfterACancel)
 {
@@ -39,8 +36,9 @@ TEST_P(DictationCancelTest, NothingIsInsertedAfterACancel)
     EXPECT_TRUE(h.alerts.alerts.empty()) << h.alerts.lastText().toStdString();
     EXPECT_EQ(h.status(), AppActivity::idle);
     EXPECT_EQ(h.uploader.cancels, c.uploadCancels);
-    const bool hasCancelledRow = !h.history.rows.empty()
-        && h.history.rows.back().message == errorDescription(ODLLocalizedError::userCancelledRecordingError);
+    const bool hasCancelledRow =
+        !h.history.rows.empty() &&
+        h.history.rows.back().message == errorDescription(ODLLocalizedError::userCancelledRecordingError);
     EXPECT_EQ(hasCancelledRow, c.cancelledRow);
     if (c.cancelledRow) {
         EXPECT_EQ(h.history.rows.back().filePath, std::optional<QString>(h.recorders.last()->filePath));
@@ -81,8 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
                    [](DictationHarness &h) { h.recordAndUpload(kHold(ShortcutAction::recordAndTranscribe)); },
                    [](DictationHarness &h) {
                        // An upload that ignores its cancel still gets nowhere.
-                       h.uploader.lastCallbacks.result(DictationHarness::transcript(QStringLiteral("late")), std::nullopt,
-                                                   std::nullopt);
+                       h.uploader.lastCallbacks.result(DictationHarness::transcript(QStringLiteral("late")),
+                                                       std::nullopt, std::nullopt);
                    },
                    false, 1},
         CancelCase{"whileTheAIRuns", ShortcutAction::recordAndProcessWithAI,

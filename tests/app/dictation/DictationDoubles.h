@@ -15,8 +15,7 @@
 #include <optional>
 #include <vector>
 
-class FakeAppState : public DictationAppState
-{
+class FakeAppState : public DictationAppState {
 public:
     bool internet = true;
     std::optional<QUuid> initiated;
@@ -41,8 +40,7 @@ public:
     void clearLastKnownErrorLocalizedDescription() override { ++lastErrorClears; }
 };
 
-class FakeSettings : public DictationSettings
-{
+class FakeSettings : public DictationSettings {
 public:
     bool sound = false;
     bool startSound = false;
@@ -63,8 +61,7 @@ public:
     void setLastDetectedLanguageCode(const QString &code) override { lastLanguage = code; }
 };
 
-class FakeMicrophone : public DictationMicrophone
-{
+class FakeMicrophone : public DictationMicrophone {
 public:
     std::optional<MicDevice> device = MicDevice{7, QStringLiteral("Test Mic"), MicDeviceTransportType::usb};
     MicrophoneMuteState mute = MicrophoneMuteState::notMuted;
@@ -91,14 +88,9 @@ public:
     }
 };
 
-class FakeRecorder : public DictationRecorder
-{
+class FakeRecorder : public DictationRecorder {
 public:
-    explicit FakeRecorder(QString path, bool failOnRecord)
-        : filePath(std::move(path))
-        , m_failOnRecord(failOnRecord)
-    {
-    }
+    explicit FakeRecorder(QString path, bool failOnRecord) : filePath(std::move(path)), m_failOnRecord(failOnRecord) {}
 
     QString filePath;
     QUuid requestId;
@@ -124,8 +116,7 @@ private:
     bool m_failOnRecord;
 };
 
-class FakeRecorderFactory : public DictationRecorderFactory
-{
+class FakeRecorderFactory : public DictationRecorderFactory {
 public:
     std::vector<FakeRecorder *> made;
     QStringList removed;
@@ -147,8 +138,7 @@ public:
     FakeRecorder *last() const { return made.empty() ? nullptr : made.back(); }
 };
 
-class FakeUploader : public TranscriptionUploader
-{
+class FakeUploader : public TranscriptionUploader {
 public:
     std::vector<TranscriptionUploadRequest> requests;
     Callbacks callbacks;
@@ -203,8 +193,7 @@ public:
     }
 };
 
-class FakeUploaderFactory : public TranscriptionUploaderFactory
-{
+class FakeUploaderFactory : public TranscriptionUploaderFactory {
 public:
     std::vector<FakeUploader *> made;
     std::unique_ptr<TranscriptionUploader> makeUploader() override
@@ -215,8 +204,7 @@ public:
     }
 };
 
-class FakeInserter : public TextInserter
-{
+class FakeInserter : public TextInserter {
 public:
     QStringList injected;
     QStringList clipboard;
@@ -227,11 +215,9 @@ public:
     void putOnClipboard(const QString &text) override { clipboard.append(text); }
 };
 
-class FakeAI : public AIExecutor
-{
+class FakeAI : public AIExecutor {
 public:
-    struct Run
-    {
+    struct Run {
         QString itemId;
         QString text;
         bool expectingCompletion;
@@ -260,8 +246,7 @@ public:
     void cancel() override { ++cancels; }
 };
 
-class FakeOverlays : public OverlayPresenter
-{
+class FakeOverlays : public OverlayPresenter {
 public:
     bool ready = true;
     QStringList events;
@@ -270,7 +255,7 @@ public:
     void showOverlay(DictationOverlay overlay) override
     {
         events.append(overlay == DictationOverlay::recording ? QStringLiteral("recording")
-                                                              : QStringLiteral("transcribing"));
+                                                             : QStringLiteral("transcribing"));
     }
     void showAirButton() override { events.append(QStringLiteral("button")); }
     void removeOverlay(bool force, bool preserve) override
@@ -280,19 +265,16 @@ public:
     QString last() const { return events.isEmpty() ? QString() : events.last(); }
 };
 
-class FakeStatusImage : public StatusImageDisplay
-{
+class FakeStatusImage : public StatusImageDisplay {
 public:
     QStringList images;
     void setStatusImage(const QString &name) override { images.append(name); }
     QString last() const { return images.isEmpty() ? QString() : images.last(); }
 };
 
-class FakeHistory : public HistoryWriter
-{
+class FakeHistory : public HistoryWriter {
 public:
-    struct Row
-    {
+    struct Row {
         HistoryManagerLogLevel level;
         QString message;
         std::optional<QString> filePath;
@@ -309,15 +291,13 @@ public:
     std::variant<std::optional<Entry>, FetchError> newestEntry() override { return newest; }
 };
 
-class FakeSounds : public SoundPlayer
-{
+class FakeSounds : public SoundPlayer {
 public:
     QStringList played;
     void play(const QString &name) override { played.append(name); }
 };
 
-class FakeFrontmost : public FrontmostApplications
-{
+class FakeFrontmost : public FrontmostApplications {
 public:
     std::optional<qint64> front = 4242;
     QSet<qint64> running{4242};
@@ -347,11 +327,9 @@ public:
     }
 };
 
-class FakeAlerts : public ErrorPresenter
-{
+class FakeAlerts : public ErrorPresenter {
 public:
-    struct Alert
-    {
+    struct Alert {
         DictationError error;
         std::optional<qint64> statusCode;
         bool showEvenIfRepeated;
@@ -367,8 +345,7 @@ public:
     QString lastText() const { return alerts.empty() ? QString() : alerts.back().error.localizedDescription; }
 };
 
-class FakeContinuousSpeech : public ContinuousSpeech
-{
+class FakeContinuousSpeech : public ContinuousSpeech {
 public:
     bool active = false;
     bool startWorks = true;
@@ -388,15 +365,13 @@ public:
     }
 };
 
-class FakeWindows : public MainWindowOpener
-{
+class FakeWindows : public MainWindowOpener {
 public:
     QStringList tabs;
     void showMainWindow(const QString &tab) override { tabs.append(tab); }
 };
 
-class FakeClipboard : public SelectionClipboard
-{
+class FakeClipboard : public SelectionClipboard {
 public:
     std::shared_ptr<QMimeData> contents;
     std::optional<QString> selection;
@@ -427,8 +402,7 @@ public:
     }
 };
 
-class FakeClock : public MonotonicClock
-{
+class FakeClock : public MonotonicClock {
 public:
     std::chrono::milliseconds value{1'000'000};
     std::chrono::milliseconds now() const override { return value; }

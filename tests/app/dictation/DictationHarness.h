@@ -10,8 +10,7 @@
 #include <memory>
 
 // One flow over a full set of doubles, with the steps a user takes.
-struct DictationHarness
-{
+struct DictationHarness {
     FakeAppState appState;
     FakeSettings settings;
     FakeMicrophone microphone;

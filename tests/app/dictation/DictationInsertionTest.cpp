@@ -8,8 +8,7 @@ constexpr qint64 kTarget = 4242;
 constexpr qint64 kOther = 777;
 
 // Where the text goes, depending on what is in front when it is inserted.
-struct TargetCase
-{
+struct TargetCase {
     const char *name;
     std::optional<qint64> frontAtInsertion;
     bool targetRunning;
@@ -20,9 +19,7 @@ struct TargetCase
     std::vector<qint64> activations;
 };
 
-class DictationTargetTest : public ::testing::TestWithParam<TargetCase>
-{
-};
+class DictationTargetTest : public ::testing::TestWithParam<TargetCase> {};
 
 TEST_P(DictationTargetTest, TextGoesToTheApplicationInFrontWhenRecordingBegan)
 {
@@ -82,7 +79,9 @@ TEST(DictationInsertion, SubstitutionsApplyAfterTheCaseTransformAndTheStopSoundF
         DictationHarness h;
         h.settings.sound = false;
         h.settings.stopSound = stopSound;
-        h.inserter.substitutions = [](const QString &t) { return QString(t).replace(QStringLiteral("HELLO"), QStringLiteral("HI")); };
+        h.inserter.substitutions = [](const QString &t) {
+            return QString(t).replace(QStringLiteral("HELLO"), QStringLiteral("HI"));
+        };
         h.recordAndUpload(DictationHarness::shortcut(ShortcutAction::recordAndTranscribeToCaps));
         h.uploader.replyAndFinish(DictationHarness::transcript(QStringLiteral("hello there")));
         EXPECT_EQ(h.inserter.injected, QStringList{QStringLiteral("HI THERE")});
@@ -105,8 +104,7 @@ TEST(DictationInsertion, EmptyTextInsertsNothingButReturnsToIdle)
 // The three transitions: state, overlay and image together.
 TEST(DictationTransitions, EachStateShowsItsOverlayAndImage)
 {
-    struct Case
-    {
+    struct Case {
         std::function<void(DictationController &)> transition;
         AppActivity state;
         QString overlay;

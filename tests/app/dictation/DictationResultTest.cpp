@@ -8,8 +8,7 @@ const QString kPreset = QStringLiteral("preset-uuid");
 const QString kBuiltIn = QStringLiteral("builtin-md5");
 
 // What one transcript becomes per action.
-struct ActionCase
-{
+struct ActionCase {
     const char *name;
     ShortcutAction action;
     std::optional<QString> itemId;
@@ -19,9 +18,7 @@ struct ActionCase
     AppActivity statusAfter;
 };
 
-class DictationActionTest : public ::testing::TestWithParam<ActionCase>
-{
-};
+class DictationActionTest : public ::testing::TestWithParam<ActionCase> {};
 
 TEST_P(DictationActionTest, TranscriptIsHandledByTheShortcutsAction)
 {
@@ -45,27 +42,51 @@ TEST_P(DictationActionTest, TranscriptIsHandledByTheShortcutsAction)
 INSTANTIATE_TEST_SUITE_P(
     Cases, DictationActionTest,
     ::testing::Values(
-        ActionCase{"plain", ShortcutAction::recordAndTranscribe, std::nullopt, QStringLiteral("Hello World"),
-                   {QStringLiteral("Hello World")}, 0, AppActivity::idle},
-        ActionCase{"dialog", ShortcutAction::voiceToDialog, std::nullopt, QStringLiteral("A: hi"),
-                   {QStringLiteral("A: hi")}, 0, AppActivity::idle},
-        ActionCase{"flat", ShortcutAction::recordAndTranscribeToFlat, std::nullopt, QStringLiteral("Hello World"),
-                   {QStringLiteral(" hello World")}, 0, AppActivity::idle},
-        ActionCase{"caps", ShortcutAction::recordAndTranscribeToCaps, std::nullopt, QStringLiteral("Straße ist gut"),
-                   {QStringLiteral("STRASSE IST GUT")}, 0, AppActivity::idle},
-        // The preset runs in the AI executor, which pastes and returns to idle itself.
-        ActionCase{"aiPreset", ShortcutAction::recordAndProcessWithAI, kPreset, QStringLiteral("make it nice"), {}, 1,
-                   AppActivity::processing},
-        ActionCase{"aiEmptyTranscript", ShortcutAction::recordAndProcessWithAI, kPreset, QString(), {}, 0,
+        ActionCase{"plain",
+                   ShortcutAction::recordAndTranscribe,
+                   std::nullopt,
+                   QStringLiteral("Hello World"),
+                   {QStringLiteral("Hello World")},
+                   0,
                    AppActivity::idle},
-        ActionCase{"emptyPlain", ShortcutAction::recordAndTranscribe, std::nullopt, QString(), {}, 0,
-                   AppActivity::idle}),
+        ActionCase{"dialog",
+                   ShortcutAction::voiceToDialog,
+                   std::nullopt,
+                   QStringLiteral("A: hi"),
+                   {QStringLiteral("A: hi")},
+                   0,
+                   AppActivity::idle},
+        ActionCase{"flat",
+                   ShortcutAction::recordAndTranscribeToFlat,
+                   std::nullopt,
+                   QStringLiteral("Hello World"),
+                   {QStringLiteral(" hello World")},
+                   0,
+                   AppActivity::idle},
+        ActionCase{"caps",
+                   ShortcutAction::recordAndTranscribeToCaps,
+                   std::nullopt,
+                   QStringLiteral("Straße ist gut"),
+                   {QStringLiteral("STRASSE IST GUT")},
+                   0,
+                   AppActivity::idle},
+        // The preset runs in the AI executor, which pastes and returns to idle itself.
+        ActionCase{"aiPreset",
+                   ShortcutAction::recordAndProcessWithAI,
+                   kPreset,
+                   QStringLiteral("make it nice"),
+                   {},
+                   1,
+                   AppActivity::processing},
+        ActionCase{
+            "aiEmptyTranscript", ShortcutAction::recordAndProcessWithAI, kPreset, QString(), {}, 0, AppActivity::idle},
+        ActionCase{
+            "emptyPlain", ShortcutAction::recordAndTranscribe, std::nullopt, QString(), {}, 0, AppActivity::idle}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DictationHandOff, ArgumentsPerAction)
 {
-    struct Case
-    {
+    struct Case {
         ShortcutAction action;
         std::optional<QString> itemId;
         bool diarization;
@@ -109,8 +130,7 @@ TEST(DictationHandOff, FloatingButtonMenuChoiceWinsOverTheShortcut)
 }
 
 // Failures: each writes a history row, alerts and returns to idle.
-struct FailureCase
-{
+struct FailureCase {
     const char *name;
     std::optional<QVariantMap> result;
     std::optional<DictationError> error;
@@ -120,9 +140,7 @@ struct FailureCase
     bool showEvenIfRepeated;
 };
 
-class DictationFailureTest : public ::testing::TestWithParam<FailureCase>
-{
-};
+class DictationFailureTest : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(DictationFailureTest, EndsWithARowAnAlertAndIdle)
 {
@@ -144,8 +162,8 @@ TEST_P(DictationFailureTest, EndsWithARowAnAlertAndIdle)
     EXPECT_EQ(h.alerts.alerts[0].showEvenIfRepeated, c.showEvenIfRepeated);
 }
 
-const DictationError kTransport =
-    DictationError::transport(-1001, QStringLiteral("The request timed out."), QStringLiteral("NSURLErrorDomain -1001"));
+const DictationError kTransport = DictationError::transport(-1001, QStringLiteral("The request timed out."),
+                                                            QStringLiteral("NSURLErrorDomain -1001"));
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DictationFailureTest,

@@ -4,8 +4,7 @@
 
 namespace {
 
-struct StartCase
-{
+struct StartCase {
     const char *name;
     std::function<void(DictationHarness &)> arrange;
     AppActivity statusAfter;
@@ -15,9 +14,7 @@ struct StartCase
     std::vector<float> volumesSet;
 };
 
-class DictationStartTest : public ::testing::TestWithParam<StartCase>
-{
-};
+class DictationStartTest : public ::testing::TestWithParam<StartCase> {};
 
 TEST_P(DictationStartTest, PressOfAHoldShortcutWhileIdle)
 {
@@ -55,32 +52,75 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DictationStartTest,
     ::testing::Values(
         StartCase{"accepted", [](DictationHarness &) {}, AppActivity::recording, 1, std::nullopt, false, {}},
-        StartCase{"offline", [](DictationHarness &h) { h.appState.internet = false; }, AppActivity::idle, 0,
-                  ODLLocalizedError::networkError, false, {}},
-        StartCase{"noMicrophone", [](DictationHarness &h) { h.microphone.device.reset(); }, AppActivity::idle, 0,
-                  ODLLocalizedError::noMicrophonesFoundError, false, {}},
-        StartCase{"mutedUnmuted", [](DictationHarness &h) { h.microphone.mute = MicrophoneMuteState::muted; },
-                  AppActivity::recording, 1, std::nullopt, false, {0.66f}},
+        StartCase{"offline",
+                  [](DictationHarness &h) { h.appState.internet = false; },
+                  AppActivity::idle,
+                  0,
+                  ODLLocalizedError::networkError,
+                  false,
+                  {}},
+        StartCase{"noMicrophone",
+                  [](DictationHarness &h) { h.microphone.device.reset(); },
+                  AppActivity::idle,
+                  0,
+                  ODLLocalizedError::noMicrophonesFoundError,
+                  false,
+                  {}},
+        StartCase{"mutedUnmuted",
+                  [](DictationHarness &h) { h.microphone.mute = MicrophoneMuteState::muted; },
+                  AppActivity::recording,
+                  1,
+                  std::nullopt,
+                  false,
+                  {0.66f}},
         StartCase{"mutedUnmuteFails",
                   [](DictationHarness &h) {
                       h.microphone.mute = MicrophoneMuteState::muted;
                       h.microphone.unmuteWorks = false;
                   },
-                  AppActivity::idle, 0, ODLLocalizedError::microphoneMutedError, false, {0.66f}},
-        StartCase{"muteQueryFailed", [](DictationHarness &h) { h.microphone.mute = MicrophoneMuteState::queryFailed; },
-                  AppActivity::recording, 1, std::nullopt, false, {}},
-        StartCase{"lowVolumeRaised", [](DictationHarness &h) { h.microphone.volume = 0.2f; }, AppActivity::recording,
-                  1, std::nullopt, false, {0.66f}},
+                  AppActivity::idle,
+                  0,
+                  ODLLocalizedError::microphoneMutedError,
+                  false,
+                  {0.66f}},
+        StartCase{"muteQueryFailed",
+                  [](DictationHarness &h) { h.microphone.mute = MicrophoneMuteState::queryFailed; },
+                  AppActivity::recording,
+                  1,
+                  std::nullopt,
+                  false,
+                  {}},
+        StartCase{"lowVolumeRaised",
+                  [](DictationHarness &h) { h.microphone.volume = 0.2f; },
+                  AppActivity::recording,
+                  1,
+                  std::nullopt,
+                  false,
+                  {0.66f}},
         StartCase{"lowVolumeRaiseFails",
                   [](DictationHarness &h) {
                       h.microphone.volume = 0.2f;
                       h.microphone.volumeWorks = false;
                   },
-                  AppActivity::idle, 0, ODLLocalizedError::microphoneLowVolumeError, true, {0.66f}},
-        StartCase{"volumeAtThreshold", [](DictationHarness &h) { h.microphone.volume = 0.33f; },
-                  AppActivity::recording, 1, std::nullopt, false, {}},
-        StartCase{"volumeUnreadable", [](DictationHarness &h) { h.microphone.volume.reset(); },
-                  AppActivity::recording, 1, std::nullopt, false, {}}),
+                  AppActivity::idle,
+                  0,
+                  ODLLocalizedError::microphoneLowVolumeError,
+                  true,
+                  {0.66f}},
+        StartCase{"volumeAtThreshold",
+                  [](DictationHarness &h) { h.microphone.volume = 0.33f; },
+                  AppActivity::recording,
+                  1,
+                  std::nullopt,
+                  false,
+                  {}},
+        StartCase{"volumeUnreadable",
+                  [](DictationHarness &h) { h.microphone.volume.reset(); },
+                  AppActivity::recording,
+                  1,
+                  std::nullopt,
+                  false,
+                  {}}),
     [](const ::testing::TestParamInfo<StartCase> &info) { return std::string(info.param.name); });
 
 TEST(DictationStart, IgnoredWhileTheOverlayPanelsAreNotBuilt)

@@ -64,17 +64,14 @@ TEST(DictationStop, ReleaseBeforeTheRecordingBeganStillStopsIt)
     EXPECT_EQ(h.status(), AppActivity::processing);
 }
 
-struct DurationCase
-{
+struct DurationCase {
     const char *name;
     int minimumMs;
     std::chrono::milliseconds length;
     bool handedOff;
 };
 
-class DictationDurationTest : public ::testing::TestWithParam<DurationCase>
-{
-};
+class DictationDurationTest : public ::testing::TestWithParam<DurationCase> {};
 
 TEST_P(DictationDurationTest, RecordingShorterThanTheMinimumIsDiscardedAndDeleted)
 {

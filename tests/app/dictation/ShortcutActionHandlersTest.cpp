@@ -8,8 +8,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // Hold and tap per state, for a recording action.
-struct PressCase
-{
+struct PressCase {
     const char *name;
     bool hold;
     AppActivity stateBefore;
@@ -20,9 +19,7 @@ struct PressCase
     bool timerArmed;
 };
 
-class RecordingPressTest : public ::testing::TestWithParam<PressCase>
-{
-};
+class RecordingPressTest : public ::testing::TestWithParam<PressCase> {};
 
 TEST_P(RecordingPressTest, PressesDriveTheRecording)
 {
@@ -48,17 +45,16 @@ TEST_P(RecordingPressTest, PressesDriveTheRecording)
     EXPECT_EQ(h.controller().recordingDurationTimerActive(), c.timerArmed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RecordingPressTest,
-                         ::testing::Values(PressCase{"holdDown", true, AppActivity::idle, "d", 1, 0, false},
-                                           PressCase{"holdDownUp", true, AppActivity::idle, "du", 1, 1, false},
-                                           PressCase{"tapDown", false, AppActivity::idle, "d", 1, 0, true},
-                                           PressCase{"tapDownUp", false, AppActivity::idle, "du", 1, 0, true},
-                                           PressCase{"tapTwice", false, AppActivity::idle, "dudu", 1, 1, false},
-                                           PressCase{"tapWhileProcessing", false, AppActivity::processing, "d", 0,
-                                                     0, false},
-                                           PressCase{"holdWhileContinuous", true,
-                                                     AppActivity::continuousSpeechActive, "du", 0, 0, false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordingPressTest,
+    ::testing::Values(PressCase{"holdDown", true, AppActivity::idle, "d", 1, 0, false},
+                      PressCase{"holdDownUp", true, AppActivity::idle, "du", 1, 1, false},
+                      PressCase{"tapDown", false, AppActivity::idle, "d", 1, 0, true},
+                      PressCase{"tapDownUp", false, AppActivity::idle, "du", 1, 0, true},
+                      PressCase{"tapTwice", false, AppActivity::idle, "dudu", 1, 1, false},
+                      PressCase{"tapWhileProcessing", false, AppActivity::processing, "d", 0, 0, false},
+                      PressCase{"holdWhileContinuous", true, AppActivity::continuousSpeechActive, "du", 0, 0, false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ShortcutActions, SecondTapWhileAcceptingStopsTheRecordingOnceItRuns)
 {
@@ -74,8 +70,7 @@ TEST(ShortcutActions, SecondTapWhileAcceptingStopsTheRecordingOnceItRuns)
 
 TEST(ShortcutActions, TapTimeLimitIsAtLeastOneMinute)
 {
-    struct Case
-    {
+    struct Case {
         int stored;
         int minutes;
     };
@@ -139,8 +134,7 @@ TEST(ShortcutActions, UnknownStoredActionRunsNothing)
 }
 
 // Continuous voice to text toggles whatever the hold flag, and only from idle.
-struct ContinuousCase
-{
+struct ContinuousCase {
     const char *name;
     AppActivity stateBefore;
     bool startWorks;
@@ -149,9 +143,7 @@ struct ContinuousCase
     int stops;
 };
 
-class ContinuousToggleTest : public ::testing::TestWithParam<ContinuousCase>
-{
-};
+class ContinuousToggleTest : public ::testing::TestWithParam<ContinuousCase> {};
 
 TEST_P(ContinuousToggleTest, Toggle)
 {

@@ -15,8 +15,7 @@ std::shared_ptr<QMimeData> clipboardWith(const QString &text)
 }
 
 // Copy-text: which text reaches the AI item.
-struct CopyCase
-{
+struct CopyCase {
     const char *name;
     std::optional<QString> selection;
     SelectionClipboard::CopyResult copy;
@@ -25,9 +24,7 @@ struct CopyCase
     int copyKeystrokes;
 };
 
-class CopyTextTest : public ::testing::TestWithParam<CopyCase>
-{
-};
+class CopyTextTest : public ::testing::TestWithParam<CopyCase> {};
 
 TEST_P(CopyTextTest, SelectionReachesTheAIItemAndTheClipboardIsRestored)
 {
@@ -59,13 +56,25 @@ TEST_P(CopyTextTest, SelectionReachesTheAIItemAndTheClipboardIsRestored)
 INSTANTIATE_TEST_SUITE_P(
     Cases, CopyTextTest,
     ::testing::Values(
-        CopyCase{"selection", QStringLiteral("selected words"), {false, std::nullopt}, kItem,
-                 QStringLiteral("selected words"), 0},
-        CopyCase{"copiedByKeystroke", std::nullopt, {true, QStringLiteral("copied words")}, kItem,
-                 QStringLiteral("copied words"), 1},
+        CopyCase{"selection",
+                 QStringLiteral("selected words"),
+                 {false, std::nullopt},
+                 kItem,
+                 QStringLiteral("selected words"),
+                 0},
+        CopyCase{"copiedByKeystroke",
+                 std::nullopt,
+                 {true, QStringLiteral("copied words")},
+                 kItem,
+                 QStringLiteral("copied words"),
+                 1},
         // The clipboard did not change: it holds the user's own text, which is not a selection.
-        CopyCase{"nothingSelected", std::nullopt, {false, QStringLiteral("the user's own clipboard")}, kItem,
-                 std::nullopt, 1},
+        CopyCase{"nothingSelected",
+                 std::nullopt,
+                 {false, QStringLiteral("the user's own clipboard")},
+                 kItem,
+                 std::nullopt,
+                 1},
         CopyCase{"emptySelection", QString(), {false, std::nullopt}, kItem, std::nullopt, 1},
         CopyCase{"noItem", QStringLiteral("selected words"), {false, std::nullopt}, std::nullopt, std::nullopt, 0}),
     [](const auto &info) { return std::string(info.param.name); });

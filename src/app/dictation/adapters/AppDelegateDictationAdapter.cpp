@@ -3,10 +3,7 @@
 #include "app/AppDelegate.h"
 #include "core/LogManager.h"
 
-AppDelegateDictationAdapter::AppDelegateDictationAdapter(AppDelegate &delegate)
-    : m_delegate(delegate)
-{
-}
+AppDelegateDictationAdapter::AppDelegateDictationAdapter(AppDelegate &delegate) : m_delegate(delegate) {}
 
 void AppDelegateDictationAdapter::setStatusImage(const QString &imageName)
 {
@@ -22,11 +19,11 @@ void AppDelegateDictationAdapter::showOverlay(DictationOverlay overlay)
 {
     // The overlay controller does not show the recording and transcribing overlays yet; the tray
     // image still follows the state.
-    LogManager::shared().log(LogLevel::info,
-                             QStringLiteral("showOverlay() - Called with overlayType: ")
-                                 + (overlay == DictationOverlay::recording ? QStringLiteral("recording")
-                                                                           : QStringLiteral("transcribing"))
-                                 + QStringLiteral(", on thread: main"));
+    LogManager::shared().log(
+        LogLevel::info,
+        QStringLiteral("showOverlay() - Called with overlayType: ") +
+            (overlay == DictationOverlay::recording ? QStringLiteral("recording") : QStringLiteral("transcribing")) +
+            QStringLiteral(", on thread: main"));
     m_delegate.services().overlays->removeOverlay(true, false);
 }
 
@@ -53,8 +50,9 @@ bool AppDelegateDictationAdapter::isActive() const
 
 void AppDelegateDictationAdapter::startMonitoring()
 {
-    LogManager::shared().log(LogLevel::warning,
-                             QStringLiteral("ContinuousSpeechManager.startMonitoring() - continuous voice to text is not available"));
+    LogManager::shared().log(
+        LogLevel::warning,
+        QStringLiteral("ContinuousSpeechManager.startMonitoring() - continuous voice to text is not available"));
 }
 
 void AppDelegateDictationAdapter::stopMonitoring()

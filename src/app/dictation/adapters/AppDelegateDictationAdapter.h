@@ -12,8 +12,7 @@ class AppDelegate;
 class AppDelegateDictationAdapter : public StatusImageDisplay,
                                     public OverlayPresenter,
                                     public MainWindowOpener,
-                                    public ContinuousSpeech
-{
+                                    public ContinuousSpeech {
 public:
     explicit AppDelegateDictationAdapter(AppDelegate &delegate);
 

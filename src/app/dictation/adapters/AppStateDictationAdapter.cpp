@@ -3,10 +3,7 @@
 #include "app/AppState.h"
 #include "app/dictation/adapters/UserShortcutSnapshot.h"
 
-AppStateDictationAdapter::AppStateDictationAdapter(AppState &state)
-    : m_state(state)
-{
-}
+AppStateDictationAdapter::AppStateDictationAdapter(AppState &state) : m_state(state) {}
 
 bool AppStateDictationAdapter::internetAvailable() const
 {

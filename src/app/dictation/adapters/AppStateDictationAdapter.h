@@ -5,8 +5,7 @@
 class AppState;
 
 // The dictation's fields of the application's AppState.
-class AppStateDictationAdapter : public DictationAppState
-{
+class AppStateDictationAdapter : public DictationAppState {
 public:
     explicit AppStateDictationAdapter(AppState &state);
 

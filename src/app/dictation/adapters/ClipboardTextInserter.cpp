@@ -21,11 +21,8 @@ constexpr KeyChordPoster::Keysym kLetterV = 0x0076;
 ClipboardTextInserter::ClipboardTextInserter(std::shared_ptr<KeyChordPoster> keys, ManagedObjectContext &viewContext,
                                              UserDefaults &defaults, std::chrono::milliseconds restoreDelay,
                                              QObject *parent)
-    : QObject(parent)
-    , m_keys(std::move(keys))
-    , m_viewContext(viewContext)
-    , m_defaults(defaults)
-    , m_restoreDelay(restoreDelay)
+    : QObject(parent), m_keys(std::move(keys)), m_viewContext(viewContext), m_defaults(defaults),
+      m_restoreDelay(restoreDelay)
 {
 }
 
@@ -34,10 +31,9 @@ QString ClipboardTextInserter::substitute(QString text, const std::vector<std::p
     for (const auto &[input, output] : pairs) {
         if (input.isEmpty())
             continue;
-        const QRegularExpression word(QStringLiteral("(?<!\\w)") + QRegularExpression::escape(input)
-                                          + QStringLiteral("(?!\\w)"),
-                                      QRegularExpression::CaseInsensitiveOption
-                                          | QRegularExpression::UseUnicodePropertiesOption);
+        const QRegularExpression word(
+            QStringLiteral("(?<!\\w)") + QRegularExpression::escape(input) + QStringLiteral("(?!\\w)"),
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
         // The output is literal text, never a pattern.
         QString result;
         qsizetype last = 0;
@@ -58,7 +54,8 @@ QString ClipboardTextInserter::applySubstitutions(const QString &text)
 {
     auto rows = m_viewContext.fetch<Substitution>();
     if (const auto *error = std::get_if<StoreError>(&rows)) {
-        LogManager::shared().log(LogLevel::error, QStringLiteral("applySubstitutions() - fetch failed: ") + error->description());
+        LogManager::shared().log(LogLevel::error,
+                                 QStringLiteral("applySubstitutions() - fetch failed: ") + error->description());
         return text;
     }
     std::vector<std::pair<QString, QString>> pairs;
@@ -73,7 +70,9 @@ void ClipboardTextInserter::injectText(const QString &text)
     std::shared_ptr<QMimeData> saved = QtSelectionClipboard::copyOf(clipboard->mimeData(QClipboard::Clipboard));
     clipboard->setText(text, QClipboard::Clipboard);
     if (!m_keys || !m_keys->postKeyChord({kControlL, kLetterV})) {
-        LogManager::shared().log(LogLevel::error, QStringLiteral("injectTextViaPaste() - could not post the paste keystroke, text left on the clipboard"));
+        LogManager::shared().log(
+            LogLevel::error,
+            QStringLiteral("injectTextViaPaste() - could not post the paste keystroke, text left on the clipboard"));
         return;
     }
     if (m_defaults.value(QStringLiteral("copyTranscript")).toBool())

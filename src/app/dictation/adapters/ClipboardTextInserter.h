@@ -14,13 +14,13 @@ class UserDefaults;
 // Inserts text by the clipboard and Control+V into the window in front, and gives the user's
 // clipboard back 1.5 s later (unless "copyTranscript" keeps the text there). Substitutions come
 // from the store.
-class ClipboardTextInserter : public QObject, public TextInserter
-{
+class ClipboardTextInserter : public QObject, public TextInserter {
     Q_OBJECT
 
 public:
     ClipboardTextInserter(std::shared_ptr<KeyChordPoster> keys, ManagedObjectContext &viewContext,
-                          UserDefaults &defaults, std::chrono::milliseconds restoreDelay = std::chrono::milliseconds(1500),
+                          UserDefaults &defaults,
+                          std::chrono::milliseconds restoreDelay = std::chrono::milliseconds(1500),
                           QObject *parent = nullptr);
 
     QString applySubstitutions(const QString &text) override;

@@ -16,8 +16,7 @@ DictationShortcut snapshot(const std::shared_ptr<UserShortcut> &row, ShortcutAct
 } // namespace
 
 FlowShortcutActionHandler::FlowShortcutActionHandler(ShortcutActionHandlers &handlers, AppState &state)
-    : m_handlers(handlers)
-    , m_state(state)
+    : m_handlers(handlers), m_state(state)
 {
 }
 

@@ -6,8 +6,7 @@ class AppState;
 class ShortcutActionHandlers;
 
 // The hot-key subsystem's view of the shortcut actions, answered by the dictation flow.
-class FlowShortcutActionHandler : public ShortcutActionHandler
-{
+class FlowShortcutActionHandler : public ShortcutActionHandler {
 public:
     FlowShortcutActionHandler(ShortcutActionHandlers &handlers, AppState &state);
 

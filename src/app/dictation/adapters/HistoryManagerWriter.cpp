@@ -5,8 +5,7 @@
 #include "core/store/ManagedObjectContext.h"
 
 HistoryManagerWriter::HistoryManagerWriter(HistoryManager &history, ManagedObjectContext &viewContext)
-    : m_history(history)
-    , m_viewContext(viewContext)
+    : m_history(history), m_viewContext(viewContext)
 {
 }
 

@@ -6,8 +6,7 @@ class HistoryManager;
 class ManagedObjectContext;
 
 // History rows through the store's HistoryManager; the newest row from the view context.
-class HistoryManagerWriter : public HistoryWriter
-{
+class HistoryManagerWriter : public HistoryWriter {
 public:
     HistoryManagerWriter(HistoryManager &history, ManagedObjectContext &viewContext);
 

@@ -2,10 +2,7 @@
 
 #include "audio/MicrophoneManager.h"
 
-MicrophoneManagerAdapter::MicrophoneManagerAdapter(MicrophoneManager &manager)
-    : m_manager(manager)
-{
-}
+MicrophoneManagerAdapter::MicrophoneManagerAdapter(MicrophoneManager &manager) : m_manager(manager) {}
 
 std::optional<MicDevice> MicrophoneManagerAdapter::selectOptimalInputDevice()
 {

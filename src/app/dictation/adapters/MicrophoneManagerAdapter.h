@@ -5,8 +5,7 @@
 class MicrophoneManager;
 
 // The input devices of the audio subsystem.
-class MicrophoneManagerAdapter : public DictationMicrophone
-{
+class MicrophoneManagerAdapter : public DictationMicrophone {
 public:
     explicit MicrophoneManagerAdapter(MicrophoneManager &manager);
 

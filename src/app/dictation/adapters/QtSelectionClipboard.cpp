@@ -13,8 +13,7 @@ constexpr KeyChordPoster::Keysym kLetterC = 0x0063;
 } // namespace
 
 QtSelectionClipboard::QtSelectionClipboard(std::shared_ptr<KeyChordPoster> keys, std::chrono::milliseconds copyWait)
-    : m_keys(std::move(keys))
-    , m_copyWait(copyWait)
+    : m_keys(std::move(keys)), m_copyWait(copyWait)
 {
 }
 
@@ -75,7 +74,8 @@ void QtSelectionClipboard::copyWithKeystroke(std::function<void(CopyResult)> don
         callback(result);
     };
     if (!m_keys || !m_keys->postKeyChord({kControlL, kLetterC})) {
-        LogManager::shared().log(LogLevel::warning, QStringLiteral("getStringWithCommandC() - could not post the copy keystroke"));
+        LogManager::shared().log(LogLevel::warning,
+                                 QStringLiteral("getStringWithCommandC() - could not post the copy keystroke"));
         QTimer::singleShot(0, waiter, settle);
         return;
     }

@@ -9,8 +9,7 @@ class KeyChordPoster;
 
 // The system clipboard (every format), the PRIMARY selection as the selected text, and Control+C
 // posted to the window in front.
-class QtSelectionClipboard : public SelectionClipboard
-{
+class QtSelectionClipboard : public SelectionClipboard {
 public:
     explicit QtSelectionClipboard(std::shared_ptr<KeyChordPoster> keys,
                                   std::chrono::milliseconds copyWait = std::chrono::milliseconds(500));

@@ -30,8 +30,8 @@ void RecordingAudioRecorder::setCallbacks(Callbacks callbacks)
 
 void RecordingAudioRecorder::record(const QUuid &requestId)
 {
-    const TimeElapsed stopwatch(QStringLiteral("recordingShortcutKeyDown() - requestID: ")
-                                + requestId.toString(QUuid::WithoutBraces).toUpper());
+    const TimeElapsed stopwatch(QStringLiteral("recordingShortcutKeyDown() - requestID: ") +
+                                requestId.toString(QUuid::WithoutBraces).toUpper());
     m_recorder->record(requestId, stopwatch);
 }
 

@@ -7,8 +7,7 @@
 class RecordingAudio;
 
 // One dictation's recording through the audio subsystem's recorder.
-class RecordingAudioRecorder : public DictationRecorder
-{
+class RecordingAudioRecorder : public DictationRecorder {
 public:
     explicit RecordingAudioRecorder(const QString &filePath);
     ~RecordingAudioRecorder() override;

@@ -21,6 +21,6 @@ void RecordingAudioRecorderFactory::removeRecording(const QString &filePath)
 {
     QFile file(filePath);
     if (file.exists() && !file.remove())
-        LogManager::shared().log(LogLevel::warning, QStringLiteral("removeRecording() - failed to remove file ")
-                                                        + filePath + QStringLiteral(": ") + file.errorString());
+        LogManager::shared().log(LogLevel::warning, QStringLiteral("removeRecording() - failed to remove file ") +
+                                                        filePath + QStringLiteral(": ") + file.errorString());
 }

@@ -3,8 +3,7 @@
 #include "app/dictation/ports/DictationRecorderFactory.h"
 
 // Recorders of the audio subsystem, in dated folders under the recordings folder.
-class RecordingAudioRecorderFactory : public DictationRecorderFactory
-{
+class RecordingAudioRecorderFactory : public DictationRecorderFactory {
 public:
     QString newRecordingPath(const QDateTime &date) override;
     std::unique_ptr<DictationRecorder> makeRecorder(const QString &filePath) override;

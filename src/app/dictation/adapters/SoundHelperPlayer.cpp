@@ -2,10 +2,7 @@
 
 #include "audio/SoundHelper.h"
 
-SoundHelperPlayer::SoundHelperPlayer(SoundHelper &sounds)
-    : m_sounds(sounds)
-{
-}
+SoundHelperPlayer::SoundHelperPlayer(SoundHelper &sounds) : m_sounds(sounds) {}
 
 void SoundHelperPlayer::play(const QString &soundName)
 {

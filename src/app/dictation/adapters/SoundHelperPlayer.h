@@ -4,8 +4,7 @@
 
 class SoundHelper;
 
-class SoundHelperPlayer : public SoundPlayer
-{
+class SoundHelperPlayer : public SoundPlayer {
 public:
     explicit SoundHelperPlayer(SoundHelper &sounds);
     void play(const QString &soundName) override;

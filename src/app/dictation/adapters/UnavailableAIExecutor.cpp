@@ -17,6 +17,6 @@ AIRunStart UnavailableAIExecutor::executeActionForItemWithText(const QString &it
 
 void UnavailableAIExecutor::openIntelligenceResultsWindow(const QString &)
 {
-    LogManager::shared().log(LogLevel::warning,
-                             QStringLiteral("openIntelligenceResultsWindow() - the AI results window is not available"));
+    LogManager::shared().log(
+        LogLevel::warning, QStringLiteral("openIntelligenceResultsWindow() - the AI results window is not available"));
 }

@@ -4,8 +4,7 @@
 
 // Stands in for the AI actions until that subsystem is built: no item exists, so the flow tells
 // the user instead of waiting.
-class UnavailableAIExecutor : public AIExecutor
-{
+class UnavailableAIExecutor : public AIExecutor {
 public:
     std::optional<DictationAIRequest> promptIdForItemWithId(const QString &itemId) override;
     AIRunStart executeActionForItemWithText(const QString &itemId, const QString &text, bool switchToPreviousApp,

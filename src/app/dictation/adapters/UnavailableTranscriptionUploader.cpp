@@ -10,8 +10,8 @@
 QString UnavailableTranscriptionUploader::inputLanguageCodes(const std::optional<QString> &explicitCode)
 {
     if (explicitCode) {
-        LogManager::shared().log(LogLevel::info,
-                                 QStringLiteral("inputLanguageCodes{} - using explicit inputLanguageCode=") + *explicitCode);
+        LogManager::shared().log(
+            LogLevel::info, QStringLiteral("inputLanguageCodes{} - using explicit inputLanguageCode=") + *explicitCode);
         return *explicitCode;
     }
     QStringList codes;
@@ -19,17 +19,17 @@ QString UnavailableTranscriptionUploader::inputLanguageCodes(const std::optional
          UserDefaults::standard().list<LocalizedLanguage>(QStringLiteral("localizedTranslationLanguages")))
         codes.append(language.code);
     const QString joined = codes.join(QLatin1Char(','));
-    LogManager::shared().log(LogLevel::info,
-                             QStringLiteral("inputLanguageCodes{} - no explicit inputLanguageCode, falling back to languages=")
-                                 + joined);
+    LogManager::shared().log(
+        LogLevel::info,
+        QStringLiteral("inputLanguageCodes{} - no explicit inputLanguageCode, falling back to languages=") + joined);
     return joined;
 }
 
 void UnavailableTranscriptionUploader::uploadRecording(const TranscriptionUploadRequest &request, Callbacks callbacks)
 {
-    LogManager::shared().log(LogLevel::error, QStringLiteral("AudioUploadManager.uploadRecording() - requestID: ")
-                                                  + request.requestId.toString(QUuid::WithoutBraces).toUpper()
-                                                  + QStringLiteral(" - error: no transcription servers in this build"));
+    LogManager::shared().log(LogLevel::error, QStringLiteral("AudioUploadManager.uploadRecording() - requestID: ") +
+                                                  request.requestId.toString(QUuid::WithoutBraces).toUpper() +
+                                                  QStringLiteral(" - error: no transcription servers in this build"));
     const std::uint64_t generation = ++m_generation;
     QPointer<UnavailableTranscriptionUploader> self(this);
     QTimer::singleShot(0, this, [self, generation, callbacks = std::move(callbacks)] {

@@ -7,8 +7,7 @@
 // Stands in for the transcription upload until that subsystem is built: every upload ends at once
 // with "No balancers available. Try again later.", so a request never waits for a server that
 // cannot answer.
-class UnavailableTranscriptionUploader : public QObject, public TranscriptionUploader
-{
+class UnavailableTranscriptionUploader : public QObject, public TranscriptionUploader {
     Q_OBJECT
 
 public:

@@ -3,8 +3,7 @@
 #include "app/dictation/adapters/UnavailableTranscriptionUploader.h"
 #include "app/dictation/ports/TranscriptionUploaderFactory.h"
 
-class UnavailableTranscriptionUploaderFactory : public TranscriptionUploaderFactory
-{
+class UnavailableTranscriptionUploaderFactory : public TranscriptionUploaderFactory {
 public:
     std::unique_ptr<TranscriptionUploader> makeUploader() override
     {

@@ -13,8 +13,7 @@ int intSetting(const UserDefaults &defaults, const QString &key, int fallback)
 } // namespace
 
 UserDefaultsDictationSettings::UserDefaultsDictationSettings(UserDefaults &defaults, SoundHelper &sounds)
-    : m_defaults(defaults)
-    , m_sounds(sounds)
+    : m_defaults(defaults), m_sounds(sounds)
 {
 }
 

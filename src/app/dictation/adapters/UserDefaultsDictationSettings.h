@@ -6,8 +6,7 @@ class SoundHelper;
 class UserDefaults;
 
 // The flow's settings: the sound settings of SoundHelper, the rest from the user defaults.
-class UserDefaultsDictationSettings : public DictationSettings
-{
+class UserDefaultsDictationSettings : public DictationSettings {
 public:
     UserDefaultsDictationSettings(UserDefaults &defaults, SoundHelper &sounds);
 

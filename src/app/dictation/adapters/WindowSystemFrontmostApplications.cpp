@@ -8,8 +8,7 @@
 
 WindowSystemFrontmostApplications::WindowSystemFrontmostApplications(std::shared_ptr<WindowSystem> windowSystem,
                                                                      std::chrono::milliseconds activationTimeout)
-    : m_windowSystem(std::move(windowSystem))
-    , m_activationTimeout(activationTimeout)
+    : m_windowSystem(std::move(windowSystem)), m_activationTimeout(activationTimeout)
 {
 }
 
@@ -45,7 +44,8 @@ void WindowSystemFrontmostApplications::activate(qint64 pid, std::function<void(
         }
     }
     if (!target || !system->activateWindow(*target)) {
-        LogManager::shared().log(LogLevel::warning, QStringLiteral("activate() - no window of process %1 to activate").arg(pid));
+        LogManager::shared().log(LogLevel::warning,
+                                 QStringLiteral("activate() - no window of process %1 to activate").arg(pid));
         done(false);
         return;
     }
@@ -68,5 +68,6 @@ void WindowSystemFrontmostApplications::activate(qint64 pid, std::function<void(
         if (system->activeWindowPid() == pid)
             settle(true);
     });
-    QTimer::singleShot(m_activationTimeout, waiter, [system, pid, settle] { settle(system->activeWindowPid() == pid); });
+    QTimer::singleShot(m_activationTimeout, waiter,
+                       [system, pid, settle] { settle(system->activeWindowPid() == pid); });
 }

@@ -8,8 +8,7 @@
 class WindowSystem;
 
 // The application in front and bringing one back, through the window manager (EWMH).
-class WindowSystemFrontmostApplications : public FrontmostApplications
-{
+class WindowSystemFrontmostApplications : public FrontmostApplications {
 public:
     explicit WindowSystemFrontmostApplications(std::shared_ptr<WindowSystem> windowSystem,
                                                std::chrono::milliseconds activationTimeout = std::chrono::seconds(1));

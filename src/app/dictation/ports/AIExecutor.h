@@ -17,16 +17,14 @@ enum class AIRunStart {
 
 // The AI items: which ones the transcription server can complete, running one on a text, the
 // results window.
-class AIExecutor
-{
+class AIExecutor {
 public:
     virtual ~AIExecutor() = default;
 
     virtual std::optional<DictationAIRequest> promptIdForItemWithId(const QString &itemId) = 0;
     virtual AIRunStart executeActionForItemWithText(const QString &itemId, const QString &text,
                                                     bool switchToPreviousApp, bool expectingCompletion,
-                                                    std::optional<IntelligenceActionCompletionType> completionType)
-        = 0;
+                                                    std::optional<IntelligenceActionCompletionType> completionType) = 0;
     // Opens or refreshes the AI results window with the text; closing it returns to idle.
     virtual void openIntelligenceResultsWindow(const QString &text) = 0;
     // Stops a running item; it delivers nothing afterwards.

@@ -1,8 +1,7 @@
 #pragma once
 
 // Continuous voice to text: speech cut into utterances by silence.
-class ContinuousSpeech
-{
+class ContinuousSpeech {
 public:
     virtual ~ContinuousSpeech() = default;
     virtual bool isActive() const = 0;

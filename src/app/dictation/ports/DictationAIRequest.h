@@ -3,8 +3,7 @@
 #include <QString>
 
 // An AI request by prompt id, sent with a recording so the transcription server completes it too.
-struct DictationAIRequest
-{
+struct DictationAIRequest {
     QString promptId;
     QString promptParameter;
     QString text;

@@ -7,8 +7,7 @@
 #include <optional>
 
 // The fields of the app-wide state that the dictation flow reads and writes.
-class DictationAppState
-{
+class DictationAppState {
 public:
     virtual ~DictationAppState() = default;
 

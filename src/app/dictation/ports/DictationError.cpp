@@ -23,8 +23,8 @@ DictationError DictationError::message(const std::optional<QString> &error, cons
     DictationError e;
     e.code = 0;
     e.localizedDescription = stringError.errorDescription();
-    e.debugDescription = QStringLiteral("ODLStringError.errorMessageError(") + optionalDebug(error)
-        + QStringLiteral(", ") + optionalDebug(message) + QStringLiteral(")");
+    e.debugDescription = QStringLiteral("ODLStringError.errorMessageError(") + optionalDebug(error) +
+                         QStringLiteral(", ") + optionalDebug(message) + QStringLiteral(")");
     e.source = stringError;
     return e;
 }

@@ -10,8 +10,7 @@
 // A failure the flow logs, writes to the history and hands to the error alert. It keeps the
 // application's own error when there is one, so the alert sees the same value the Parts name; a
 // transport failure brings its own code, text and diagnostic text.
-struct DictationError
-{
+struct DictationError {
     static constexpr qint64 kOfflineCode = -1009;
 
     qint64 code = 0;

@@ -8,8 +8,7 @@ enum class MicrophoneMuteState { notMuted, muted, queryFailed };
 
 // Input-device preparation before a dictation: the best device, its mute state and input volume
 // (0.0 to 1.0).
-class DictationMicrophone
-{
+class DictationMicrophone {
 public:
     virtual ~DictationMicrophone() = default;
 

@@ -6,11 +6,9 @@
 #include <functional>
 
 // The recorder of one recording. Callbacks arrive on the GUI thread.
-class DictationRecorder
-{
+class DictationRecorder {
 public:
-    struct Callbacks
-    {
+    struct Callbacks {
         // The file is finished (once per recording that started).
         std::function<void(const QString &filePath, bool success)> finished;
         // The recording could not be prepared or started; `finished` never follows.

@@ -8,8 +8,7 @@
 #include <memory>
 
 // Makes the recorder of each dictation and names its file.
-class DictationRecorderFactory
-{
+class DictationRecorderFactory {
 public:
     virtual ~DictationRecorderFactory() = default;
 

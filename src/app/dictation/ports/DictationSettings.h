@@ -3,8 +3,7 @@
 #include <QString>
 
 // The stored settings the dictation flow reads, with their documented defaults.
-class DictationSettings
-{
+class DictationSettings {
 public:
     virtual ~DictationSettings() = default;
 

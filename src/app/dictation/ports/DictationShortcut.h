@@ -13,8 +13,7 @@ class UserShortcut;
 
 // What the dictation flow reads of a user shortcut row, copied when the shortcut fires, so a row
 // edited or deleted during a recording cannot change a request half-way.
-struct DictationShortcut
-{
+struct DictationShortcut {
     std::optional<QUuid> uuid;
     std::optional<QString> shortcutActionRawValue;
     std::optional<QString> intelligenceActionItemIdString;

@@ -5,11 +5,9 @@
 #include <optional>
 
 // The one entry for failures the user sees (a toast).
-class ErrorPresenter
-{
+class ErrorPresenter {
 public:
     virtual ~ErrorPresenter() = default;
-    virtual void showErrorDialog(const DictationError &error, std::optional<qint64> statusCode,
-                                 bool showEvenIfRepeated, bool showNeverShowAgain)
-        = 0;
+    virtual void showErrorDialog(const DictationError &error, std::optional<qint64> statusCode, bool showEvenIfRepeated,
+                                 bool showNeverShowAgain) = 0;
 };

@@ -6,8 +6,7 @@
 #include <optional>
 
 // Which application is in front, and bringing a remembered one back.
-class FrontmostApplications
-{
+class FrontmostApplications {
 public:
     virtual ~FrontmostApplications() = default;
 

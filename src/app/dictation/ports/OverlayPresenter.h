@@ -3,8 +3,7 @@
 #include "app/dictation/ports/DictationOverlay.h"
 
 // The overlay panels and the floating button.
-class OverlayPresenter
-{
+class OverlayPresenter {
 public:
     virtual ~OverlayPresenter() = default;
 

@@ -8,13 +8,11 @@
 #include <optional>
 
 // The clipboard and the selection of the application in front, for the copy-text action.
-class SelectionClipboard
-{
+class SelectionClipboard {
 public:
     // Every format the clipboard held; null when it was empty.
     using Snapshot = std::shared_ptr<const QMimeData>;
-    struct CopyResult
-    {
+    struct CopyResult {
         bool clipboardChanged = false;
         std::optional<QString> text;
     };

@@ -3,8 +3,7 @@
 #include <QString>
 
 // Plays a named system sound ("Basso", "Pop", "Blow", …).
-class SoundPlayer
-{
+class SoundPlayer {
 public:
     virtual ~SoundPlayer() = default;
     virtual void play(const QString &soundName) = 0;

@@ -3,8 +3,7 @@
 #include <QString>
 
 // The tray icon's image: "micro_status", "rec_status" or "raspozn_status".
-class StatusImageDisplay
-{
+class StatusImageDisplay {
 public:
     virtual ~StatusImageDisplay() = default;
     virtual void setStatusImage(const QString &imageName) = 0;

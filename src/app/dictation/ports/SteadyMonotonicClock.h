@@ -2,8 +2,7 @@
 
 #include "app/dictation/ports/MonotonicClock.h"
 
-class SteadyMonotonicClock : public MonotonicClock
-{
+class SteadyMonotonicClock : public MonotonicClock {
 public:
     std::chrono::milliseconds now() const override
     {

@@ -3,8 +3,7 @@
 #include <QString>
 
 // Delivers finished text into the application in front.
-class TextInserter
-{
+class TextInserter {
 public:
     virtual ~TextInserter() = default;
 

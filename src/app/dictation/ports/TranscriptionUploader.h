@@ -10,8 +10,7 @@
 #include <functional>
 #include <optional>
 
-struct TranscriptionUploadRequest
-{
+struct TranscriptionUploadRequest {
     QString filePath;
     QUuid requestId;
     std::optional<QString> inputLanguageCode;
@@ -21,11 +20,9 @@ struct TranscriptionUploadRequest
 };
 
 // Uploads one recording to the transcription servers. Callbacks arrive on the GUI thread.
-class TranscriptionUploader
-{
+class TranscriptionUploader {
 public:
-    struct Callbacks
-    {
+    struct Callbacks {
         // Once per "text" or "completion" event of a streamed reply, once for a single reply, or
         // once with an error. Without network: once with nothing at all.
         std::function<void(const std::optional<QVariantMap> &result, std::optional<qint64> statusCode,
