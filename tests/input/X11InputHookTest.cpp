@@ -87,6 +87,29 @@ TEST_F(X11InputHookTest, HotKeyFiresDownAndUpAndKeepsItsKeyFromTheWindow)
     EXPECT_EQ(hotKeys.size(), 2u);
 }
 
+TEST_F(X11InputHookTest, ModifiersReleasedWhileAHotKeyIsHeldAreSeen)
+{
+    // While our grab of the hot key is active the server sends no raw events; the modifier's release
+    // must still be known, or the next single-modifier press would look like a combination.
+    ASSERT_EQ(hook->grabHotKey({1, ModifierFlags::option}), InputHook::GrabStatus::ok);
+    target.key(kXAltL, true);
+    target.key(kXS, true);
+    target.key(kXAltL, false);
+    target.key(kXS, false);
+    target.key(kXAltR, true);
+    target.key(kXAltR, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() >= 4; }, 2000));
+    settle();
+    std::vector<std::pair<std::uint16_t, ModifierFlags::Flags>> changes;
+    for (const auto &e : events) {
+        if (e.type == InputEventType::flagsChanged)
+            changes.emplace_back(e.keyCode, e.modifierFlags & ModifierFlags::deviceIndependentMask);
+    }
+    const std::vector<std::pair<std::uint16_t, ModifierFlags::Flags>> expected = {
+        {58, ModifierFlags::option}, {58, 0}, {61, ModifierFlags::option}, {61, 0}};
+    EXPECT_EQ(changes, expected);
+}
+
 TEST_F(X11InputHookTest, HotKeyHoldsWithNumLockOn)
 {
     const KeyCombination altS{1, ModifierFlags::option};

@@ -416,6 +416,12 @@ void X11InputHook::handleKeyPress(const xcb_key_press_event_t *e)
         return;
     }
 
+    if (keyCode && X11KeyCodeTable::isModifierKey(*keyCode)) {
+        // Only while a key of ours is held (our grab is active) do modifiers come this way; the
+        // server then sends us no raw events, so this is the modifier change.
+        route(keyEvent(*keyCode, true, xKey, e->state, e->time, e->root_x, e->root_y));
+        return;
+    }
     if (keyCode) {
         const KeyCombination combination{*keyCode, X11KeyCodeTable::flagsFromXState(e->state & kEffectiveModifiers) &
                                                        ModifierFlags::combinationMask};
@@ -457,6 +463,10 @@ void X11InputHook::handleKeyRelease(const xcb_key_release_event_t *e)
     if (m_keyboardGrabbed) {
         if (keyCode)
             route(keyEvent(*keyCode, false, xKey, e->state, e->time, e->root_x, e->root_y));
+        return;
+    }
+    if (keyCode && X11KeyCodeTable::isModifierKey(*keyCode)) {
+        route(keyEvent(*keyCode, false, xKey, e->state, e->time, e->root_x, e->root_y));
         return;
     }
     if (const auto it = m_heldHotKeys.find(xKey); it != m_heldHotKeys.end()) {
