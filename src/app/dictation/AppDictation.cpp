@@ -20,7 +20,7 @@ ManagedObjectContext &viewContextOf(AppDelegate &delegate)
 } // namespace
 
 AppDictation::AppDictation(AppDelegate &delegate, QObject *parent)
-    : QObject(parent), m_delegate(delegate), m_appState(AppState::shared()),
+    : QObject(parent), m_delegate(delegate), m_delegateAlive(&delegate), m_appState(AppState::shared()),
       m_settings(UserDefaults::standard(), SoundHelper::shared()), m_microphone(MicrophoneManager::shared()),
       m_inserter(AppHelpers::keyChordPoster(), viewContextOf(delegate), UserDefaults::standard()), m_shell(delegate),
       m_history(HistoryManager::shared(), viewContextOf(delegate)), m_sounds(SoundHelper::shared()),
@@ -34,7 +34,13 @@ AppDictation::AppDictation(AppDelegate &delegate, QObject *parent)
 
 AppDictation::~AppDictation()
 {
-    m_delegate.setDictationHooks({});
+    if (m_delegateAlive)
+        m_delegate.setDictationHooks({});
+    InputHooks input = InputServices::inputHooks();
+    if (input.actionHandler == m_actionHandler) {
+        input.actionHandler.reset();
+        InputServices::installInputHooks(std::move(input));
+    }
 }
 
 void AppDictation::install()

@@ -18,14 +18,15 @@
 #include "app/dictation/ports/SteadyMonotonicClock.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 
 class AppDelegate;
 
 // The dictation flow on the application's real subsystems. AppDelegate (or main) makes one after
-// the delegate exists and calls install(): the delegate's flow methods and the shortcut actions of
-// the hot-key subsystem then run the flow. The transcription upload and the AI actions are
+// the delegate exists and calls install() before applicationDidFinishLaunching(): the delegate's flow methods and the
+// shortcut actions of the hot-key subsystem then run the flow. The transcription upload and the AI actions are
 // stand-ins that fail cleanly until those subsystems exist.
 class AppDictation : public QObject {
     Q_OBJECT
@@ -43,6 +44,7 @@ public:
 
 private:
     AppDelegate &m_delegate;
+    QPointer<AppDelegate> m_delegateAlive;
     AppStateDictationAdapter m_appState;
     UserDefaultsDictationSettings m_settings;
     MicrophoneManagerAdapter m_microphone;
