@@ -33,6 +33,7 @@
 #include "platform/TaskbarEntry.h"
 #include "platform/WindowSystem.h"
 #include "ui/main/ContentView.h"
+#include "ui/main/ContentViewTabTitles.h"
 #include "ui/main/MainWindow.h"
 
 #include <QApplication>
@@ -231,7 +232,12 @@ void AppDelegate::installHooksForLowerSubsystems()
     alerts.activateApplication = [this] { activateApplication(); };
     AppHelpers::installAlertHooks(std::move(alerts));
 
+    // Keep the facilities already in place (the desktop's own, or a test's).
     SystemServices system;
+    system.windowSystem = AppHelpers::windowSystem();
+    system.keyChordPoster = AppHelpers::keyChordPoster();
+    system.runningApplications = AppHelpers::runningApplications();
+    system.fileRevealer = AppHelpers::fileRevealer();
     system.openSettings = [] {
         AppDelegate *delegate = AppDelegate::shared();
         if (delegate && delegate->m_menu->actionHandler)
@@ -387,6 +393,11 @@ void AppDelegate::applicationWillTerminate()
 void AppDelegate::setDictationHooks(DictationHooks hooks)
 {
     m_dictation = std::move(hooks);
+}
+
+AppActivity AppDelegate::appStatus() const
+{
+    return m_dictation.appStatus ? m_dictation.appStatus() : m_appStatus;
 }
 
 void AppDelegate::setAppStatus(AppActivity status)
@@ -606,6 +617,10 @@ void AppDelegate::createMainWindow()
     connect(content, &ContentView::hoveringChanged, this,
             [](bool hovering) { AppState::shared().setUserIsHoveringContentView(hovering); });
     connect(content, &ContentView::checkForUpdateRequested, this, &AppDelegate::checkForUpdate);
+    QStringList rows;
+    for (const ContentViewTab tab : ContentViewTabTitles::sidebarTabs())
+        rows.append(ContentViewTabTitles::title(tab));
+    log(QStringLiteral("AppDelegate.createMainWindow() - sidebar: ") + rows.join(QStringLiteral(", ")));
     m_keyMonitor->watch(window.get());
     window->installEventFilter(this);
     m_mainWindow = std::move(window);

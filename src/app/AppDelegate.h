@@ -61,7 +61,8 @@ public:
     void applicationWillTerminate();
 
     // ---- dictation state (forwarded to the dictation flow) ----
-    AppActivity appStatus() const { return m_appStatus; }
+    // The dictation flow's state once installed, else the delegate's own.
+    AppActivity appStatus() const;
     void setAppStatus(AppActivity status);
     void setupMenuWithMainMenu();
     void setupMenuWithRecording(AppActivity activity = AppActivity::recording);

@@ -37,7 +37,8 @@ void showDialog(const UpdaterDelegate::Offer &offer)
         else
             offer.decline();
     });
-    box->open();
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 } // namespace
 

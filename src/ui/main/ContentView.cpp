@@ -47,12 +47,12 @@ ContentView::ContentView(ContentViewTab initialTab, QWidget *parent)
     connect(m_sidebar, &SidebarView::tabChosen, this, [this](ContentViewTab tab) {
         if (tab == m_localSelectedTab)
             return;
-        show(tab);
+        showPane(tab);
         emit localSelectedTabChanged(tab);
     });
     setMouseTracking(true);
     m_sidebar->setSelectedTab(initialTab);
-    show(initialTab);
+    showPane(initialTab);
 }
 
 QWidget *ContentView::makePlaceholder(ContentViewTab tab)
@@ -68,10 +68,10 @@ void ContentView::setSelectedTab(ContentViewTab tab)
     if (tab == m_localSelectedTab)
         return;
     m_sidebar->setSelectedTab(tab);
-    show(tab);
+    showPane(tab);
 }
 
-void ContentView::show(ContentViewTab tab)
+void ContentView::showPane(ContentViewTab tab)
 {
     m_localSelectedTab = tab;
     if (m_sendReportPane) {

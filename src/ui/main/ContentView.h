@@ -55,7 +55,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void show(ContentViewTab tab);
+    void showPane(ContentViewTab tab);
     void placeCheckForUpdateButton();
     static QWidget *makePlaceholder(ContentViewTab tab);
 
