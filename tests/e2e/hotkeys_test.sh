@@ -58,6 +58,15 @@ settle_target() {
 check "the default set is made on first start" grep -aqF "setup() - no shortcuts configured, creating default set" "$LOG"
 check "the combinations are registered" grep -aqF "KeyboardShortcutManager.setup() - setup completed" "$LOG"
 
+# Idle, the shortcuts wait on the X connection's socket: no timer, no polling.
+wakeups() { cat /proc/"$HARNESS_PID"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ { s += $2 } END { print s + 0 }'; }
+sleep 1
+before=$(wakeups)
+sleep 3
+idle=$(( $(wakeups) - before ))
+echo "     (wake-ups in 3 s idle: $idle)"
+check "an idle process makes no polling wake-ups" test "$idle" -le 3
+
 # --- Alt+S: its row fires down and up, no "s" reaches the window -------------------------------------
 focus_target
 bash "$E2E/target-window.sh" clear

@@ -9,7 +9,7 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QLineEdit>
+#include <QLabel>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -96,7 +96,7 @@ TEST(HotkeyHarness, DISABLED_Serve)
     QWidget window;
     window.setWindowTitle(QStringLiteral("Ordella Hotkey Harness"));
     auto *layout = new QVBoxLayout(&window); // owned by the window
-    layout->addWidget(new QLineEdit(&window));
+    layout->addWidget(new QLabel(QStringLiteral("Shortcut:"), &window));
     auto *recorder =
         new KeyShortcutRecorder(rows->back(), context, tap, keyboard, MouseShortcutManager::shared(), state, &window);
     layout->addWidget(recorder);

@@ -115,8 +115,10 @@ void X11InputConnection::scheduleDrain()
 void X11InputConnection::drain()
 {
     m_drainScheduled = false;
-    while (XcbEvent event{xcb_poll_for_event(m_connection)})
+    while (XcbEvent event{xcb_poll_for_event(m_connection)}) {
+        m_lastReadTime = std::chrono::steady_clock::now();
         dispatch(event.get());
+    }
     if (isBroken() && m_notifier)
         m_notifier->setEnabled(false);
 }

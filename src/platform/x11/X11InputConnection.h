@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -46,6 +47,9 @@ public:
     // becoming readable again; this reads them from the event loop.
     void scheduleDrain();
 
+    // When events were last read from the socket (for latency measurements).
+    std::chrono::steady_clock::time_point lastReadTime() const { return m_lastReadTime; }
+
 private:
     X11InputConnection(xcb_connection_t *connection, int screenNumber);
     bool setUp();
@@ -62,4 +66,5 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
     Listener m_listener;
     bool m_drainScheduled = false;
+    std::chrono::steady_clock::time_point m_lastReadTime;
 };

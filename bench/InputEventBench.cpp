@@ -1,0 +1,218 @@
+// Time from an input event to its handler: in process (the event tap's routing of a bound key with
+// the rows cached in memory) and on the X server (an XTest key press of another client until the
+// hook's handler runs: server, socket and our dispatch together, so an upper bound of the time from
+// the event's arrival to the handler). The X benchmarks need a display.
+#include "core/UserDefaults.h"
+#include "core/store/PersistenceController.h"
+#include "core/store/UserShortcut.h"
+#include "input/DatabaseHelpers.h"
+#include "input/EventTapManager.h"
+#include "input/HotKeyRegistry.h"
+#include "input/InputHooks.h"
+#include "input/KeyboardShortcutManager.h"
+#include "input/MouseShortcutManager.h"
+#include "platform/x11/X11InputConnection.h"
+#include "platform/x11/X11InputHook.h"
+#include "platform/x11/XcbReply.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <benchmark/benchmark.h>
+#include <xcb/xtest.h>
+
+#include <chrono>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A hook that only hands events to the tap.
+class BenchHook final : public InputHook
+{
+public:
+    bool install() override { return true; }
+    void uninstall() override {}
+    bool isInstalled() const override { return true; }
+    void setEventHandler(EventHandler handler) override { eventHandler = std::move(handler); }
+    void setHotKeyHandler(HotKeyHandler) override {}
+    void setKeyActivityHandler(ActivityHandler) override {}
+    void setPointerPressHandler(PointerPressHandler) override {}
+    GrabFailures setRoutedKeys(const std::set<std::uint16_t> &) override { return {}; }
+    GrabFailures setRoutedMouseButtons(const std::set<int> &) override { return {}; }
+    GrabStatus grabHotKey(const KeyCombination &) override { return GrabStatus::ok; }
+    void ungrabHotKey(const KeyCombination &) override {}
+    bool grabKeyboard(std::uintptr_t) override { return true; }
+    void ungrabKeyboard() override {}
+    bool isKeyboardGrabbed() const override { return false; }
+    EventHandler eventHandler;
+};
+
+struct Shortcuts {
+    QTemporaryDir dir;
+    PersistenceController persistence{dir.filePath(QStringLiteral("Persistence.sqlite"))};
+    UserDefaults defaults{QStringLiteral("Ordella"), QStringLiteral("Bench-") + QUuid::createUuid().toString(QUuid::Id128)};
+    std::vector<std::shared_ptr<UserShortcut>> cached;
+
+    Shortcuts()
+    {
+        auto &context = persistence.viewContext();
+        for (int i = 0; i < 13; ++i) {
+            auto row = context.insertNewObject<UserShortcut>();
+            row->setUuid(QUuid::createUuid());
+            row->setShortcutActionRawValue(QStringLiteral("recordAndTranscribe"));
+            row->setShortcutString(QStringLiteral("x"));
+            row->setModifierEventKeyCode(i == 12 ? 111 : -1); // F12 on the last row
+        }
+        context.save();
+        cached = DatabaseHelpers::getAllUserShortcuts(context);
+        InputHooks hooks;
+        hooks.cachedUserShortcuts = [this] { return cached; };
+        hooks.shouldHandleAsGlobal = [] { return true; };
+        InputServices::installInputHooks(std::move(hooks));
+    }
+    ~Shortcuts()
+    {
+        InputServices::installInputHooks({});
+        defaults.clear();
+    }
+};
+
+void BM_TapRoutesBoundKey(benchmark::State &state)
+{
+    Shortcuts shortcuts;
+    BenchHook hook;
+    HotKeyRegistry registry(hook, shortcuts.defaults);
+    KeyboardShortcutManager keyboard(shortcuts.persistence.viewContext(), registry, shortcuts.defaults);
+    MouseShortcutManager mouse;
+    EventTapManager tap(hook, keyboard, mouse);
+    keyboard.updateKeysSetFromUserShortcuts();
+    InputEvent down;
+    down.type = InputEventType::keyDown;
+    down.keyCode = 111;
+    down.modifierFlags = ModifierFlags::nonCoalesced;
+    InputEvent up = down;
+    up.type = InputEventType::keyUp;
+    int n = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(hook.eventHandler(++n % 2 ? down : up));
+        if (n % 64 == 0) {
+            state.PauseTiming();
+            QCoreApplication::processEvents(); // the queued actions
+            state.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(BM_TapRoutesBoundKey);
+
+void BM_TapPassesUnboundKey(benchmark::State &state)
+{
+    Shortcuts shortcuts;
+    BenchHook hook;
+    HotKeyRegistry registry(hook, shortcuts.defaults);
+    KeyboardShortcutManager keyboard(shortcuts.persistence.viewContext(), registry, shortcuts.defaults);
+    MouseShortcutManager mouse;
+    EventTapManager tap(hook, keyboard, mouse);
+    keyboard.updateKeysSetFromUserShortcuts();
+    InputEvent event;
+    event.type = InputEventType::keyDown;
+    event.keyCode = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(hook.eventHandler(event));
+}
+BENCHMARK(BM_TapPassesUnboundKey);
+
+// Another client typing through XTest.
+class Injector
+{
+public:
+    Injector() : m_connection(xcb_connect(nullptr, nullptr)) {}
+    ~Injector() { xcb_disconnect(m_connection); }
+    bool isValid() const { return !xcb_connection_has_error(m_connection); }
+    void key(std::uint8_t xKey, bool press)
+    {
+        xcb_test_fake_input(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, xKey, XCB_CURRENT_TIME, XCB_NONE, 0,
+                            0, 0);
+        xcb_flush(m_connection);
+    }
+
+private:
+    xcb_connection_t *m_connection;
+};
+
+// Until the handler has run (or a second has passed).
+bool pumpUntil(const bool &flag)
+{
+    const QDeadlineTimer deadline(1000);
+    while (!flag && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return flag;
+}
+
+void xEventToHandler(benchmark::State &state, std::uint8_t xKey, bool routed)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    auto connection = X11InputConnection::shared();
+    Injector injector;
+    if (!connection || !injector.isValid()) {
+        state.SkipWithError("no X connection");
+        return;
+    }
+    X11InputHook hook(connection);
+    if (!hook.install()) {
+        state.SkipWithError("no XInput 2.2");
+        return;
+    }
+    if (routed)
+        hook.setRoutedKeys({111}); // F12, let through to the focused window
+    Clock::time_point handled;
+    Clock::time_point read;
+    bool seen = false;
+    hook.setEventHandler([&](const InputEvent &event) {
+        if (event.type == InputEventType::keyDown ||
+            (event.type == InputEventType::flagsChanged && event.modifierFlags != ModifierFlags::nonCoalesced)) {
+            handled = Clock::now();
+            read = connection->lastReadTime();
+            seen = true;
+        }
+        return false;
+    });
+    double sentToHandler = 0;
+    for (auto _ : state) {
+        seen = false;
+        const auto sent = Clock::now();
+        injector.key(xKey, true);
+        if (!pumpUntil(seen)) {
+            state.SkipWithError("the event did not arrive");
+            break;
+        }
+        // Manual time: from the event's arrival (read from the socket) to the handler.
+        state.SetIterationTime(std::chrono::duration<double>(handled - read).count());
+        sentToHandler += std::chrono::duration<double, std::micro>(handled - sent).count();
+        injector.key(xKey, false);
+        QCoreApplication::processEvents();
+    }
+    // Including the X server: from the other client's request to the handler.
+    state.counters["sent_to_handler_us"] = benchmark::Counter(sentToHandler / double(state.iterations()));
+}
+
+void BM_XKeyPressToHandler(benchmark::State &state) { xEventToHandler(state, 96, true); }
+BENCHMARK(BM_XKeyPressToHandler)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+void BM_XModifierPressToHandler(benchmark::State &state) { xEventToHandler(state, 108, false); }
+BENCHMARK(BM_XModifierPressToHandler)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
