@@ -20,8 +20,9 @@ public:
     OpusCafWriter(const OpusCafWriter &) = delete;
     OpusCafWriter &operator=(const OpusCafWriter &) = delete;
 
-    // Encoder complexity 0-10: a balance of speech quality and CPU (see bench/MediaBench.cpp).
-    static constexpr int kDefaultComplexity = 3;
+    // Encoder complexity 0-10. Speech at 16 kbit/s gains little above 1 while the cost doubles by 3
+    // (bench/MediaBench.cpp); a recording must encode far faster than real time on one core.
+    static constexpr int kDefaultComplexity = 1;
 
     std::optional<MediaError> open(const QString &path, int inputSampleRate, int complexity = kDefaultComplexity);
     std::optional<MediaError> write(std::span<const float> samples);
