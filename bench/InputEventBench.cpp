@@ -29,8 +29,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A hook that only hands events to the tap.
-class BenchHook final : public InputHook
-{
+class BenchHook final : public InputHook {
 public:
     bool install() override { return true; }
     void uninstall() override {}
@@ -52,7 +51,8 @@ public:
 struct Shortcuts {
     QTemporaryDir dir;
     PersistenceController persistence{dir.filePath(QStringLiteral("Persistence.sqlite"))};
-    UserDefaults defaults{QStringLiteral("Ordella"), QStringLiteral("Bench-") + QUuid::createUuid().toString(QUuid::Id128)};
+    UserDefaults defaults{QStringLiteral("Ordella"),
+                          QStringLiteral("Bench-") + QUuid::createUuid().toString(QUuid::Id128)};
     std::vector<std::shared_ptr<UserShortcut>> cached;
 
     Shortcuts()
@@ -124,8 +124,7 @@ void BM_TapPassesUnboundKey(benchmark::State &state)
 BENCHMARK(BM_TapPassesUnboundKey);
 
 // Another client typing through XTest.
-class Injector
-{
+class Injector {
 public:
     Injector() : m_connection(xcb_connect(nullptr, nullptr)) {}
     ~Injector() { xcb_disconnect(m_connection); }
@@ -200,10 +199,16 @@ void xEventToHandler(benchmark::State &state, std::uint8_t xKey, bool routed)
     state.counters["sent_to_handler_us"] = benchmark::Counter(sentToHandler / double(state.iterations()));
 }
 
-void BM_XKeyPressToHandler(benchmark::State &state) { xEventToHandler(state, 96, true); }
+void BM_XKeyPressToHandler(benchmark::State &state)
+{
+    xEventToHandler(state, 96, true);
+}
 BENCHMARK(BM_XKeyPressToHandler)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
 
-void BM_XModifierPressToHandler(benchmark::State &state) { xEventToHandler(state, 108, false); }
+void BM_XModifierPressToHandler(benchmark::State &state)
+{
+    xEventToHandler(state, 108, false);
+}
 BENCHMARK(BM_XModifierPressToHandler)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 } // namespace

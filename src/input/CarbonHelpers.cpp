@@ -152,7 +152,10 @@ std::optional<SingleModifierDirection> CarbonHelpers::modifierSide(std::uint16_t
     }
 }
 
-bool CarbonHelpers::isModifierKeyCode(std::uint16_t keyCode) { return keyCode >= 54 && keyCode <= 63; }
+bool CarbonHelpers::isModifierKeyCode(std::uint16_t keyCode)
+{
+    return keyCode >= 54 && keyCode <= 63;
+}
 
 std::optional<InputSource> CarbonHelpers::getCurrentInputSource()
 {

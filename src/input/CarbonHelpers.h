@@ -11,8 +11,7 @@
 
 // Key names and keyboard input sources. Key codes are the stored virtual key codes (see
 // X11KeyCodeTable for the keys they stand for on a PC keyboard).
-class CarbonHelpers
-{
+class CarbonHelpers {
 public:
     // The symbol or name of a named key ("↩", "⌥", "F12", "Space"); every other key gives its code
     // in double quotes ("\"0\"" for the A key), since its text depends on the layout.

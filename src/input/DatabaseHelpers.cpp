@@ -52,7 +52,9 @@ DatabaseHelpers::getUserShortcuts(bool sortedByOrderAscending, bool sortedByTime
                                {QStringLiteral("timestamp"), sortedByTimestampAscending}};
     auto result = context.fetch<UserShortcut>(request);
     if (std::holds_alternative<StoreError>(result)) {
-        LogManager::shared().log(LogLevel::warning, QStringLiteral("getUserShortcuts(sortedByOrderAscending:sortedByTimestampAscending:) - unable to fetch userShortcuts"));
+        LogManager::shared().log(LogLevel::warning,
+                                 QStringLiteral("getUserShortcuts(sortedByOrderAscending:sortedByTimestampAscending:) "
+                                                "- unable to fetch userShortcuts"));
         return std::nullopt;
     }
     return std::get<std::vector<std::shared_ptr<UserShortcut>>>(std::move(result));

@@ -13,8 +13,7 @@ class UserShortcut;
 
 // Fetches of shortcut rows. Every operation works on the given context; without one, on the
 // store's main-thread context. GUI thread.
-class DatabaseHelpers
-{
+class DatabaseHelpers {
 public:
     // The objects of the named entity, sorted as given; empty (with an error log line) on failure.
     static ManagedObjectContext::ObjectList cdGetEntity(const QString &entityName, ManagedObjectContext &context,
@@ -25,8 +24,8 @@ public:
     static std::vector<std::shared_ptr<UserShortcut>> getAllUserShortcuts(ManagedObjectContext &context);
 
     // Every row by `order`, then `timestamp`, each in the given direction; none when the fetch fails.
-    static std::optional<std::vector<std::shared_ptr<UserShortcut>>>
-    getUserShortcuts(bool sortedByOrderAscending, bool sortedByTimestampAscending);
+    static std::optional<std::vector<std::shared_ptr<UserShortcut>>> getUserShortcuts(bool sortedByOrderAscending,
+                                                                                      bool sortedByTimestampAscending);
     static std::optional<std::vector<std::shared_ptr<UserShortcut>>>
     getUserShortcuts(bool sortedByOrderAscending, bool sortedByTimestampAscending, ManagedObjectContext &context);
 

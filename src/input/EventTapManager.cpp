@@ -20,7 +20,10 @@
 
 namespace {
 
-void log(LogLevel level, const QString &message) { LogManager::shared().log(level, message); }
+void log(LogLevel level, const QString &message)
+{
+    LogManager::shared().log(level, message);
+}
 
 std::optional<SpecialKeycode> specialKeycode(std::uint16_t keyCode)
 {
@@ -36,8 +39,10 @@ QString describe(const InputHook::GrabFailure &failure)
                                ? QStringLiteral("held by another application")
                                : QStringLiteral("not on this keyboard");
     if (failure.kind == InputHook::GrabFailure::Kind::mouseButton)
-        return QStringLiteral("mouse button ") + QString::number(failure.buttonNumber) + QStringLiteral(" is ") + reason;
-    return QStringLiteral("key ") + CarbonHelpers::keyCodeDisplayString(failure.keyCode) + QStringLiteral(" is ") + reason;
+        return QStringLiteral("mouse button ") + QString::number(failure.buttonNumber) + QStringLiteral(" is ") +
+               reason;
+    return QStringLiteral("key ") + CarbonHelpers::keyCodeDisplayString(failure.keyCode) + QStringLiteral(" is ") +
+           reason;
 }
 
 } // namespace
@@ -63,7 +68,8 @@ EventTapManager::EventTapManager(InputHook &hook, KeyboardShortcutManager &keybo
     m_retryTimer.setSingleShot(true);
     m_retryTimer.setInterval(2000);
     connect(&m_retryTimer, &QTimer::timeout, this, [this] {
-        log(LogLevel::warning, QStringLiteral("EventTapManager.registerEventTap() - Retrying event tap registration after delay"));
+        log(LogLevel::warning,
+            QStringLiteral("EventTapManager.registerEventTap() - Retrying event tap registration after delay"));
         registerEventTap(false);
     });
 
@@ -74,7 +80,8 @@ EventTapManager::EventTapManager(InputHook &hook, KeyboardShortcutManager &keybo
         if (m_isRecording)
             emit mousePressedWhileRecording(button, position);
     });
-    connect(&m_keyboardShortcutManager, &KeyboardShortcutManager::keysSetChanged, this, &EventTapManager::updateRoutedKeys);
+    connect(&m_keyboardShortcutManager, &KeyboardShortcutManager::keysSetChanged, this,
+            &EventTapManager::updateRoutedKeys);
     connect(&m_keyboardShortcutManager.viewContext(), &ManagedObjectContext::didSave, this,
             &EventTapManager::updateRoutedMouseButtons);
 
@@ -95,15 +102,17 @@ void EventTapManager::registerEventTap(bool userTriggered)
     log(LogLevel::info, QStringLiteral("EventTapManager.registerEventTap()"));
     if (InputServices::accessibilityWarningActive()) {
         if (!userTriggered) {
-            log(LogLevel::warning, QStringLiteral("EventTapManager.registerEventTap() - Accessibility warning is active, "
-                                                  "skipping event tap registration"));
+            log(LogLevel::warning,
+                QStringLiteral("EventTapManager.registerEventTap() - Accessibility warning is active, "
+                               "skipping event tap registration"));
             // One retry pending at a time, however often registration is asked for.
             if (!m_retryTimer.isActive())
                 m_retryTimer.start();
             return;
         }
-        log(LogLevel::warning, QStringLiteral("EventTapManager.registerEventTap() - Accessibility warning is active, but "
-                                              "user triggered, proceeding"));
+        log(LogLevel::warning,
+            QStringLiteral("EventTapManager.registerEventTap() - Accessibility warning is active, but "
+                           "user triggered, proceeding"));
     }
     if (m_isEventTapRegistered) {
         log(LogLevel::warning, QStringLiteral("EventTapManager.registerEventTap() - already registered, skipping"));
@@ -118,7 +127,8 @@ void EventTapManager::registerEventTap(bool userTriggered)
     m_isEventTapRegistered = false;
     if (InputServices::isAccessibilityEnabled()) {
         log(LogLevel::critical,
-            QStringLiteral("EventTapManager.eventTap{} - registerEventTap() - Unable to create CGEventTap! (CRITICAL)"));
+            QStringLiteral(
+                "EventTapManager.eventTap{} - registerEventTap() - Unable to create CGEventTap! (CRITICAL)"));
         QMetaObject::invokeMethod(
             this,
             [] {
@@ -135,7 +145,8 @@ void EventTapManager::registerEventTap(bool userTriggered)
 void EventTapManager::deregisterEventTap()
 {
     if (!m_isEventTapRegistered) {
-        log(LogLevel::warning, QStringLiteral("EventTapManager.deregisterEventTap() - no active event tap to deregister"));
+        log(LogLevel::warning,
+            QStringLiteral("EventTapManager.deregisterEventTap() - no active event tap to deregister"));
         return;
     }
     m_hook.uninstall();
@@ -181,8 +192,9 @@ void EventTapManager::updateRoutedMouseButtons()
 bool EventTapManager::eventTapCallback(const InputEvent &event)
 {
     if (InputServices::accessibilityWarningActive()) {
-        log(LogLevel::error, QStringLiteral("EventTapManager.eventTapCallback() - Accessibility permissions are disabled. "
-                                            "Deregistering event tap to avoid blocking input."));
+        log(LogLevel::error,
+            QStringLiteral("EventTapManager.eventTapCallback() - Accessibility permissions are disabled. "
+                           "Deregistering event tap to avoid blocking input."));
         m_hook.uninstall();
         m_isEventTapRegistered = false;
         return false;
@@ -247,7 +259,8 @@ bool EventTapManager::shouldSwallowKeyEvent(const InputEvent &event, bool handle
     for (auto it = blockedCombinations.cbegin(); it != blockedCombinations.cend(); ++it) {
         if (it.value().contains(code) && (flags & it.key()) == it.key()) {
             setCurrentString(QString());
-            log(LogLevel::warning, QStringLiteral("EventTapManager.shouldSwallowKeyEvent() - blocked combination, swallowing early"));
+            log(LogLevel::warning,
+                QStringLiteral("EventTapManager.shouldSwallowKeyEvent() - blocked combination, swallowing early"));
             playRefusalSound();
             return true;
         }

@@ -21,8 +21,7 @@ class MouseShortcutManager;
 // shows (while it records), and tells the hook which of them to keep from the other application.
 // It also switches to the primary input source and takes the keyboard while a shortcut is recorded.
 // GUI thread.
-class EventTapManager : public QObject
-{
+class EventTapManager : public QObject {
     Q_OBJECT
 public:
     // On the session's input hook and the shared shortcut managers; registers the tap.

@@ -47,9 +47,8 @@ HotKeyRegistry &HotKeyRegistry::shared()
 HotKeyRegistry::HotKeyRegistry(InputHook &hook, UserDefaults &defaults, QObject *parent)
     : QObject(parent), m_hook(hook), m_defaults(defaults)
 {
-    m_hook.setHotKeyHandler([this](const KeyCombination &combination, bool isKeyDown) {
-        handleHotKey(combination, isKeyDown);
-    });
+    m_hook.setHotKeyHandler(
+        [this](const KeyCombination &combination, bool isKeyDown) { handleHotKey(combination, isKeyDown); });
 }
 
 HotKeyRegistry::~HotKeyRegistry()
@@ -59,7 +58,10 @@ HotKeyRegistry::~HotKeyRegistry()
         m_hook.ungrabHotKey(combination);
 }
 
-QString HotKeyRegistry::settingsKey(const QString &name) { return QLatin1String(kSettingsPrefix) + name; }
+QString HotKeyRegistry::settingsKey(const QString &name)
+{
+    return QLatin1String(kSettingsPrefix) + name;
+}
 
 std::uint32_t HotKeyRegistry::carbonModifiers(ModifierFlags::Flags flags)
 {
@@ -108,8 +110,7 @@ std::optional<KeyCombination> HotKeyRegistry::getShortcut(const QString &name) c
                           modifierFlags(static_cast<std::uint32_t>(modifiers.toInteger()))};
 }
 
-InputHook::GrabStatus HotKeyRegistry::setShortcut(const std::optional<KeyCombination> &combination,
-                                                  const QString &name)
+InputHook::GrabStatus HotKeyRegistry::setShortcut(const std::optional<KeyCombination> &combination, const QString &name)
 {
     if (!combination) {
         m_defaults.remove(settingsKey(name));
@@ -138,9 +139,9 @@ InputHook::GrabStatus HotKeyRegistry::updateRegistration(const QString &name)
     }
     const auto status = m_hook.grabHotKey(*combination);
     if (status != InputHook::GrabStatus::ok) {
-        LogManager::shared().log(LogLevel::warning, QStringLiteral("HotKeyRegistry.register() - ") + name + QStringLiteral(" (") +
-                                                        describe(*combination) + QStringLiteral(") not registered: ") +
-                                                        statusText(status));
+        LogManager::shared().log(LogLevel::warning, QStringLiteral("HotKeyRegistry.register() - ") + name +
+                                                        QStringLiteral(" (") + describe(*combination) +
+                                                        QStringLiteral(") not registered: ") + statusText(status));
         emit registrationRefused(name, *combination, status);
         return status;
     }

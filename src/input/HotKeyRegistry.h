@@ -18,8 +18,7 @@ class UserDefaults;
 // The global hot-key registry: key combinations stored per name in the user defaults (under
 // "KeyboardShortcuts_" + the name, as {"carbonKeyCode", "carbonModifiers"}) and registered as
 // session-wide hot keys while the name has handlers. GUI thread only.
-class HotKeyRegistry : public QObject
-{
+class HotKeyRegistry : public QObject {
     Q_OBJECT
 public:
     using Handler = std::function<void()>;

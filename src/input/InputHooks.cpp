@@ -14,9 +14,15 @@ InputHooks &hooksInstance()
 
 namespace InputServices {
 
-void installInputHooks(InputHooks hooks) { hooksInstance() = std::move(hooks); }
+void installInputHooks(InputHooks hooks)
+{
+    hooksInstance() = std::move(hooks);
+}
 
-const InputHooks &inputHooks() { return hooksInstance(); }
+const InputHooks &inputHooks()
+{
+    return hooksInstance();
+}
 
 bool shouldHandleAsGlobal()
 {

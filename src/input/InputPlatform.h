@@ -7,8 +7,7 @@
 
 // The session's input hook and keyboard layout, one of each per process, made on first use on the
 // GUI thread (the X11 implementations). Tests install doubles before anything asks for them.
-class InputPlatform
-{
+class InputPlatform {
 public:
     static InputHook &hook();
     static KeyboardLayout &keyboardLayout();

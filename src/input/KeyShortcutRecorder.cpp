@@ -29,7 +29,10 @@
 
 namespace {
 
-void log(LogLevel level, const QString &message) { LogManager::shared().log(level, message); }
+void log(LogLevel level, const QString &message)
+{
+    LogManager::shared().log(level, message);
+}
 
 // The field whose recording holds the event tap (and the keyboard) right now.
 KeyShortcutRecorder *g_tapOwner = nullptr;
@@ -128,9 +131,15 @@ bool KeyShortcutRecorder::isRecordingThisRow() const
     return recording && m_shortcut->uuid() && *recording == *m_shortcut->uuid();
 }
 
-bool KeyShortcutRecorder::rowHasUnsavedChanges() const { return m_shortcut->hasChanges(); }
+bool KeyShortcutRecorder::rowHasUnsavedChanges() const
+{
+    return m_shortcut->hasChanges();
+}
 
-int KeyShortcutRecorder::characterCount(const QString &text) { return int(graphemes(text).size()); }
+int KeyShortcutRecorder::characterCount(const QString &text)
+{
+    return int(graphemes(text).size());
+}
 
 bool KeyShortcutRecorder::isMouseText(const QString &text) const
 {
@@ -157,7 +166,10 @@ void KeyShortcutRecorder::setCurrentString(const QString &text)
         m_keyboardShortcutManager.addNewShortcutIfNeeded(m_shortcut);
 }
 
-void KeyShortcutRecorder::showStoredText() { setCurrentString(m_shortcut->shortcutString().value_or(QString())); }
+void KeyShortcutRecorder::showStoredText()
+{
+    setCurrentString(m_shortcut->shortcutString().value_or(QString()));
+}
 
 void KeyShortcutRecorder::onRowsChanged()
 {
@@ -375,9 +387,10 @@ void KeyShortcutRecorder::stopRecording(const std::optional<QUuid> &nextShortcut
 bool KeyShortcutRecorder::registerWithKeyboardShortcutManager()
 {
     if (!m_currentEvent.isKeyEvent()) {
-        log(LogLevel::error, QStringLiteral("registerWithKeyboardShortcutManager() - currentEvent is not .flagsChanged or "
-                                            ".keysChanged, prevented assertion failure, check callers of "
-                                            "registerWithKeyboardShortcutManager in order to prevent this in the future"));
+        log(LogLevel::error,
+            QStringLiteral("registerWithKeyboardShortcutManager() - currentEvent is not .flagsChanged or "
+                           ".keysChanged, prevented assertion failure, check callers of "
+                           "registerWithKeyboardShortcutManager in order to prevent this in the future"));
         refuse();
         return false;
     }
@@ -412,7 +425,8 @@ bool KeyShortcutRecorder::registerWithHotKeyRegistry()
     }
     std::optional<KeyCombination> combination;
     if (m_currentEvent.type == InputEventType::keyDown || m_currentEvent.type == InputEventType::keyUp)
-        combination = KeyCombination{m_currentEvent.keyCode, m_currentEvent.modifierFlags & ModifierFlags::combinationMask};
+        combination =
+            KeyCombination{m_currentEvent.keyCode, m_currentEvent.modifierFlags & ModifierFlags::combinationMask};
 
     // The row's handlers exist before the combination is stored, so that it is registered (or
     // refused) right now, before anything of the row changes.
@@ -512,7 +526,8 @@ QString KeyShortcutRecorder::joinedShortcutText(const QString &text)
         matches.append(it.next());
     for (auto m = matches.crbegin(); m != matches.crend(); ++m) {
         QString replacement = m->captured(0);
-        replacement = replacement.contains(QLatin1Char('n')) ? QStringLiteral("Fn") : replacement.remove(QLatin1Char('+'));
+        replacement =
+            replacement.contains(QLatin1Char('n')) ? QStringLiteral("Fn") : replacement.remove(QLatin1Char('+'));
         joined.replace(m->capturedStart(0), m->capturedLength(0), replacement);
     }
     return joined;
@@ -571,9 +586,15 @@ QString KeyShortcutRecorder::displayText() const
     return recordingDisplayText();
 }
 
-QSize KeyShortcutRecorder::sizeHint() const { return QSize(120, std::max(20, fontMetrics().height() + 4)); }
+QSize KeyShortcutRecorder::sizeHint() const
+{
+    return QSize(120, std::max(20, fontMetrics().height() + 4));
+}
 
-QSize KeyShortcutRecorder::minimumSizeHint() const { return QSize(120, 20); }
+QSize KeyShortcutRecorder::minimumSizeHint() const
+{
+    return QSize(120, 20);
+}
 
 QRect KeyShortcutRecorder::clearButtonRect() const
 {
@@ -595,7 +616,8 @@ void KeyShortcutRecorder::paintEvent(QPaintEvent *)
     painter.setPen(QPen(recording ? pal.color(QPalette::Highlight) : pal.color(QPalette::Mid), 2));
     painter.drawPath(frame);
 
-    const bool invalid = recording && (currentStringIsDuplicateShortcutString() || currentStringOnlyHasMultipleModifiers());
+    const bool invalid =
+        recording && (currentStringIsDuplicateShortcutString() || currentStringOnlyHasMultipleModifiers());
     painter.setPen(invalid ? QColor(Qt::red) : pal.color(QPalette::Text));
     const QRect textRect = rect().adjusted(4, 0, -4 - clearButtonRect().width() - 5, -2);
     const QString text = displayText();

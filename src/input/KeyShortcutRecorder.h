@@ -25,8 +25,7 @@ class UserShortcut;
 // application holds (the row then stays exactly as it was), stores the binding and registers it.
 // Enter, Tab, Escape, a click anywhere else and closing the window all end recording and give the
 // keyboard back. GUI thread.
-class KeyShortcutRecorder : public QWidget
-{
+class KeyShortcutRecorder : public QWidget {
     Q_OBJECT
 public:
     KeyShortcutRecorder(std::shared_ptr<UserShortcut> row, ManagedObjectContext &context, EventTapManager &eventTap,

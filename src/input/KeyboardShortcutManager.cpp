@@ -25,9 +25,15 @@
 
 namespace {
 
-void log(LogLevel level, const QString &message) { LogManager::shared().log(level, message); }
+void log(LogLevel level, const QString &message)
+{
+    LogManager::shared().log(level, message);
+}
 
-QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 QString describeSet(const std::set<std::uint16_t> &set)
 {
@@ -62,7 +68,8 @@ KeyboardShortcutManager::KeyboardShortcutManager(ManagedObjectContext &context, 
                                                  UserDefaults &defaults, QObject *parent)
     : QObject(parent), m_viewContext(context), m_registry(registry), m_defaults(defaults)
 {
-    log(LogLevel::info, QStringLiteral("KeyboardShortcutManager.init() - initialized, waiting for setup() to be called"));
+    log(LogLevel::info,
+        QStringLiteral("KeyboardShortcutManager.init() - initialized, waiting for setup() to be called"));
 }
 
 KeyboardShortcutManager::~KeyboardShortcutManager() = default;
@@ -119,7 +126,8 @@ void KeyboardShortcutManager::setup()
     updateKeysSetFromUserShortcuts();
 
     const auto rows = allRows();
-    const bool onlyOneEmpty = rows.size() == 1 && rows.front()->shortcutString() && rows.front()->shortcutString()->isEmpty();
+    const bool onlyOneEmpty =
+        rows.size() == 1 && rows.front()->shortcutString() && rows.front()->shortcutString()->isEmpty();
     if (rows.empty() || onlyOneEmpty) {
         log(LogLevel::info, QStringLiteral("setup() - no shortcuts configured, creating default set"));
         setupDefaultSet();
@@ -163,7 +171,8 @@ void KeyboardShortcutManager::setupDefaultSet()
             row->setShortcutString(CarbonHelpers::keyCodeDisplayString(code));
         } else {
             log(LogLevel::error,
-                QStringLiteral("setupDefaultSet() - invalid shortcut definition: missing key or singleModifierKeyCode"));
+                QStringLiteral(
+                    "setupDefaultSet() - invalid shortcut definition: missing key or singleModifierKeyCode"));
         }
         updateKeysSetFromUserShortcuts();
     }
@@ -191,8 +200,9 @@ void KeyboardShortcutManager::configureHotKeyHandlers()
     for (const auto &row : rows) {
         const auto raw = row->shortcutActionRawValue();
         if (!raw) {
-            log(LogLevel::error, QStringLiteral("onChange(of: userShortcuts.count) - could not unwrap "
-                                                "shortcut.shortcutActionRawValue, this will need to be handled in code!!!"));
+            log(LogLevel::error,
+                QStringLiteral("onChange(of: userShortcuts.count) - could not unwrap "
+                               "shortcut.shortcutActionRawValue, this will need to be handled in code!!!"));
             continue;
         }
         const auto name = registryName(*row);
@@ -227,7 +237,8 @@ void KeyboardShortcutManager::addMissingShortcutStringsToRegisteredHotKeys()
 bool KeyboardShortcutManager::handleGlobalKeyPressed(const InputEvent &event)
 {
     if (!event.isKeyEvent()) {
-        log(LogLevel::warning, QStringLiteral("handleGlobalKeyPressed() - NSEvent contains no flags or keys, skipping event"));
+        log(LogLevel::warning,
+            QStringLiteral("handleGlobalKeyPressed() - NSEvent contains no flags or keys, skipping event"));
         return false;
     }
     const std::uint16_t code = event.keyCode;
@@ -238,9 +249,11 @@ bool KeyboardShortcutManager::handleGlobalKeyPressed(const InputEvent &event)
 
     const auto &cached = InputServices::inputHooks().cachedUserShortcuts;
     if (!cached) {
-        log(LogLevel::error, QStringLiteral("unwrappedAppDelegate() - AppDelegate.shared is nil. Make sure it's assigned in "
-                                            "applicationDidFinishLaunching."));
-        log(LogLevel::error, QStringLiteral("handleGlobalKeyPressed() - failed to retrieve cached user shortcuts from appDelegate"));
+        log(LogLevel::error,
+            QStringLiteral("unwrappedAppDelegate() - AppDelegate.shared is nil. Make sure it's assigned in "
+                           "applicationDidFinishLaunching."));
+        log(LogLevel::error,
+            QStringLiteral("handleGlobalKeyPressed() - failed to retrieve cached user shortcuts from appDelegate"));
         return false;
     }
     const auto rows = cached();
@@ -293,7 +306,8 @@ void KeyboardShortcutManager::executeActionForKeyCode(std::uint16_t keyCode, boo
 InputEvent KeyboardShortcutManager::handleLocalKeyPressed(const InputEvent &event)
 {
     if (!event.isKeyEvent()) {
-        log(LogLevel::warning, QStringLiteral("handleLocalKeyPressed() - NSEvent contains no flags or keys, skipping event"));
+        log(LogLevel::warning,
+            QStringLiteral("handleLocalKeyPressed() - NSEvent contains no flags or keys, skipping event"));
         return event;
     }
     if (!m_recordNextModifier)
@@ -301,7 +315,8 @@ InputEvent KeyboardShortcutManager::handleLocalKeyPressed(const InputEvent &even
     const std::uint16_t code = event.keyCode;
     for (const auto &row : allRows()) {
         if (row->modifierEventKeyCode() >= 0 && row->modifierEventKeyCode() == code) {
-            log(LogLevel::info, QStringLiteral("handleLocalKeyPressed() - event.keyCode is already in use, will not be stored!"));
+            log(LogLevel::info,
+                QStringLiteral("handleLocalKeyPressed() - event.keyCode is already in use, will not be stored!"));
             return event;
         }
     }
@@ -374,6 +389,6 @@ void KeyboardShortcutManager::addNewShortcut(const std::vector<std::shared_ptr<U
         log(LogLevel::error, QStringLiteral("addNewShortcut() - Failed to save new shortcut: ") + error->message);
         return;
     }
-    log(LogLevel::info, QStringLiteral("addNewShortcut() - New shortcut successfully added with order: ") +
-                            QString::number(order));
+    log(LogLevel::info,
+        QStringLiteral("addNewShortcut() - New shortcut successfully added with order: ") + QString::number(order));
 }

@@ -23,13 +23,12 @@ class UserShortcut;
 // the row's uuid), single keys and single modifier keys matched against the key codes of the rows
 // (the event tap hands it every such key event). Sets the shortcuts up at launch, keeps a blank
 // row at the end of the editor's list and stores single keys for the recorder. GUI thread.
-class KeyboardShortcutManager : public QObject
-{
+class KeyboardShortcutManager : public QObject {
     Q_OBJECT
 public:
-    using RecordingCallback = std::function<void(bool isKeyDown, ShortcutAction action,
-                                                 const std::optional<QString> &itemId,
-                                                 const std::shared_ptr<UserShortcut> &row)>;
+    using RecordingCallback =
+        std::function<void(bool isKeyDown, ShortcutAction action, const std::optional<QString> &itemId,
+                           const std::shared_ptr<UserShortcut> &row)>;
 
     // Keys never stored as a single key: Space.
     static const std::vector<std::uint16_t> &blockedKeyCodes();
@@ -72,7 +71,10 @@ public:
     const std::optional<std::set<std::uint16_t>> &keysSet() const { return m_keysSet; }
     bool isKeyPressed() const { return m_isKeyPressed; }
     std::uint16_t lastKeyPressed() const { return m_lastKeyPressed; }
-    std::optional<std::uint16_t> currentActionInitiatedWithKeyCode() const { return m_currentActionInitiatedWithKeyCode; }
+    std::optional<std::uint16_t> currentActionInitiatedWithKeyCode() const
+    {
+        return m_currentActionInitiatedWithKeyCode;
+    }
 
     RecordingCallback onRecordingShortcut;
 

@@ -128,8 +128,9 @@ bool MouseShortcutManager::handleGlobalMouseUpEvent(const InputEvent &event)
 void MouseShortcutManager::executeActionForMouseButton(int buttonNumber, bool isKeyDown,
                                                        const std::vector<std::shared_ptr<UserShortcut>> &rows)
 {
-    const auto it = std::find_if(rows.begin(), rows.end(),
-                                 [buttonNumber](const auto &row) { return row->mouseEventMouseButton() == buttonNumber; });
+    const auto it = std::find_if(rows.begin(), rows.end(), [buttonNumber](const auto &row) {
+        return row->mouseEventMouseButton() == buttonNumber;
+    });
     if (it == rows.end())
         return;
     const std::shared_ptr<UserShortcut> row = *it;

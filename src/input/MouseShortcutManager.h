@@ -13,8 +13,7 @@ class UserShortcut;
 // Turns presses and releases of the right, middle and extra mouse buttons into the key-down and
 // key-up actions of the rows bound to that button, and writes the pressed button into the row the
 // shortcut editor is recording. The primary button is never a shortcut. GUI thread.
-class MouseShortcutManager
-{
+class MouseShortcutManager {
 public:
     static MouseShortcutManager &shared();
 

@@ -15,7 +15,10 @@ QString debugForm(const std::optional<QString> &value)
     return value ? QStringLiteral("Optional(\"") + *value + QStringLiteral("\")") : QStringLiteral("nil");
 }
 
-QString showActionsDialogItemId() { return md5Hex(QStringLiteral("showActionsDialog")); }
+QString showActionsDialogItemId()
+{
+    return md5Hex(QStringLiteral("showActionsDialog"));
+}
 
 } // namespace
 
@@ -41,8 +44,8 @@ void SessionShortcutBuilder::copyAttributes(const UserShortcut &from, UserShortc
 void SessionShortcutBuilder::normalizeSessionCopy(UserShortcut &copy, const QString &itemId)
 {
     const auto raw = copy.shortcutActionRawValue().value_or(QString());
-    const bool isAIAction = raw == rawValue(ShortcutAction::recordAndProcessWithAI) ||
-                            raw == rawValue(ShortcutAction::copyTextAndAskAI);
+    const bool isAIAction =
+        raw == rawValue(ShortcutAction::recordAndProcessWithAI) || raw == rawValue(ShortcutAction::copyTextAndAskAI);
 
     bool isLanguage = false;
     for (const auto &language : AppConstants::languagesSorted()) {
@@ -73,30 +76,34 @@ std::shared_ptr<UserShortcut> SessionShortcutBuilder::activateRecordAndTranscrib
     const std::shared_ptr<UserShortcut> &currentlyActiveUserShortcut)
 {
     if (!currentlyActiveUserShortcut) {
-        LogManager::shared().log(LogLevel::error, QStringLiteral("AppState.activateRecordAndTranscribeShortcut() - "
-                                                                 "self.currentlyActiveUserShortcut == nil, unable to proceed"));
+        LogManager::shared().log(LogLevel::error,
+                                 QStringLiteral("AppState.activateRecordAndTranscribeShortcut() - "
+                                                "self.currentlyActiveUserShortcut == nil, unable to proceed"));
         return nullptr;
     }
     auto shortcut = makeRecordAndTranscribeShortcut();
-    LogManager::shared().log(LogLevel::info,
-                             QStringLiteral("AppState.activateRecordAndTranscribeShortcut() - shortcut.shortcutActionRawValue: ") +
-                                 debugForm(shortcut->shortcutActionRawValue()));
+    LogManager::shared().log(
+        LogLevel::info,
+        QStringLiteral("AppState.activateRecordAndTranscribeShortcut() - shortcut.shortcutActionRawValue: ") +
+            debugForm(shortcut->shortcutActionRawValue()));
     return shortcut;
 }
 
-std::shared_ptr<UserShortcut> SessionShortcutBuilder::activateSessionShortcut(
-    const std::shared_ptr<UserShortcut> &currentlyActiveUserShortcut, const QString &itemId)
+std::shared_ptr<UserShortcut>
+SessionShortcutBuilder::activateSessionShortcut(const std::shared_ptr<UserShortcut> &currentlyActiveUserShortcut,
+                                                const QString &itemId)
 {
     if (!currentlyActiveUserShortcut) {
-        LogManager::shared().log(LogLevel::error, QStringLiteral("AppState.activateSessionShortcut() - "
-                                                                 "self.currentlyActiveUserShortcut == nil, unable to proceed"));
+        LogManager::shared().log(LogLevel::error,
+                                 QStringLiteral("AppState.activateSessionShortcut() - "
+                                                "self.currentlyActiveUserShortcut == nil, unable to proceed"));
         return nullptr;
     }
     auto copy = std::static_pointer_cast<UserShortcut>(currentlyActiveUserShortcut->entity().makeObject());
     copyAttributes(*currentlyActiveUserShortcut, *copy);
     normalizeSessionCopy(*copy, itemId);
-    LogManager::shared().log(LogLevel::info,
-                             QStringLiteral("AppState.activateSessionShortcut() - sessionCopy.shortcutActionRawValue: ") +
-                                 debugForm(copy->shortcutActionRawValue()));
+    LogManager::shared().log(
+        LogLevel::info, QStringLiteral("AppState.activateSessionShortcut() - sessionCopy.shortcutActionRawValue: ") +
+                            debugForm(copy->shortcutActionRawValue()));
     return copy;
 }

@@ -8,8 +8,7 @@ class UserShortcut;
 
 // One-use shortcuts for the floating button and its menu: UserShortcut objects that belong to no
 // context, so they are never saved, fetched or registered. GUI thread.
-class SessionShortcutBuilder
-{
+class SessionShortcutBuilder {
 public:
     // Plain voice to text, tap mode, the actions dialog as AI item, pasted; no uuid.
     static std::shared_ptr<UserShortcut> makeRecordAndTranscribeShortcut();
@@ -21,10 +20,10 @@ public:
     // AppState.activateRecordAndTranscribeShortcut() and AppState.activateSessionShortcut(_:): the
     // shortcut to put into the floating button's menu shortcut, or null (logged) when no shortcut
     // is active. The active shortcut itself is never changed.
-    static std::shared_ptr<UserShortcut> activateRecordAndTranscribeShortcut(
-        const std::shared_ptr<UserShortcut> &currentlyActiveUserShortcut);
-    static std::shared_ptr<UserShortcut> activateSessionShortcut(
-        const std::shared_ptr<UserShortcut> &currentlyActiveUserShortcut, const QString &itemId);
+    static std::shared_ptr<UserShortcut>
+    activateRecordAndTranscribeShortcut(const std::shared_ptr<UserShortcut> &currentlyActiveUserShortcut);
+    static std::shared_ptr<UserShortcut>
+    activateSessionShortcut(const std::shared_ptr<UserShortcut> &currentlyActiveUserShortcut, const QString &itemId);
 
 private:
     SessionShortcutBuilder() = delete;

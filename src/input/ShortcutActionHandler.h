@@ -13,8 +13,7 @@ class UserShortcut;
 // What the actions of user shortcuts do: the dictation flow's handlers, which the application
 // installs at start-up (InputHooks). Shortcut dispatch calls exactly one of these per key-down or
 // key-up; see UserShortcutQueries.
-class ShortcutActionHandler
-{
+class ShortcutActionHandler {
 public:
     virtual ~ShortcutActionHandler() = default;
 

@@ -8,8 +8,7 @@
 // What the shortcut editor shares with every row's recorder field: which row is being recorded
 // (one at a time) and whether the user has just clicked a field, so that a shorter text may replace
 // the shown one. Each setter signals only a real change.
-class ShortcutRecordingState : public QObject
-{
+class ShortcutRecordingState : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;

@@ -7,10 +7,10 @@
 #include "input/InputHooks.h"
 #include "input/ShortcutActionHandler.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QCoreApplication>
 
 namespace {
 
@@ -154,9 +154,9 @@ std::function<void()> actionClosure(const std::shared_ptr<UserShortcut> &row, bo
     const auto action = raw ? fromRawValue<ShortcutAction>(*raw) : std::nullopt;
     if (!action) {
         const QString text = raw.value_or(QStringLiteral("??"));
-        const QString message = isKeyDown
-                                    ? QStringLiteral("UserShortcut.keyDownAction: no ShortcutAction for shortcutActionRawValue: ")
-                                    : QStringLiteral("UserShortcut.keyUpAction: no ShortcutAction for shortcutActionRawValue: ");
+        const QString message =
+            isKeyDown ? QStringLiteral("UserShortcut.keyDownAction: no ShortcutAction for shortcutActionRawValue: ")
+                      : QStringLiteral("UserShortcut.keyUpAction: no ShortcutAction for shortcutActionRawValue: ");
         return [message, text] { LogManager::shared().log(LogLevel::warning, message + text); };
     }
     const ShortcutAction a = *action;

@@ -14,8 +14,7 @@ class UserShortcut;
 // What everyone who shows or fires a shortcut row asks of it: the text of its binding, the title of
 // its AI item, and what happens when its binding goes down and up. Every path that fires a row goes
 // through keyDownAction()/keyUpAction(). GUI thread.
-class UserShortcutQueries
-{
+class UserShortcutQueries {
 public:
     // The actions that offer hold or tap.
     static const QSet<QString> &holdCapableActionRawValues();

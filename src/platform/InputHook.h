@@ -21,8 +21,7 @@
 // changes reach the event handler as flagsChanged events while the key still reaches the window.
 // Nothing else is seen, except that a key went down or up somewhere (no key code) and, while the
 // keyboard is grabbed, that a mouse button went down somewhere.
-class InputHook
-{
+class InputHook {
 public:
     enum class GrabStatus {
         ok,

@@ -12,8 +12,7 @@
 
 // The keyboard's current layout: which characters a key types, and the input sources (layouts)
 // the user has enabled.
-class KeyboardLayout
-{
+class KeyboardLayout {
 public:
     virtual ~KeyboardLayout() = default;
 

@@ -6,8 +6,7 @@
 
 // An input hook that records what was asked of it and lets a test deliver events as the session
 // would. Grabs of combinations, keys and buttons listed in `heldElsewhere*` are refused.
-class FakeInputHook final : public InputHook
-{
+class FakeInputHook final : public InputHook {
 public:
     bool install() override;
     void uninstall() override { m_installed = false; }

@@ -6,8 +6,7 @@
 
 // A keyboard layout with a US letter row by default and two input sources, "English (US)" (the
 // primary) and "German"; the current one can be switched.
-class FakeKeyboardLayout final : public KeyboardLayout
-{
+class FakeKeyboardLayout final : public KeyboardLayout {
 public:
     FakeKeyboardLayout();
 

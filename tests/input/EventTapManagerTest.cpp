@@ -5,8 +5,7 @@
 
 namespace {
 
-class EventTapManagerTest : public InputFixture
-{
+class EventTapManagerTest : public InputFixture {
 protected:
     static InputEvent chars(InputEventType type, std::uint16_t code, ModifierFlags::Flags flags, const QString &typed,
                             const QString &ignoring)
@@ -26,7 +25,8 @@ TEST_F(EventTapManagerTest, RegistrationStates)
     EXPECT_FALSE(m_tap->isEventTapRegistered());
     EXPECT_FALSE(m_hook.isInstalled());
     m_tap->deregisterEventTap();
-    EXPECT_TRUE(newLog().contains(QStringLiteral("EventTapManager.deregisterEventTap() - no active event tap to deregister")));
+    EXPECT_TRUE(
+        newLog().contains(QStringLiteral("EventTapManager.deregisterEventTap() - no active event tap to deregister")));
 
     // The session refuses the hook.
     m_hook.installRefused = true;
@@ -92,7 +92,8 @@ TEST_F(EventTapManagerTest, GlobalModifierChangePassesAndFiresTenMillisecondsLat
         if (byActivity)
             m_hook.keyActivity();
         else
-            EXPECT_FALSE(m_tap->shouldSwallowKeyEvent(keyEvent(InputEventType::keyDown, 0, ModifierFlags::option, QStringLiteral("a")), true));
+            EXPECT_FALSE(m_tap->shouldSwallowKeyEvent(
+                keyEvent(InputEventType::keyDown, 0, ModifierFlags::option, QStringLiteral("a")), true));
         QTest::qWait(60);
         EXPECT_TRUE(m_actions->calls.empty());
     }
@@ -135,14 +136,17 @@ TEST_F(EventTapManagerTest, RecordingBuildsTheTextOfEachEvent)
     const Case cases[] = {
         {"Option then S",
          {{flagsEvent(58, opt), QStringLiteral(u"\u2325")},
-          {chars(InputEventType::keyDown, 1, opt, QStringLiteral(u"\u00DF"), QStringLiteral("s")), QStringLiteral(u"\u2325S")},
-          {chars(InputEventType::keyUp, 1, opt, QStringLiteral(u"\u00DF"), QStringLiteral("s")), QStringLiteral(u"\u2325S")},
+          {chars(InputEventType::keyDown, 1, opt, QStringLiteral(u"\u00DF"), QStringLiteral("s")),
+           QStringLiteral(u"\u2325S")},
+          {chars(InputEventType::keyUp, 1, opt, QStringLiteral(u"\u00DF"), QStringLiteral("s")),
+           QStringLiteral(u"\u2325S")},
           {flagsEvent(58, 0), QString()}}},
         {"Control Option S uses the characters ignoring modifiers",
          {{chars(InputEventType::keyDown, 1, ctl | opt, QStringLiteral("\x13"), QStringLiteral("s")),
            QStringLiteral(u"\u2303\u2325S")}}},
         {"Shift A uses the typed character",
-         {{chars(InputEventType::keyDown, 0, sh, QStringLiteral("A"), QStringLiteral("A")), QStringLiteral(u"\u21E7A")}}},
+         {{chars(InputEventType::keyDown, 0, sh, QStringLiteral("A"), QStringLiteral("A")),
+           QStringLiteral(u"\u21E7A")}}},
         {"all four modifiers in their order",
          {{chars(InputEventType::keyDown, 0, cmd | sh | opt | ctl, QStringLiteral("a"), QStringLiteral("a")),
            QStringLiteral(u"\u2303\u2325\u21E7\u2318A")}}},
@@ -154,8 +158,7 @@ TEST_F(EventTapManagerTest, RecordingBuildsTheTextOfEachEvent)
          {{chars(InputEventType::keyDown, 18, 0, QStringLiteral("1"), QStringLiteral("1")), QStringLiteral("1")}}},
         {"a key that types nothing shows only the modifiers",
          {{keyEvent(InputEventType::keyDown, 111, ctl), QStringLiteral(u"\u2303")}}},
-        {"right Option alone",
-         {{flagsEvent(61, opt), QStringLiteral(u"\u2325")}}},
+        {"right Option alone", {{flagsEvent(61, opt), QStringLiteral(u"\u2325")}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,7 +198,8 @@ TEST_F(EventTapManagerTest, RecordingSpecialAndBlockedKeys)
     // Space is refused: swallowed, the text holds only the modifiers, a warning and "Basso".
     EXPECT_TRUE(m_hook.deliver(keyEvent(InputEventType::keyDown, 49, ModifierFlags::option, QStringLiteral(" "))));
     EXPECT_EQ(m_tap->currentString(), QStringLiteral(u"\u2325"));
-    EXPECT_TRUE(newLog().contains(QStringLiteral("EventTapManager.shouldSwallowKeyEvent() - blocked keyCode 49, swallowing early")));
+    EXPECT_TRUE(newLog().contains(
+        QStringLiteral("EventTapManager.shouldSwallowKeyEvent() - blocked keyCode 49, swallowing early")));
     processEvents();
     EXPECT_EQ(m_sounds, QStringList{QStringLiteral("Basso")});
 }

@@ -1,6 +1,6 @@
+#include "input/HotKeyRegistry.h"
 #include "core/UserDefaults.h"
 #include "doubles/FakeInputHook.h"
-#include "input/HotKeyRegistry.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -11,11 +11,11 @@
 
 namespace {
 
-class HotKeyRegistryTest : public ::testing::Test
-{
+class HotKeyRegistryTest : public ::testing::Test {
 protected:
     HotKeyRegistryTest()
-        : defaults(QStringLiteral("Ordella"), QStringLiteral("RegistryTest-") + QUuid::createUuid().toString(QUuid::Id128))
+        : defaults(QStringLiteral("Ordella"),
+                   QStringLiteral("RegistryTest-") + QUuid::createUuid().toString(QUuid::Id128))
     {
     }
     ~HotKeyRegistryTest() override { defaults.clear(); }
@@ -37,8 +37,8 @@ TEST_F(HotKeyRegistryTest, StoresCombinationsUnderThePrefixInTheLibraryFormat)
     EXPECT_EQ(registry.getShortcut(QStringLiteral("ROW-1")), ctrlAltU);
 
     // Each flag survives the round trip.
-    for (const auto flags : {ModifierFlags::command, ModifierFlags::shift, ModifierFlags::option, ModifierFlags::control,
-                             ModifierFlags::function}) {
+    for (const auto flags : {ModifierFlags::command, ModifierFlags::shift, ModifierFlags::option,
+                             ModifierFlags::control, ModifierFlags::function}) {
         EXPECT_EQ(HotKeyRegistry::modifierFlags(HotKeyRegistry::carbonModifiers(flags)), flags);
     }
     registry.setShortcut(std::nullopt, QStringLiteral("ROW-1"));
@@ -48,9 +48,9 @@ TEST_F(HotKeyRegistryTest, StoresCombinationsUnderThePrefixInTheLibraryFormat)
 
 TEST_F(HotKeyRegistryTest, DamagedEntriesReadAsNone)
 {
-    for (const QString &text : {QStringLiteral("not json"), QStringLiteral("{\"carbonKeyCode\":\"1\"}"),
-                                QStringLiteral("{\"carbonKeyCode\":-4,\"carbonModifiers\":0}"),
-                                QStringLiteral("[1,2]")}) {
+    for (const QString &text :
+         {QStringLiteral("not json"), QStringLiteral("{\"carbonKeyCode\":\"1\"}"),
+          QStringLiteral("{\"carbonKeyCode\":-4,\"carbonModifiers\":0}"), QStringLiteral("[1,2]")}) {
         defaults.setValue(QStringLiteral("KeyboardShortcuts_X"), text);
         EXPECT_FALSE(registry.getShortcut(QStringLiteral("X"))) << text.toStdString();
     }

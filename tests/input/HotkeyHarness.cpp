@@ -34,15 +34,17 @@ void onTerminate(int)
     [[maybe_unused]] const auto n = ::write(g_signalFds[0], &c, 1);
 }
 
-void log(const QString &text) { LogManager::shared().log(LogLevel::info, QStringLiteral("HotkeyHarness - ") + text); }
+void log(const QString &text)
+{
+    LogManager::shared().log(LogLevel::info, QStringLiteral("HotkeyHarness - ") + text);
+}
 
 QString describe(const std::shared_ptr<UserShortcut> &row)
 {
     return row ? row->shortcutString().value_or(QStringLiteral("-")) : QStringLiteral("-");
 }
 
-class LoggingActionHandler : public ShortcutActionHandler
-{
+class LoggingActionHandler : public ShortcutActionHandler {
 public:
     void handleRecording(bool, ShortcutAction action, const std::optional<QString> &,
                          const std::shared_ptr<UserShortcut> &row) override

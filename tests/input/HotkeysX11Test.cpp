@@ -19,8 +19,7 @@ namespace {
 
 constexpr std::uint8_t kXAltL = 64, kXAltR = 108, kXS = 39, kXA = 38;
 
-class HotkeysX11Test : public ::testing::Test
-{
+class HotkeysX11Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -28,8 +27,8 @@ protected:
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(m_dir.isValid());
         m_persistence = std::make_unique<PersistenceController>(m_dir.filePath(QStringLiteral("Persistence.sqlite")));
-        m_defaults = std::make_unique<UserDefaults>(QStringLiteral("Ordella"),
-                                                    QStringLiteral("X11Test-") + QUuid::createUuid().toString(QUuid::Id128));
+        m_defaults = std::make_unique<UserDefaults>(
+            QStringLiteral("Ordella"), QStringLiteral("X11Test-") + QUuid::createUuid().toString(QUuid::Id128));
         auto connection = X11InputConnection::shared();
         ASSERT_TRUE(connection);
         InputPlatform::install(nullptr, std::make_unique<XkbKeyboardLayout>(connection));
@@ -77,11 +76,15 @@ protected:
     {
         QStringList names;
         for (const auto &call : m_actions->calls)
-            names.append(call.what + QLatin1Char(':') + (call.row ? call.row->shortcutString().value_or(QString()) : QString()));
+            names.append(call.what + QLatin1Char(':') +
+                         (call.row ? call.row->shortcutString().value_or(QString()) : QString()));
         return names;
     }
 
-    bool waitForCalls(int count) { return QTest::qWaitFor([&] { return int(m_actions->calls.size()) >= count; }, 3000); }
+    bool waitForCalls(int count)
+    {
+        return QTest::qWaitFor([&] { return int(m_actions->calls.size()) >= count; }, 3000);
+    }
 
     QTemporaryDir m_dir;
     std::unique_ptr<PersistenceController> m_persistence;
@@ -103,7 +106,8 @@ TEST_F(HotkeysX11Test, AltSFiresItsRowAndNoSReachesTheWindow)
     m_target.key(kXAltL, false);
     ASSERT_TRUE(waitForCalls(2));
     settle();
-    EXPECT_EQ(calls(), (QStringList{QStringLiteral(u"handleRecording:\u2325S"), QStringLiteral(u"handleRecordingKeyUp:\u2325S")}));
+    EXPECT_EQ(calls(), (QStringList{QStringLiteral(u"handleRecording:\u2325S"),
+                                    QStringLiteral(u"handleRecordingKeyUp:\u2325S")}));
     EXPECT_EQ(m_actions->calls.front().itemId, m_actions->calls.front().row->intelligenceActionItemIdString());
     EXPECT_FALSE(m_target.hasReceived(XCB_KEY_PRESS, kXS));
     EXPECT_FALSE(m_target.hasReceived(XCB_KEY_RELEASE, kXS));
@@ -115,7 +119,8 @@ TEST_F(HotkeysX11Test, RightAltAloneFiresTheDictationRowAndStillReachesTheWindow
     ASSERT_TRUE(waitForCalls(1));
     m_target.key(kXAltR, false);
     ASSERT_TRUE(waitForCalls(2));
-    EXPECT_EQ(calls(), (QStringList{QStringLiteral(u"handleRecording:\u2325"), QStringLiteral(u"handleRecordingKeyUp:\u2325")}));
+    EXPECT_EQ(calls(),
+              (QStringList{QStringLiteral(u"handleRecording:\u2325"), QStringLiteral(u"handleRecordingKeyUp:\u2325")}));
     EXPECT_EQ(m_actions->calls.front().action, ShortcutAction::recordAndTranscribe);
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_target.hasReceived(XCB_KEY_PRESS, kXAltR); }, 2000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_target.hasReceived(XCB_KEY_RELEASE, kXAltR); }, 2000));

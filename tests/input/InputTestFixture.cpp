@@ -20,7 +20,10 @@
 #include <QUuid>
 
 namespace {
-QString logFile() { return LogManager::shared().logFilePath(); }
+QString logFile()
+{
+    return LogManager::shared().logFilePath();
+}
 
 qint64 logSize()
 {
@@ -37,8 +40,8 @@ void InputFixture::SetUp()
     m_persistence = std::make_unique<PersistenceController>(
         m_dir.filePath(QStringLiteral("Persistence-%1.sqlite").arg(++storeNumber)));
     m_context = &m_persistence->viewContext();
-    m_defaults = std::make_unique<UserDefaults>(QStringLiteral("Ordella"),
-                                                QStringLiteral("InputTest-") + QUuid::createUuid().toString(QUuid::Id128));
+    m_defaults = std::make_unique<UserDefaults>(
+        QStringLiteral("Ordella"), QStringLiteral("InputTest-") + QUuid::createUuid().toString(QUuid::Id128));
     auto layout = std::make_unique<FakeKeyboardLayout>();
     m_layout = layout.get();
     InputPlatform::install(nullptr, std::move(layout));
@@ -116,7 +119,8 @@ void InputFixture::save()
 
 std::vector<std::shared_ptr<UserShortcut>> InputFixture::rows() const
 {
-    return DatabaseHelpers::getUserShortcuts(true, true, *m_context).value_or(std::vector<std::shared_ptr<UserShortcut>>{});
+    return DatabaseHelpers::getUserShortcuts(true, true, *m_context)
+        .value_or(std::vector<std::shared_ptr<UserShortcut>>{});
 }
 
 std::shared_ptr<UserShortcut> InputFixture::rowWithText(const QString &text) const

@@ -24,8 +24,7 @@
 #include "input/MouseShortcutManager.h"
 
 // Records what the shortcut actions were asked to do.
-class RecordingActionHandler : public ShortcutActionHandler
-{
+class RecordingActionHandler : public ShortcutActionHandler {
 public:
     struct Call {
         QString what; // "handleRecording", "handleRecordingKeyUp", "copyTextAndAskAI", "showMainWindowTab", ...
@@ -65,8 +64,7 @@ public:
 
 // A real store file, the settings, the hot-key registry and the three managers on a fake input hook
 // and keyboard layout, with the application's hooks installed as the shell would.
-class InputFixture : public ::testing::Test
-{
+class InputFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;

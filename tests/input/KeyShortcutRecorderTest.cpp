@@ -10,8 +10,7 @@
 
 namespace {
 
-class KeyShortcutRecorderTest : public InputFixture
-{
+class KeyShortcutRecorderTest : public InputFixture {
 protected:
     void SetUp() override
     {
@@ -29,7 +28,8 @@ protected:
 
     KeyShortcutRecorder *field(const std::shared_ptr<UserShortcut> &row)
     {
-        auto *recorder = new KeyShortcutRecorder(row, *m_context, *m_tap, *m_keyboard, *m_mouse, m_state, m_window.get());
+        auto *recorder =
+            new KeyShortcutRecorder(row, *m_context, *m_tap, *m_keyboard, *m_mouse, m_state, m_window.get());
         m_layoutBox->addWidget(recorder);
         m_window->show();
         return recorder;
@@ -53,8 +53,8 @@ protected:
     {
         press(flagsEvent(59, ModifierFlags::control));
         press(flagsEvent(58, ModifierFlags::control | ModifierFlags::option));
-        press(keyEvent(InputEventType::keyDown, 1, ModifierFlags::control | ModifierFlags::option, QStringLiteral("\x13"),
-                       QStringLiteral("s")));
+        press(keyEvent(InputEventType::keyDown, 1, ModifierFlags::control | ModifierFlags::option,
+                       QStringLiteral("\x13"), QStringLiteral("s")));
         press(keyEvent(InputEventType::keyUp, 1, ModifierFlags::control | ModifierFlags::option, QStringLiteral("\x13"),
                        QStringLiteral("s")));
         press(flagsEvent(58, ModifierFlags::control));
@@ -64,8 +64,10 @@ protected:
     void typeAltS()
     {
         press(flagsEvent(58, ModifierFlags::option));
-        press(keyEvent(InputEventType::keyDown, 1, ModifierFlags::option, QStringLiteral(u"\u00DF"), QStringLiteral("s")));
-        press(keyEvent(InputEventType::keyUp, 1, ModifierFlags::option, QStringLiteral(u"\u00DF"), QStringLiteral("s")));
+        press(keyEvent(InputEventType::keyDown, 1, ModifierFlags::option, QStringLiteral(u"\u00DF"),
+                       QStringLiteral("s")));
+        press(
+            keyEvent(InputEventType::keyUp, 1, ModifierFlags::option, QStringLiteral(u"\u00DF"), QStringLiteral("s")));
         press(flagsEvent(58, 0));
     }
 
@@ -141,7 +143,7 @@ TEST_F(KeyShortcutRecorderTest, RefusalsLeaveTheRowExactlyAsItWas)
     m_registry->setShortcut(KeyCombination{32, ModifierFlags::control | ModifierFlags::option},
                             *KeyboardShortcutManager::registryName(*row));
     m_keyboard->configureHotKeyHandlers();
-    addRow(QStringLiteral("showHistory"), QString()); // the blank last row
+    addRow(QStringLiteral("showHistory"), QString());          // the blank last row
     m_hook.heldElsewhere.insert({13, ModifierFlags::command}); // another application holds ⌘W
     auto *recorder = field(row);
     const Snapshot before = snapshot(row);
@@ -233,7 +235,8 @@ TEST_F(KeyShortcutRecorderTest, EveryWayOutEndsRecordingAndGivesTheKeyboardBack)
     const Case cases[] = {
         {"Enter", [this] { special(36); }},
         {"Escape", [this] { special(53); }},
-        {"Tab from the last row", [&] {
+        {"Tab from the last row",
+         [&] {
              click(secondField);
              special(48);
          }},

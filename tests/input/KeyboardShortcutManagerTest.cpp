@@ -7,8 +7,7 @@
 
 namespace {
 
-class KeyboardShortcutManagerTest : public InputFixture
-{
+class KeyboardShortcutManagerTest : public InputFixture {
 protected:
     std::shared_ptr<UserShortcut> rightOptionRow()
     {
@@ -32,10 +31,10 @@ TEST_F(KeyboardShortcutManagerTest, FirstStartCreatesTheDefaultSetAndRegistersIt
     EXPECT_EQ(first->shortcutString(), QStringLiteral(u"\u2325"));
 
     const QStringList texts = {
-        QStringLiteral(u"\u2325S"),  QStringLiteral(u"\u2325\u21E7S"), QStringLiteral(u"\u2325W"),
-        QStringLiteral(u"\u2325\u21E7W"), QStringLiteral(u"\u2325L"), QStringLiteral(u"\u2325\u21E7L"),
-        QStringLiteral(u"\u2325U"),  QStringLiteral(u"\u2325\u21E7U"), QStringLiteral(u"\u2303\u2325U"),
-        QStringLiteral(u"\u2325T"),  QStringLiteral(u"\u2325\u21E7T"), QStringLiteral(u"\u2325H"),
+        QStringLiteral(u"\u2325S"),       QStringLiteral(u"\u2325\u21E7S"), QStringLiteral(u"\u2325W"),
+        QStringLiteral(u"\u2325\u21E7W"), QStringLiteral(u"\u2325L"),       QStringLiteral(u"\u2325\u21E7L"),
+        QStringLiteral(u"\u2325U"),       QStringLiteral(u"\u2325\u21E7U"), QStringLiteral(u"\u2303\u2325U"),
+        QStringLiteral(u"\u2325T"),       QStringLiteral(u"\u2325\u21E7T"), QStringLiteral(u"\u2325H"),
     };
     const auto &table = AppConstants::defaultUserShortcuts();
     for (int i = 1; i < 13; ++i) {
@@ -112,7 +111,8 @@ TEST_F(KeyboardShortcutManagerTest, SingleModifierFiresDownAndUp)
         EXPECT_EQ(m_actions->calls.front().row, row);
     }
     EXPECT_EQ(m_activeShortcuts.size(), std::size(steps));
-    EXPECT_TRUE(newLog().contains(QStringLiteral("KeyboardShortcutManager.executeActionForKeyCode() - keyCode: 61, isKeyDown: true")));
+    EXPECT_TRUE(newLog().contains(
+        QStringLiteral("KeyboardShortcutManager.executeActionForKeyCode() - keyCode: 61, isKeyDown: true")));
 }
 
 TEST_F(KeyboardShortcutManagerTest, PlainKeyRepeatsKeyDownAndReleasesOnce)
@@ -169,13 +169,13 @@ TEST_F(KeyboardShortcutManagerTest, LocalKeyIsStoredUnlessBlockedOrTaken)
     const auto edited = addRow(QStringLiteral("showHistory"), QStringLiteral("x"));
     struct Case {
         InputEvent event;
-        int storedCode;         // the edited row's code afterwards
-        bool requestStaysSet;   // recordNextModifier afterwards
+        int storedCode;       // the edited row's code afterwards
+        bool requestStaysSet; // recordNextModifier afterwards
     };
     const Case cases[] = {
-        {flagsEvent(61, ModifierFlags::option), -1, true},                 // another row's key
+        {flagsEvent(61, ModifierFlags::option), -1, true},                          // another row's key
         {keyEvent(InputEventType::keyDown, 49, 0, QStringLiteral(" ")), -1, false}, // Space
-        {flagsEvent(58, ModifierFlags::option), 58, false},                // left Option: free
+        {flagsEvent(58, ModifierFlags::option), 58, false},                         // left Option: free
     };
     for (const auto &c : cases) {
         m_keyboard->setRecordNextModifier(true);
@@ -240,7 +240,8 @@ TEST_F(KeyboardShortcutManagerTest, HotKeyHandlersFollowTheStoredActionName)
     const auto misspelt = addRow(QStringLiteral("showHistori"), QStringLiteral(u"\u2325J"));
     addRow(QStringLiteral("showHistory"), QStringLiteral("x")); // keeps the list from growing
     m_registry->setShortcut(KeyCombination{4, ModifierFlags::option}, *KeyboardShortcutManager::registryName(*row));
-    m_registry->setShortcut(KeyCombination{38, ModifierFlags::option}, *KeyboardShortcutManager::registryName(*misspelt));
+    m_registry->setShortcut(KeyCombination{38, ModifierFlags::option},
+                            *KeyboardShortcutManager::registryName(*misspelt));
     m_keyboard->configureHotKeyHandlers();
     const QString before = newLog();
     EXPECT_TRUE(m_hook.pressHotKey({4, ModifierFlags::option}, true));

@@ -6,8 +6,7 @@
 
 namespace {
 
-class MouseShortcutManagerTest : public InputFixture
-{
+class MouseShortcutManagerTest : public InputFixture {
 protected:
     QStringList calls() const
     {

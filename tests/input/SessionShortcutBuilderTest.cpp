@@ -6,9 +6,7 @@
 
 namespace {
 
-class SessionShortcutBuilderTest : public InputFixture
-{
-};
+class SessionShortcutBuilderTest : public InputFixture {};
 
 TEST_F(SessionShortcutBuilderTest, PlainVoiceToTextShortcut)
 {
@@ -43,19 +41,21 @@ TEST_F(SessionShortcutBuilderTest, SessionCopiesPerItem)
     };
     const QString dialogItem = md5Hex(QStringLiteral("showActionsDialog"));
     const Case cases[] = {
-        {"voice to text becomes voice to text with AI", QStringLiteral("recordAndTranscribe"), true, std::nullopt, aiItem,
-         false, QStringLiteral("recordAndProcessWithAI"), QStringLiteral("action"), aiItem, true, QStringLiteral("paste")},
+        {"voice to text becomes voice to text with AI", QStringLiteral("recordAndTranscribe"), true, std::nullopt,
+         aiItem, false, QStringLiteral("recordAndProcessWithAI"), QStringLiteral("action"), aiItem, true,
+         QStringLiteral("paste")},
         {"copy text keeps its action; hold goes", QStringLiteral("copyTextAndAskAI"), true, QStringLiteral("dialog"),
          aiItem, false, QStringLiteral("copyTextAndAskAI"), QStringLiteral("action"), aiItem, false,
          QStringLiteral("dialog")},
-        {"a language code is a translation", QStringLiteral("recordAndTranscribe"), false, std::nullopt, language, false,
-         QStringLiteral("recordAndProcessWithAI"), QStringLiteral("translation"), language, false, QStringLiteral("paste")},
+        {"a language code is a translation", QStringLiteral("recordAndTranscribe"), false, std::nullopt, language,
+         false, QStringLiteral("recordAndProcessWithAI"), QStringLiteral("translation"), language, false,
+         QStringLiteral("paste")},
         {"an id that is a language and an AI item is an action", QStringLiteral("recordAndProcessWithAI"), false,
          std::nullopt, language, true, QStringLiteral("recordAndProcessWithAI"), QStringLiteral("action"), language,
          false, QStringLiteral("paste")},
-        {"an unknown id keeps the action and gets the actions dialog", QStringLiteral("showHistory"), true, std::nullopt,
-         QStringLiteral("nothing"), false, QStringLiteral("showHistory"), QStringLiteral("action"), dialogItem, false,
-         QStringLiteral("paste")},
+        {"an unknown id keeps the action and gets the actions dialog", QStringLiteral("showHistory"), true,
+         std::nullopt, QStringLiteral("nothing"), false, QStringLiteral("showHistory"), QStringLiteral("action"),
+         dialogItem, false, QStringLiteral("paste")},
     };
     const auto stored = addRow(QStringLiteral("recordAndTranscribe"), QStringLiteral(u"\u2325"), 61);
     for (const auto &c : cases) {
@@ -86,7 +86,8 @@ TEST_F(SessionShortcutBuilderTest, NothingWithoutAnActiveShortcut)
 {
     EXPECT_FALSE(SessionShortcutBuilder::activateRecordAndTranscribeShortcut(nullptr));
     EXPECT_FALSE(SessionShortcutBuilder::activateSessionShortcut(nullptr, QStringLiteral("x")));
-    EXPECT_TRUE(newLog().contains(QStringLiteral("AppState.activateSessionShortcut() - self.currentlyActiveUserShortcut == nil, unable to proceed")));
+    EXPECT_TRUE(newLog().contains(QStringLiteral(
+        "AppState.activateSessionShortcut() - self.currentlyActiveUserShortcut == nil, unable to proceed")));
     const auto active = addRow(QStringLiteral("copyTextAndAskAI"), QStringLiteral(u"\u2325S"));
     const auto plain = SessionShortcutBuilder::activateRecordAndTranscribeShortcut(active);
     ASSERT_TRUE(plain);

@@ -10,9 +10,7 @@
 
 namespace {
 
-class UserShortcutQueriesTest : public InputFixture
-{
-};
+class UserShortcutQueriesTest : public InputFixture {};
 
 TEST_F(UserShortcutQueriesTest, DisplayTitles)
 {
@@ -95,7 +93,8 @@ TEST_F(UserShortcutQueriesTest, EveryActionDispatchesToItsHandlerOnKeyDownAndUp)
         {ShortcutAction::recordAndTranscribeToCaps, QStringLiteral("handleRecording"), {}, false, true},
         {ShortcutAction::transcribeLast, QStringLiteral("transcribeLast"), {}, false, false},
         {ShortcutAction::showHistory, QStringLiteral("showMainWindowTab"), ContentViewTab::history, false, false},
-        {ShortcutAction::showSubstitutions, QStringLiteral("showMainWindowTab"), ContentViewTab::substitutions, false, false},
+        {ShortcutAction::showSubstitutions, QStringLiteral("showMainWindowTab"), ContentViewTab::substitutions, false,
+         false},
         {ShortcutAction::showFileToText, QStringLiteral("showMainWindowTab"), ContentViewTab::files, false, false},
         {ShortcutAction::continuousVoiceToText, QStringLiteral("keyDownContinuousVoiceToText"), {}, false, false},
     };
@@ -134,8 +133,8 @@ TEST_F(UserShortcutQueriesTest, EveryActionDispatchesToItsHandlerOnKeyDownAndUp)
 
 TEST_F(UserShortcutQueriesTest, UnknownActionNamesOnlyLog)
 {
-    for (const std::optional<QString> &name : {std::optional<QString>(QStringLiteral("recordAndTranscrib")),
-                                               std::optional<QString>()}) {
+    for (const std::optional<QString> &name :
+         {std::optional<QString>(QStringLiteral("recordAndTranscrib")), std::optional<QString>()}) {
         auto row = std::make_shared<UserShortcut>();
         row->setShortcutActionRawValue(name);
         UserShortcutQueries::keyDownAction(row)();

@@ -15,8 +15,7 @@ namespace {
 
 constexpr std::uint8_t kXAltL = 64, kXAltR = 108, kXS = 39, kXW = 25, kXF12 = 96, kXA = 38, kXNumLock = 77;
 
-class X11InputHookTest : public ::testing::Test
-{
+class X11InputHookTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

@@ -14,12 +14,12 @@ TEST(X11KeyCodeTable, KnownKeysTranslateBothWays)
         const char *name;
     };
     const Case cases[] = {
-        {0, 38, "A"},        {1, 39, "S"},          {13, 25, "W"},      {49, 65, "Space"},  {36, 36, "Return"},
-        {48, 23, "Tab"},     {51, 22, "BackSpace"}, {53, 9, "Escape"},  {55, 133, "Super_L"}, {54, 134, "Super_R"},
-        {56, 50, "Shift_L"}, {60, 62, "Shift_R"},   {58, 64, "Alt_L"},  {61, 108, "Alt_R"}, {59, 37, "Control_L"},
-        {62, 105, "Control_R"}, {57, 66, "Caps_Lock"}, {122, 67, "F1"}, {111, 96, "F12"},   {105, 191, "F13"},
-        {123, 113, "Left"},  {126, 111, "Up"},      {115, 110, "Home"}, {117, 119, "Delete"}, {76, 104, "KP_Enter"},
-        {82, 90, "KP_0"},    {114, 118, "Insert"},
+        {0, 38, "A"},           {1, 39, "S"},          {13, 25, "W"},      {49, 65, "Space"},    {36, 36, "Return"},
+        {48, 23, "Tab"},        {51, 22, "BackSpace"}, {53, 9, "Escape"},  {55, 133, "Super_L"}, {54, 134, "Super_R"},
+        {56, 50, "Shift_L"},    {60, 62, "Shift_R"},   {58, 64, "Alt_L"},  {61, 108, "Alt_R"},   {59, 37, "Control_L"},
+        {62, 105, "Control_R"}, {57, 66, "Caps_Lock"}, {122, 67, "F1"},    {111, 96, "F12"},     {105, 191, "F13"},
+        {123, 113, "Left"},     {126, 111, "Up"},      {115, 110, "Home"}, {117, 119, "Delete"}, {76, 104, "KP_Enter"},
+        {82, 90, "KP_0"},       {114, 118, "Insert"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -62,9 +62,15 @@ TEST(X11KeyCodeTable, ModifierFlagsAndMasks)
               kControlMask | kMod4Mask);
     EXPECT_EQ(lockVariants().size(), 4u);
     const std::pair<std::uint16_t, ModifierFlags::Flags> keys[] = {
-        {54, ModifierFlags::command}, {55, ModifierFlags::command}, {56, ModifierFlags::shift},
-        {60, ModifierFlags::shift},   {58, ModifierFlags::option},  {61, ModifierFlags::option},
-        {59, ModifierFlags::control}, {62, ModifierFlags::control}, {57, 0},
+        {54, ModifierFlags::command},
+        {55, ModifierFlags::command},
+        {56, ModifierFlags::shift},
+        {60, ModifierFlags::shift},
+        {58, ModifierFlags::option},
+        {61, ModifierFlags::option},
+        {59, ModifierFlags::control},
+        {62, ModifierFlags::control},
+        {57, 0},
         {1, 0},
     };
     for (const auto &[code, flag] : keys)

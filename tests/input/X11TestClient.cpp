@@ -52,8 +52,8 @@ bool X11TestClient::openFocusedWindow()
                                            XCB_EVENT_MASK_STRUCTURE_NOTIFY};
     // Override-redirect: the window manager leaves it alone, so it maps at once where we put it.
     xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, m_root, 100, 100, 400, 300, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
-                      XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK,
+                      values);
     xcb_map_window(m_connection, m_window);
     xcb_flush(m_connection);
     const QDeadlineTimer deadline(5000);

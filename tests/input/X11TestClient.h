@@ -10,8 +10,7 @@
 
 // Another X client for the input tests: a window of its own that has the keyboard focus (and
 // records what reaches it), and a keyboard and mouse driven through XTest, as a user would.
-class X11TestClient
-{
+class X11TestClient {
 public:
     struct Received {
         std::uint8_t type;   // XCB_KEY_PRESS, XCB_KEY_RELEASE, XCB_BUTTON_PRESS, XCB_BUTTON_RELEASE

@@ -45,7 +45,10 @@ X11InputConnection::~X11InputConnection()
     xcb_disconnect(m_connection);
 }
 
-bool X11InputConnection::isBroken() const { return xcb_connection_has_error(m_connection) != 0; }
+bool X11InputConnection::isBroken() const
+{
+    return xcb_connection_has_error(m_connection) != 0;
+}
 
 bool X11InputConnection::setUp()
 {
@@ -63,8 +66,8 @@ bool X11InputConnection::setUp()
         return false;
 
     // Keymap and layout changes, and the lock state (Caps Lock, current group).
-    const std::uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY |
-                                 XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
+    const std::uint16_t events =
+        XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY | XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
     const std::uint16_t mapParts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS |
                                    XCB_XKB_MAP_PART_MODIFIER_MAP | XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS |
                                    XCB_XKB_MAP_PART_KEY_ACTIONS | XCB_XKB_MAP_PART_VIRTUAL_MODS |
@@ -77,8 +80,9 @@ bool X11InputConnection::setUp()
     details.affectState = stateParts;
     details.stateDetails = stateParts;
     XcbError selectError(xcb_request_check(
-        m_connection, xcb_xkb_select_events_aux_checked(m_connection, static_cast<xcb_xkb_device_spec_t>(m_keyboardDeviceId),
-                                                        events, 0, 0, mapParts, mapParts, &details)));
+        m_connection,
+        xcb_xkb_select_events_aux_checked(m_connection, static_cast<xcb_xkb_device_spec_t>(m_keyboardDeviceId), events,
+                                          0, 0, mapParts, mapParts, &details)));
     if (selectError)
         return false;
 

@@ -18,8 +18,7 @@ class QSocketNotifier;
 // it works whatever Qt platform plugin runs (tests use "offscreen") and its grabs and event masks
 // never disturb the toolkit's own event handling. Events are read when the socket becomes readable
 // (no polling); XKB keymap and state changes are applied here before the listener sees anything.
-class X11InputConnection : public QObject
-{
+class X11InputConnection : public QObject {
     Q_OBJECT
 public:
     using Listener = std::function<void(const xcb_generic_event_t *event)>;

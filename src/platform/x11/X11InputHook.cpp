@@ -127,7 +127,8 @@ std::map<std::uint8_t, std::set<std::uint16_t>> X11InputHook::applyKeyGrabs()
 
     for (const auto xKey : keys) {
         const auto wantedIt = wanted.find(xKey);
-        const std::set<std::uint16_t> wantedMasks = wantedIt == wanted.end() ? std::set<std::uint16_t>{} : wantedIt->second;
+        const std::set<std::uint16_t> wantedMasks =
+            wantedIt == wanted.end() ? std::set<std::uint16_t>{} : wantedIt->second;
         const auto heldIt = m_keyGrabs.find(xKey);
         if (heldIt != m_keyGrabs.end() && heldIt->second == wantedMasks)
             continue;
@@ -140,9 +141,9 @@ std::map<std::uint8_t, std::set<std::uint16_t>> X11InputHook::applyKeyGrabs()
         }
         m_keyGrabs[xKey] = wantedMasks;
         if (wantedMasks.count(kAnyModifier)) {
-            pending.push_back({xKey, kAnyModifier,
-                               xcb_grab_key_checked(c, 0, root, kAnyModifier, xKey, XCB_GRAB_MODE_ASYNC,
-                                                    XCB_GRAB_MODE_SYNC)});
+            pending.push_back(
+                {xKey, kAnyModifier,
+                 xcb_grab_key_checked(c, 0, root, kAnyModifier, xKey, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC)});
             continue;
         }
         for (const auto mask : wantedMasks) {
@@ -187,10 +188,10 @@ std::set<std::uint8_t> X11InputHook::applyButtonGrabs()
     for (const auto xButton : wanted) {
         if (m_buttonGrabs.count(xButton))
             continue;
-        pending.emplace_back(xButton, xcb_grab_button_checked(
-                                          c, 0, root, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE,
-                                          XCB_GRAB_MODE_SYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, xButton,
-                                          kAnyModifier));
+        pending.emplace_back(
+            xButton, xcb_grab_button_checked(c, 0, root, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE,
+                                             XCB_GRAB_MODE_SYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, xButton,
+                                             kAnyModifier));
     }
     m_buttonGrabs = wanted;
     for (const auto &[xButton, cookie] : pending) {
@@ -299,10 +300,10 @@ bool X11InputHook::grabKeyboard(std::uintptr_t nativeWindow)
         // The window may not be mapped yet (or is gone): fall back to the root window.
         if (window == m_connection->root())
             return false;
-        reply.reset(xcb_grab_keyboard_reply(c,
-                                            xcb_grab_keyboard(c, 0, m_connection->root(), XCB_CURRENT_TIME,
-                                                              XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-                                            nullptr));
+        reply.reset(xcb_grab_keyboard_reply(
+            c,
+            xcb_grab_keyboard(c, 0, m_connection->root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+            nullptr));
         if (!reply || reply->status != XCB_GRAB_STATUS_SUCCESS)
             return false;
     }
@@ -397,7 +398,10 @@ InputEvent X11InputHook::keyEvent(std::uint16_t keyCode, bool isPress, std::uint
     return event;
 }
 
-bool X11InputHook::route(const InputEvent &event) { return m_eventHandler ? m_eventHandler(event) : false; }
+bool X11InputHook::route(const InputEvent &event)
+{
+    return m_eventHandler ? m_eventHandler(event) : false;
+}
 
 void X11InputHook::handleKeyPress(const xcb_key_press_event_t *e)
 {
@@ -532,8 +536,8 @@ void X11InputHook::handleRawEvent(const xcb_generic_event_t *event)
         const bool isPress = ge->event_type == XCB_INPUT_RAW_KEY_PRESS;
         if (isPress && (raw->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT))
             return;
-        const auto keyCode = raw->detail <= 255 ? X11KeyCodeTable::keyCode(static_cast<std::uint8_t>(raw->detail))
-                                                : std::nullopt;
+        const auto keyCode =
+            raw->detail <= 255 ? X11KeyCodeTable::keyCode(static_cast<std::uint8_t>(raw->detail)) : std::nullopt;
         if (keyCode && X11KeyCodeTable::isModifierKey(*keyCode)) {
             if (m_keyboardGrabbed) {
                 updateModifier(*keyCode, isPress); // the grab's own events route it
@@ -551,8 +555,8 @@ void X11InputHook::handleRawEvent(const xcb_generic_event_t *event)
         if (!m_keyboardGrabbed || !m_pointerPressHandler)
             return;
         const auto *raw = reinterpret_cast<const xcb_input_raw_button_press_event_t *>(event);
-        const auto button = raw->detail <= 255 ? X11KeyCodeTable::buttonNumber(static_cast<std::uint8_t>(raw->detail))
-                                               : std::nullopt;
+        const auto button =
+            raw->detail <= 255 ? X11KeyCodeTable::buttonNumber(static_cast<std::uint8_t>(raw->detail)) : std::nullopt;
         if (!button)
             return;
         xcb_connection_t *c = m_connection->connection();

@@ -15,8 +15,7 @@ class X11InputConnection;
 // until we answer, then either keeps it for us (swallowed) or replays it to the window it was meant
 // for. Modifier keys are never grabbed; XInput 2 raw events report their presses and releases while
 // the focused window still gets them. Nothing is grabbed or selected for any other key or button.
-class X11InputHook final : public InputHook
-{
+class X11InputHook final : public InputHook {
 public:
     // `connection` may be null (no display): then nothing can be installed or grabbed.
     explicit X11InputHook(std::shared_ptr<X11InputConnection> connection);
@@ -79,11 +78,11 @@ private:
     std::set<KeyCombination> m_hotKeys;
 
     std::map<std::uint8_t, std::set<std::uint16_t>> m_keyGrabs; // held on the server
-    std::set<std::uint8_t> m_buttonGrabs;                        // held on the server (X buttons)
+    std::set<std::uint8_t> m_buttonGrabs;                       // held on the server (X buttons)
 
-    std::set<std::uint16_t> m_pressedModifiers;            // virtual key codes of held modifier keys
-    std::set<std::uint8_t> m_heldKeys;                     // X keys whose press we saw, not yet released
-    std::map<std::uint8_t, KeyCombination> m_heldHotKeys;  // X key -> the hot key it fired
-    std::set<std::uint8_t> m_swallowedKeys;                // routed X keys whose press we kept
-    std::set<std::uint8_t> m_swallowedButtons;             // X buttons whose press we kept
+    std::set<std::uint16_t> m_pressedModifiers;           // virtual key codes of held modifier keys
+    std::set<std::uint8_t> m_heldKeys;                    // X keys whose press we saw, not yet released
+    std::map<std::uint8_t, KeyCombination> m_heldHotKeys; // X key -> the hot key it fired
+    std::set<std::uint8_t> m_swallowedKeys;               // routed X keys whose press we kept
+    std::set<std::uint8_t> m_swallowedButtons;            // X buttons whose press we kept
 };

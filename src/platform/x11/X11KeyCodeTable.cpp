@@ -6,7 +6,10 @@
 namespace X11KeyCodeTable {
 namespace {
 
-constexpr std::uint8_t x(int evdev) { return static_cast<std::uint8_t>(evdev + 8); }
+constexpr std::uint8_t x(int evdev)
+{
+    return static_cast<std::uint8_t>(evdev + 8);
+}
 
 // Virtual key code, evdev code (linux/input-event-codes.h). Ordered by virtual key code.
 const std::vector<Entry> kEntries = {
@@ -73,42 +76,42 @@ const std::vector<Entry> kEntries = {
     {61, x(100)}, // right Alt (right Option)
     {62, x(97)},  // right Control
     // 63 (Function) has no key of its own on PC keyboards.
-    {64, x(187)}, // F17
-    {65, x(83)},  // keypad .
-    {67, x(55)},  // keypad *
-    {69, x(78)},  // keypad +
-    {71, x(69)},  // Num Lock, in the place of the keypad Clear key
-    {72, x(115)}, // volume up
-    {73, x(114)}, // volume down
-    {74, x(113)}, // mute
-    {75, x(98)},  // keypad /
-    {76, x(96)},  // keypad Enter
-    {78, x(74)},  // keypad -
-    {79, x(188)}, // F18
-    {80, x(189)}, // F19
-    {81, x(117)}, // keypad =
-    {82, x(82)},  // keypad 0
-    {83, x(79)},  // keypad 1
-    {84, x(80)},  // keypad 2
-    {85, x(81)},  // keypad 3
-    {86, x(75)},  // keypad 4
-    {87, x(76)},  // keypad 5
-    {88, x(77)},  // keypad 6
-    {89, x(71)},  // keypad 7
-    {90, x(190)}, // F20
-    {91, x(72)},  // keypad 8
-    {92, x(73)},  // keypad 9
-    {93, x(124)}, // JIS Yen
-    {94, x(89)},  // JIS underscore (Ro)
-    {95, x(95)},  // JIS keypad comma
-    {96, x(63)},  // F5
-    {97, x(64)},  // F6
-    {98, x(65)},  // F7
-    {99, x(61)},  // F3
-    {100, x(66)}, // F8
-    {101, x(67)}, // F9
+    {64, x(187)},  // F17
+    {65, x(83)},   // keypad .
+    {67, x(55)},   // keypad *
+    {69, x(78)},   // keypad +
+    {71, x(69)},   // Num Lock, in the place of the keypad Clear key
+    {72, x(115)},  // volume up
+    {73, x(114)},  // volume down
+    {74, x(113)},  // mute
+    {75, x(98)},   // keypad /
+    {76, x(96)},   // keypad Enter
+    {78, x(74)},   // keypad -
+    {79, x(188)},  // F18
+    {80, x(189)},  // F19
+    {81, x(117)},  // keypad =
+    {82, x(82)},   // keypad 0
+    {83, x(79)},   // keypad 1
+    {84, x(80)},   // keypad 2
+    {85, x(81)},   // keypad 3
+    {86, x(75)},   // keypad 4
+    {87, x(76)},   // keypad 5
+    {88, x(77)},   // keypad 6
+    {89, x(71)},   // keypad 7
+    {90, x(190)},  // F20
+    {91, x(72)},   // keypad 8
+    {92, x(73)},   // keypad 9
+    {93, x(124)},  // JIS Yen
+    {94, x(89)},   // JIS underscore (Ro)
+    {95, x(95)},   // JIS keypad comma
+    {96, x(63)},   // F5
+    {97, x(64)},   // F6
+    {98, x(65)},   // F7
+    {99, x(61)},   // F3
+    {100, x(66)},  // F8
+    {101, x(67)},  // F9
     {102, x(123)}, // JIS Eisu (Hanja)
-    {103, x(87)}, // F11
+    {103, x(87)},  // F11
     {104, x(122)}, // JIS Kana (Hangeul)
     {105, x(183)}, // F13
     {105, x(99)},  // Print Screen counts as F13
@@ -150,7 +153,10 @@ const std::array<std::uint16_t, 256> &reverseTable()
 
 } // namespace
 
-const std::vector<Entry> &entries() { return kEntries; }
+const std::vector<Entry> &entries()
+{
+    return kEntries;
+}
 
 std::optional<std::uint16_t> keyCode(std::uint8_t xKeyCode)
 {
@@ -192,7 +198,10 @@ ModifierFlags::Flags flagOfModifierKey(std::uint16_t keyCode)
     }
 }
 
-bool isModifierKey(std::uint16_t keyCode) { return keyCode >= 54 && keyCode <= 63; }
+bool isModifierKey(std::uint16_t keyCode)
+{
+    return keyCode >= 54 && keyCode <= 63;
+}
 
 const std::vector<std::uint16_t> &lockVariants()
 {

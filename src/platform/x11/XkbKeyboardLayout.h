@@ -7,8 +7,7 @@
 class X11InputConnection;
 
 // Key texts and input sources from the server's XKB keymap: input sources are the XKB groups.
-class XkbKeyboardLayout final : public KeyboardLayout
-{
+class XkbKeyboardLayout final : public KeyboardLayout {
 public:
     explicit XkbKeyboardLayout(std::shared_ptr<X11InputConnection> connection);
 

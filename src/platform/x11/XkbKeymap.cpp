@@ -5,9 +5,18 @@
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
-void XkbKeymap::Deleter::operator()(xkb_context *p) const { xkb_context_unref(p); }
-void XkbKeymap::Deleter::operator()(xkb_keymap *p) const { xkb_keymap_unref(p); }
-void XkbKeymap::Deleter::operator()(xkb_state *p) const { xkb_state_unref(p); }
+void XkbKeymap::Deleter::operator()(xkb_context *p) const
+{
+    xkb_context_unref(p);
+}
+void XkbKeymap::Deleter::operator()(xkb_keymap *p) const
+{
+    xkb_keymap_unref(p);
+}
+void XkbKeymap::Deleter::operator()(xkb_state *p) const
+{
+    xkb_state_unref(p);
+}
 
 XkbKeymap::XkbKeymap() : m_context(xkb_context_new(XKB_CONTEXT_NO_FLAGS)) {}
 
@@ -46,7 +55,8 @@ std::optional<QString> XkbKeymap::textFor(xcb_keycode_t key, std::uint16_t modif
         return std::nullopt;
     // Lock (Caps Lock) is a locked modifier; the others count as held.
     const xkb_mod_mask_t lock = modifiers & XCB_MOD_MASK_LOCK;
-    xkb_state_update_mask(m_scratch.get(), modifiers & 0xff & ~lock, 0, lock, 0, 0, static_cast<xkb_layout_index_t>(group));
+    xkb_state_update_mask(m_scratch.get(), modifiers & 0xff & ~lock, 0, lock, 0, 0,
+                          static_cast<xkb_layout_index_t>(group));
     char buffer[64];
     const int size = xkb_state_key_get_utf8(m_scratch.get(), key, buffer, sizeof buffer);
     if (size <= 0)

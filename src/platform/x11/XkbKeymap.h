@@ -16,8 +16,7 @@ struct xcb_xkb_state_notify_event_t;
 
 // The core keyboard's XKB keymap and state as the server has them, through xkbcommon: what a key
 // types for a given modifier state, the layouts (groups) and the current one.
-class XkbKeymap
-{
+class XkbKeymap {
 public:
     XkbKeymap();
     ~XkbKeymap();
