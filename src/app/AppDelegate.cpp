@@ -12,6 +12,7 @@
 #include "app/StatusImages.h"
 #include "app/UpdaterDelegate.h"
 #include "app/WindowCloseMonitor.h"
+#include "audio/AudioHooks.h"
 #include "core/AppConstants.h"
 #include "core/LogManager.h"
 #include "core/UserDefaults.h"
@@ -28,6 +29,7 @@
 #include "core/system/SettingsAction.h"
 #include "core/system/SystemServices.h"
 #include "core/system/UsabilityHelper.h"
+#include "input/InputHooks.h"
 #include "overlays/ODLToastCenter.h"
 #include "platform/AccessibilityProbe.h"
 #include "platform/TaskbarEntry.h"
@@ -112,6 +114,11 @@ AppDelegate::AppDelegate(AppServices services, QObject *parent)
     , m_services(std::move(services))
 {
     m_services.completeWithDefaults();
+    m_toastCenter = std::make_unique<ODLToastCenter>();
+    m_taskbarEntry = TaskbarEntry::create();
+    // The lower subsystems reach the shell only through these hooks; they are in place before any
+    // of them is taken.
+    installHooksForLowerSubsystems();
 
     // The application object's own members: the frontmost-application tracker starts with the process.
     m_frontmostAppTracker = new FrontmostAppTracker(
@@ -160,9 +167,6 @@ AppDelegate::AppDelegate(AppServices services, QObject *parent)
                 return delegate->appStatus();
             return std::nullopt;
         });
-    m_toastCenter = std::make_unique<ODLToastCenter>();
-    m_taskbarEntry = TaskbarEntry::create();
-    installHooksForLowerSubsystems();
     // 10.
     writeLog(LogLevel::info, QStringLiteral(u"AppDelegate.init() \u2013 initializing '") + AppConstants::bundleIdentifier()
                               + u'\'');
@@ -199,6 +203,18 @@ AppDelegate::~AppDelegate()
         g_shared = nullptr;
     AppHelpers::setUpdateCachedUserShortcutsHook({});
     AppHelpers::installAlertHooks({});
+    InputHooks input = InputServices::inputHooks();
+    input.cachedUserShortcuts = {};
+    input.setCurrentlyActiveUserShortcut = {};
+    input.accessibilityWarningActive = {};
+    input.checkUsability = {};
+    input.isAccessibilityEnabled = {};
+    InputServices::installInputHooks(std::move(input));
+    AudioHooks::shared().returnToIdle = {};
+    AudioHooks::shared().appStatus = {};
+    AudioHooks::shared().isDictationRecording = {};
+    AppPermissionHelper::installProbes({});
+    AppPermissionHelper::installHooks({});
     if (m_statusItem)
         m_statusItem->hide();
 }
@@ -245,6 +261,26 @@ void AppDelegate::installHooksForLowerSubsystems()
     };
     system.keysSet = [this] { return m_services.hotKeys->keysSet(); };
     AppHelpers::installSystemServices(std::move(system));
+
+    InputHooks input = InputServices::inputHooks();
+    input.cachedUserShortcuts = [] {
+        AppDelegate *delegate = AppDelegate::shared();
+        return delegate ? delegate->cachedUserShortcuts() : std::vector<std::shared_ptr<UserShortcut>>{};
+    };
+    input.setCurrentlyActiveUserShortcut = [](const std::shared_ptr<UserShortcut> &row) {
+        AppState::shared().setCurrentlyActiveUserShortcut(row);
+    };
+    input.accessibilityWarningActive = [this] {
+        return m_services.usability->isWarningActive(UsabilityServices::Warning::accessibility);
+    };
+    input.checkUsability = [this] { m_services.usability->checkUsability(); };
+    input.isAccessibilityEnabled = [] { return AppPermissionHelper::isAccesibiltyEnabled(false); };
+    InputServices::installInputHooks(std::move(input));
+
+    AudioHooks &audio = AudioHooks::shared();
+    audio.returnToIdle = [this] { setupMenuWithMainMenu(); };
+    audio.appStatus = [this] { return appStatus(); };
+    audio.isDictationRecording = [this] { return appStatus() == AppActivity::recording; };
 
     auto probe = std::shared_ptr<AccessibilityProbe>(AccessibilityProbe::create());
     AppPermissionHelper::installProbes(AppPermissionHelper::Probes{
@@ -335,7 +371,7 @@ void AppDelegate::applicationDidFinishLaunching()
         if (UserDefaults::standard().boolValue(QStringLiteral("floatingButtonActivation")))
             showAirButton();
     });
-    // 19. Screen changes (wake and session activation come from the audio subsystem's sleep watch).
+    // 19. Screen changes and wake-ups (logind's, through the audio subsystem's sleep watch).
     step(19, QStringLiteral("screen observers installed"));
     auto screensChanged = [this](const QString &what) {
         log(QStringLiteral("AppDelegate.handleScreenParametersChanged() - received: ") + what);
@@ -356,6 +392,13 @@ void AppDelegate::applicationDidFinishLaunching()
     });
     connect(qApp, &QGuiApplication::screenRemoved, this,
             [screensChanged] { screensChanged(QStringLiteral("screenRemoved")); });
+    m_services.microphone->watchForWake(this, [this] {
+        log(QStringLiteral("AppDelegate.handleSystemWake() - received: didWake"));
+        m_services.overlays->handleSystemWake();
+        if (UserDefaults::standard().boolValue(QStringLiteral("floatingButtonActivation"))
+            && appStatus() == AppActivity::idle)
+            QTimer::singleShot(200, this, [this] { showAirButton(); });
+    });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
             applicationDidBecomeActive();

@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/SingleInstance.h"
+#include "app/dictation/AppDictation.h"
 #include "app/services/AppServicesFactory.h"
 #include "core/AppConstants.h"
 #include "core/LogManager.h"
@@ -52,6 +53,9 @@ int main(int argc, char **argv)
         LogManager::shared().log(LogLevel::info, QStringLiteral("main() - starting ") + AppConstants::appNameWithVersion()
                                                      + QStringLiteral(", pid ") + QString::number(::getpid()));
         delegate = std::make_unique<AppDelegate>(makeAppServices());
+        // The dictation flow on the real subsystems, owned by the delegate.
+        auto *dictation = new AppDictation(*delegate, delegate.get());
+        dictation->install();
         QObject::connect(&instance, &SingleInstance::reopenRequested, delegate.get(), [d = delegate.get()] {
             d->applicationShouldHandleReopen(d->mainWindow() && d->mainWindow()->isVisible());
         });

@@ -5,13 +5,16 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
+
+class QObject;
 
 enum class MicrophoneAuthorization;
 
 // What the shell uses of the audio subsystem: the input devices for the status menu, continuous
-// speech for cancel, and the sound server's answers for the permission checks. The base class has
-// no devices and no sound server.
+// speech for cancel, the sound server's answers for the permission checks and the wake-ups. The base
+// class has no devices, no sound server and never wakes.
 class MicrophoneServices
 {
 public:
@@ -30,4 +33,7 @@ public:
 
     virtual MicrophoneAuthorization microphoneAuthorization() const;
     virtual bool hasMonitorSource() const { return false; }
+
+    // Calls `onWake` (in `context`) each time the computer wakes from sleep.
+    virtual void watchForWake(QObject *context, std::function<void()> onWake) { (void)context, (void)onWake; }
 };
