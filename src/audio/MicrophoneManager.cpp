@@ -55,8 +55,9 @@ MicrophoneManager::MicrophoneManager(AudioSources &sources, SleepMonitor *sleepM
     m_deviceListener = std::make_unique<InputDeviceListener>(*this, sleepMonitor);
     log(LogLevel::info, QStringLiteral("MicrophoneManager.init()"));
 
-    // The first choice needs the server's answer; it is made again whenever the server comes back.
-    connect(&m_sources, &AudioSources::ready, this, [this] { selectOptimalInputDevice(true, false); });
+    // The first choice needs the server's answer; it is made again whenever the server comes back, with
+    // a forced refresh (an earlier refresh may just have been refused for want of the server).
+    connect(&m_sources, &AudioSources::ready, this, [this] { selectOptimalInputDevice(true, true); });
     connect(&m_sources, &AudioSources::lost, this, [](const QString &reason) {
         log(LogLevel::warning, QStringLiteral("MicrophoneManager - sound server not reachable: ") + reason);
     });
