@@ -185,6 +185,17 @@ TEST_F(MicrophoneManagerTest, RefreshesAreRateLimitedUnlessForcedAndFailWithoutA
     EXPECT_EQ(manager->mics().size(), 1); // the old list stays
 }
 
+TEST_F(MicrophoneManagerTest, AServerThatAnswersLateStillGetsItsChoice)
+{
+    m_sources.addSource(QStringLiteral("Mic"), QStringLiteral("pci"));
+    m_sources.setReady(false);
+    auto manager = makeManager();
+    // A menu asks before the server answered: nothing to choose, and the refresh was just made.
+    EXPECT_FALSE(manager->selectOptimalInputDevice(false, false).has_value());
+    m_sources.setReady(true);
+    ASSERT_TRUE(waitUntil([&] { return manager->selectedMic().name == QStringLiteral("Mic"); }, 1000));
+}
+
 TEST_F(MicrophoneManagerTest, ANewInputIsChosenUnlessTheUserPickedAnother)
 {
     m_sources.addSource(QStringLiteral("Built-in"), QStringLiteral("pci"));
