@@ -47,11 +47,13 @@ std::optional<Clock::time_point> loggedAt(const QString &logPath, const QByteArr
         if (!line.contains(text) || line.size() < 26)
             continue;
         // "yyyy-MM-dd HH:mm:ss.zzz" then three more digits of microseconds.
-        const QDateTime when = QDateTime::fromString(QString::fromLatin1(line.left(23)), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        const QDateTime when =
+            QDateTime::fromString(QString::fromLatin1(line.left(23)), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
         if (!when.isValid())
             return std::nullopt;
         const int micros = line.mid(23, 3).toInt();
-        return Clock::time_point(std::chrono::milliseconds(when.toMSecsSinceEpoch()) + std::chrono::microseconds(micros));
+        return Clock::time_point(std::chrono::milliseconds(when.toMSecsSinceEpoch()) +
+                                 std::chrono::microseconds(micros));
     }
     return std::nullopt;
 }

@@ -69,8 +69,8 @@ QString boolText(bool value)
 QString frameText(const QRectF &frame)
 {
     auto n = [](qreal v) { return QString::number(v, 'f', 1); };
-    return u'(' + n(frame.x()) + QStringLiteral(", ") + n(frame.y()) + QStringLiteral(", ") + n(frame.width())
-        + QStringLiteral(", ") + n(frame.height()) + u')';
+    return u'(' + n(frame.x()) + QStringLiteral(", ") + n(frame.y()) + QStringLiteral(", ") + n(frame.width()) +
+           QStringLiteral(", ") + n(frame.height()) + u')';
 }
 
 std::optional<ContentViewTab> tabFor(MenuOption::Kind kind)
@@ -109,9 +109,7 @@ void AppDelegate::log(const QString &text) const
     writeLog(LogLevel::info, text);
 }
 
-AppDelegate::AppDelegate(AppServices services, QObject *parent)
-    : QObject(parent)
-    , m_services(std::move(services))
+AppDelegate::AppDelegate(AppServices services, QObject *parent) : QObject(parent), m_services(std::move(services))
 {
     m_services.completeWithDefaults();
     m_toastCenter = std::make_unique<ODLToastCenter>();
@@ -123,16 +121,15 @@ AppDelegate::AppDelegate(AppServices services, QObject *parent)
     // The application object's own members: the frontmost-application tracker starts with the process.
     m_frontmostAppTracker = new FrontmostAppTracker(
         AppHelpers::windowSystem(),
-        FrontmostAppTracker::Hooks{
-            [this] { m_services.hotKeys->deregisterEventTap(); },
-            [this](bool userTriggered) { m_services.hotKeys->registerEventTap(userTriggered); },
-            [] { return AppPermissionHelper::isAccessibilityCurrentlyGranted(); },
-            [this] { m_services.usability->checkUsability(); },
-            [this] {
-                activateApplication();
-                if (m_mainWindow && m_mainWindow->isVisible())
-                    restoreAndShowWindow(m_mainWindow.get());
-            }},
+        FrontmostAppTracker::Hooks{[this] { m_services.hotKeys->deregisterEventTap(); },
+                                   [this](bool userTriggered) { m_services.hotKeys->registerEventTap(userTriggered); },
+                                   [] { return AppPermissionHelper::isAccessibilityCurrentlyGranted(); },
+                                   [this] { m_services.usability->checkUsability(); },
+                                   [this] {
+                                       activateApplication();
+                                       if (m_mainWindow && m_mainWindow->isVisible())
+                                           restoreAndShowWindow(m_mainWindow.get());
+                                   }},
         this);
 
     // 1. Stored settings.
@@ -168,8 +165,8 @@ AppDelegate::AppDelegate(AppServices services, QObject *parent)
             return std::nullopt;
         });
     // 10.
-    writeLog(LogLevel::info, QStringLiteral(u"AppDelegate.init() \u2013 initializing '") + AppConstants::bundleIdentifier()
-                              + u'\'');
+    writeLog(LogLevel::info,
+             QStringLiteral(u"AppDelegate.init() \u2013 initializing '") + AppConstants::bundleIdentifier() + u'\'');
     // 12. The cached shortcut rows.
     updateCachedUserShortcuts();
     // 13. User information, not awaited.
@@ -185,9 +182,8 @@ AppDelegate::AppDelegate(AppServices services, QObject *parent)
     // 15. A background update check (creates the updater).
     checkForUpdatesInBackground();
     // 16. The local key monitor of our windows.
-    m_keyMonitor = new KeyMonitor(KeyMonitor::Handlers{[this] { closeTutorialWindow(); },
-                                                       [this](QWidget *window) { keyDown(window); }},
-                                  this);
+    m_keyMonitor = new KeyMonitor(
+        KeyMonitor::Handlers{[this] { closeTutorialWindow(); }, [this](QWidget *window) { keyDown(window); }}, this);
     // 17. Applications that fight over our keys.
     UsabilityHelper::checkForIncompatibilities();
     // 18. Window frames are remembered when their windows close.
@@ -308,7 +304,8 @@ void AppDelegate::applicationDidFinishLaunching()
         return;
     m_launched = true;
     auto step = [this](int number, const QString &what) {
-        log(QStringLiteral("applicationDidFinishLaunching() - ") + QString::number(number) + QStringLiteral(". ") + what);
+        log(QStringLiteral("applicationDidFinishLaunching() - ") + QString::number(number) + QStringLiteral(". ") +
+            what);
     };
     // 1.
     g_shared = this;
@@ -337,9 +334,11 @@ void AppDelegate::applicationDidFinishLaunching()
     m_services.overlays->buildOverlayPanels();
     // 10.-11. The recording callback and the status menu's handler.
     step(10, QStringLiteral("recording callback wired"));
-    m_services.hotKeys->setRecordingCallback(
-        [this](bool start, ShortcutAction action, const std::optional<QString> &itemId,
-               const std::shared_ptr<UserShortcut> &shortcut) { onRecordingShortcut(start, action, itemId, shortcut); });
+    m_services.hotKeys->setRecordingCallback([this](bool start, ShortcutAction action,
+                                                    const std::optional<QString> &itemId,
+                                                    const std::shared_ptr<UserShortcut> &shortcut) {
+        onRecordingShortcut(start, action, itemId, shortcut);
+    });
     step(11, QStringLiteral("status menu handler wired"));
     setupMenuActionHandling();
     // 12. Idle, then the tray icon with its menu.
@@ -376,8 +375,8 @@ void AppDelegate::applicationDidFinishLaunching()
     auto screensChanged = [this](const QString &what) {
         log(QStringLiteral("AppDelegate.handleScreenParametersChanged() - received: ") + what);
         m_services.overlays->handleScreenParametersChanged();
-        if (UserDefaults::standard().boolValue(QStringLiteral("floatingButtonActivation"))
-            && appStatus() == AppActivity::idle)
+        if (UserDefaults::standard().boolValue(QStringLiteral("floatingButtonActivation")) &&
+            appStatus() == AppActivity::idle)
             showAirButton();
     };
     auto watchScreen = [this, screensChanged](QScreen *screen) {
@@ -395,8 +394,8 @@ void AppDelegate::applicationDidFinishLaunching()
     m_services.microphone->watchForWake(this, [this] {
         log(QStringLiteral("AppDelegate.handleSystemWake() - received: didWake"));
         m_services.overlays->handleSystemWake();
-        if (UserDefaults::standard().boolValue(QStringLiteral("floatingButtonActivation"))
-            && appStatus() == AppActivity::idle)
+        if (UserDefaults::standard().boolValue(QStringLiteral("floatingButtonActivation")) &&
+            appStatus() == AppActivity::idle)
             QTimer::singleShot(200, this, [this] { showAirButton(); });
     });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -458,7 +457,8 @@ void AppDelegate::setupMenuWithMainMenu()
         return;
     }
     if (m_services.microphone->isContinuousSpeechActive()) {
-        writeLog(LogLevel::warning, QStringLiteral("setupMenuWithMainMenu() - ContinuousSpeechManager.shared.isActive, skipping!"));
+        writeLog(LogLevel::warning,
+                 QStringLiteral("setupMenuWithMainMenu() - ContinuousSpeechManager.shared.isActive, skipping!"));
         return;
     }
     QTimer::singleShot(0, this, [this] {
@@ -528,8 +528,8 @@ void AppDelegate::onRecordingShortcut(bool start, ShortcutAction action, const s
         m_dictation.onRecordingShortcut(start, action, itemId, shortcut);
         return;
     }
-    writeLog(LogLevel::warning, QStringLiteral("onRecordingShortcut() - no dictation flow, ignoring ")
-                                 + (start ? QStringLiteral("start") : QStringLiteral("stop")));
+    writeLog(LogLevel::warning, QStringLiteral("onRecordingShortcut() - no dictation flow, ignoring ") +
+                                    (start ? QStringLiteral("start") : QStringLiteral("stop")));
 }
 
 // ---- status item and menus ----
@@ -556,7 +556,7 @@ void AppDelegate::createStatusItem()
     m_dockSubmenu = std::make_unique<QMenu>(QStringLiteral(u"\U0001F4CC ") + localized("Dock"));
     m_dockMenu = new DockMenu(*m_services.hotKeys,
                               DockMenu::Host{
-                                  [] () -> std::optional<AppActivity> {
+                                  []() -> std::optional<AppActivity> {
                                       if (AppDelegate *delegate = AppDelegate::shared())
                                           return delegate->appStatus();
                                       return std::nullopt;
@@ -582,8 +582,8 @@ void AppDelegate::createStatusItem()
             m_menu->popup(QCursor::pos());
     });
     m_statusItem->show();
-    log(QStringLiteral("AppDelegate.createStatusItem() - tray icon shown, system tray available: ")
-        + boolText(QSystemTrayIcon::isSystemTrayAvailable()));
+    log(QStringLiteral("AppDelegate.createStatusItem() - tray icon shown, system tray available: ") +
+        boolText(QSystemTrayIcon::isSystemTrayAvailable()));
 }
 
 void AppDelegate::setupMenuActionHandling()
@@ -742,8 +742,8 @@ void AppDelegate::openTutorialFor(UserTutorialItem item)
     const auto warning = item == UserTutorialItem::accessibility ? UsabilityServices::Warning::accessibility
                                                                  : UsabilityServices::Warning::screenCapture;
     if (!m_services.usability->isWarningActive(warning)) {
-        writeLog(LogLevel::warning, QStringLiteral("openTutorialFor() - ") + usageDescription(item)
-                                     + QStringLiteral(" is not in activeWarnings, skipping!"));
+        writeLog(LogLevel::warning, QStringLiteral("openTutorialFor() - ") + usageDescription(item) +
+                                        QStringLiteral(" is not in activeWarnings, skipping!"));
         return;
     }
     activateApplication();
@@ -781,7 +781,8 @@ void AppDelegate::handleWindowClose(QWidget *window)
 {
     if (!window || !AppHelpers::screenContainingMouse()) {
         writeLog(LogLevel::warning,
-              QStringLiteral("handleWindowClose() - unable to get screen with mouse or window information, frame not saved"));
+                 QStringLiteral(
+                     "handleWindowClose() - unable to get screen with mouse or window information, frame not saved"));
         return;
     }
     const QRectF frame = window->geometry();
@@ -794,9 +795,9 @@ void AppDelegate::handleWindowClose(QWidget *window)
         log(QStringLiteral("handleWindowClose() - saving IntelligenceResults window frame as ") + frameText(frame));
         UserDefaults::standard().setRect(QStringLiteral("intelligenceResultsViewFrame"), frame);
     } else {
-        log(QStringLiteral("handleWindowClose() - unknown window title ") + title
-            + QStringLiteral(", frame not saved (this is not an error and only indicates we are not persisting window "
-                             "frames for this window type)"));
+        log(QStringLiteral("handleWindowClose() - unknown window title ") + title +
+            QStringLiteral(", frame not saved (this is not an error and only indicates we are not persisting window "
+                           "frames for this window type)"));
     }
 }
 
@@ -851,8 +852,8 @@ void AppDelegate::updateCachedUserShortcuts()
         m_cachedUserShortcuts = std::move(*list);
     else
         m_cachedUserShortcuts.clear();
-    log(QStringLiteral("updateCachedUserShortcuts() - successfully updated ") + QString::number(m_cachedUserShortcuts.size())
-        + QStringLiteral(" cachedUserShortcuts"));
+    log(QStringLiteral("updateCachedUserShortcuts() - successfully updated ") +
+        QString::number(m_cachedUserShortcuts.size()) + QStringLiteral(" cachedUserShortcuts"));
 }
 
 std::optional<std::vector<std::shared_ptr<UserShortcut>>> AppDelegate::userShortcutsByOrder() const
@@ -878,7 +879,8 @@ void AppDelegate::executeShortcutAction(const QString &objectUri)
     }
     if (!match) {
         writeLog(LogLevel::warning,
-              QStringLiteral("executeShortcutAction() - could not get an NSManagedObjectID for String: ") + objectUri);
+                 QStringLiteral("executeShortcutAction() - could not get an NSManagedObjectID for String: ") +
+                     objectUri);
         return;
     }
     log(QStringLiteral("executeShortcutAction() - objectID: ") + objectUri);
@@ -976,6 +978,7 @@ void AppDelegate::startNetworkMonitor()
 void AppDelegate::onNetworkReachability(bool satisfied)
 {
     if (!satisfied)
-        writeLog(LogLevel::warning, QStringLiteral("AppDelegate: Network path is not satisfied. (no internet connection)"));
+        writeLog(LogLevel::warning,
+                 QStringLiteral("AppDelegate: Network path is not satisfied. (no internet connection)"));
     AppState::shared().setInternetAvailable(satisfied);
 }

@@ -35,8 +35,7 @@ class WindowCloseMonitor;
 // The application's one long-lived controller: builds the application in its launch order, owns the
 // main window, the tutorial window, the toasts and the tray icon with its status menu, and hands the
 // dictation's state changes to the dictation flow. Other subsystems reach it through shared().
-class AppDelegate : public QObject
-{
+class AppDelegate : public QObject {
     Q_OBJECT
 
 public:
@@ -74,8 +73,7 @@ public:
     void onRecordingShortcut(bool start, ShortcutAction action, const std::optional<QString> &itemId,
                              const std::shared_ptr<UserShortcut> &shortcut);
     // Installs the dictation flow's entry points (set by the flow's owner once it exists).
-    struct DictationHooks
-    {
+    struct DictationHooks {
         std::function<AppActivity()> appStatus;
         std::function<void()> setupMenuWithMainMenu;
         std::function<void(AppActivity)> setupMenuWithRecording;
@@ -188,8 +186,8 @@ private:
     QPointer<QWidget> m_tutorialWindow;
     std::function<QWidget *(UserTutorialItem)> m_tutorialViewFactory;
     std::unique_ptr<ODLToastCenter> m_toastCenter;
-    KeyMonitor *m_keyMonitor = nullptr;                 // child of this
-    WindowCloseMonitor *m_windowCloseMonitor = nullptr; // child of this
+    KeyMonitor *m_keyMonitor = nullptr;                   // child of this
+    WindowCloseMonitor *m_windowCloseMonitor = nullptr;   // child of this
     FrontmostAppTracker *m_frontmostAppTracker = nullptr; // child of this
     std::unique_ptr<TaskbarEntry> m_taskbarEntry;
     UpdaterDelegate *m_updaterDelegate = nullptr; // child of this

@@ -48,11 +48,8 @@ QString filesTitle()
 
 AppMenuBar::AppMenuBar(HotKeyServices &hotKeys, MicrophoneServices &microphone, ShortcutFetch fetchUserShortcuts,
                        AppStatusSource appStatus, QWidget *parent)
-    : QMenu(parent)
-    , m_hotKeys(hotKeys)
-    , m_microphone(microphone)
-    , m_fetchUserShortcuts(std::move(fetchUserShortcuts))
-    , m_appStatus(std::move(appStatus))
+    : QMenu(parent), m_hotKeys(hotKeys), m_microphone(microphone), m_fetchUserShortcuts(std::move(fetchUserShortcuts)),
+      m_appStatus(std::move(appStatus))
 {
     m_micMenu = new QAction(menuText(QStringLiteral(u"\U0001F3A4 ") + AppConstants::localizedMicrophone()), this);
 }
@@ -76,8 +73,8 @@ void AppMenuBar::awakeFromNib()
         QStringList titles;
         for (const QAction *action : actions())
             titles.append(action->isSeparator() ? QStringLiteral("separator") : action->text());
-        log(LogLevel::info, QStringLiteral("AppMenuBar.menu() - willHighlight: [") + titles.join(QStringLiteral(", "))
-                                + u']');
+        log(LogLevel::info,
+            QStringLiteral("AppMenuBar.menu() - willHighlight: [") + titles.join(QStringLiteral(", ")) + u']');
     });
     refreshUserShortcuts();
 
@@ -95,10 +92,11 @@ void AppMenuBar::awakeFromNib()
     if (m_dockMenu)
         m_dockMenuEntry = addMenu(m_dockMenu);
     addSeparator();
-    m_quitMenuItem = addEntry(QStringLiteral(u"\U0001F6AA ") + localized("Quit", "Quit application."),
-                              &AppMenuBar::didClickQuitApp);
+    m_quitMenuItem =
+        addEntry(QStringLiteral(u"\U0001F6AA ") + localized("Quit", "Quit application."), &AppMenuBar::didClickQuitApp);
     addSeparator();
-    m_cancelMenuItem = addEntry(QStringLiteral(u"\u274C ") + AppConstants::localizedCancel(), &AppMenuBar::didClickCancel);
+    m_cancelMenuItem =
+        addEntry(QStringLiteral(u"\u274C ") + AppConstants::localizedCancel(), &AppMenuBar::didClickCancel);
     updateMics();
 }
 
@@ -121,8 +119,8 @@ void AppMenuBar::refreshUserShortcuts()
 
 QString AppMenuBar::primaryShortcutForShortcutAction(ShortcutAction action)
 {
-    log(LogLevel::info, QStringLiteral("AppMenuBar.primaryShortcutForShortcutAction() - '") + ::emoji(action) + ::title(action)
-                            + u'\'');
+    log(LogLevel::info, QStringLiteral("AppMenuBar.primaryShortcutForShortcutAction() - '") + ::emoji(action) +
+                            ::title(action) + u'\'');
     if (!m_userShortcuts)
         return QString();
     const QString raw = rawValue(action);
@@ -143,8 +141,8 @@ QString AppMenuBar::primaryShortcutForShortcutAction(ShortcutAction action)
 
 QString AppMenuBar::composeMenuTitle(const QString &titleString, const QString &shortcutString)
 {
-    log(LogLevel::info, QStringLiteral("AppMenuBar.composeMenuTitle() - titleString: ") + titleString
-                            + QStringLiteral(" / shortcutString: ") + shortcutString);
+    log(LogLevel::info, QStringLiteral("AppMenuBar.composeMenuTitle() - titleString: ") + titleString +
+                            QStringLiteral(" / shortcutString: ") + shortcutString);
     return titleString + QStringLiteral(" - ") + shortcutString;
 }
 

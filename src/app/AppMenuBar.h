@@ -19,8 +19,7 @@ class UserShortcut;
 // The status menu of the tray icon: the main window's panes with the shortcut bound to each, the
 // microphone submenu, quit, and a cancel entry that follows the dictation's activity. Every click
 // becomes a MenuOption handed to `actionHandler`. Rebuilt in part each time it opens.
-class AppMenuBar : public QMenu
-{
+class AppMenuBar : public QMenu {
     Q_OBJECT
 
 public:

@@ -12,8 +12,7 @@ namespace {
 constexpr auto kNoDelegate =
     "unwrappedAppDelegate() - AppDelegate.shared is nil. Make sure it's assigned in applicationDidFinishLaunching.";
 
-struct State
-{
+struct State {
     AppPermissionHelper::Probes probes;
     AppPermissionHelper::Hooks hooks;
     std::uint64_t pollGeneration = 0; // the live polling chain; a new poll or a grant ends older ones
@@ -88,9 +87,9 @@ bool AppPermissionHelper::isAccesibiltyEnabled(bool prompt)
     // No separate post-event grant exists on X11.
     const bool postEventsGranted = false;
     const bool result = axTrusted || postEventsGranted;
-    log(LogLevel::info, QStringLiteral("isAccesibiltyEnabled() - axTrusted: ") + boolText(axTrusted)
-                            + QStringLiteral(", postEventsGranted: ") + boolText(postEventsGranted)
-                            + QStringLiteral(", result: ") + boolText(result));
+    log(LogLevel::info, QStringLiteral("isAccesibiltyEnabled() - axTrusted: ") + boolText(axTrusted) +
+                            QStringLiteral(", postEventsGranted: ") + boolText(postEventsGranted) +
+                            QStringLiteral(", result: ") + boolText(result));
     if (!result && prompt) {
         // There is no system prompt to show; the event tap is still tried and the grant watched.
         if (state().hooks.registerEventTap)
@@ -105,8 +104,8 @@ bool AppPermissionHelper::isAccessibilityCurrentlyGranted()
     const Probes &p = state().probes;
     const bool postGranted = false;
     const bool axTrusted = p.canPostEvents && p.canObserveInput && p.canPostEvents() && p.canObserveInput();
-    log(LogLevel::debug, QStringLiteral("isAccessibilityCurrentlyGranted() - axTrusted: ") + boolText(axTrusted)
-                             + QStringLiteral(", postGranted: ") + boolText(postGranted));
+    log(LogLevel::debug, QStringLiteral("isAccessibilityCurrentlyGranted() - axTrusted: ") + boolText(axTrusted) +
+                             QStringLiteral(", postGranted: ") + boolText(postGranted));
     return axTrusted || postGranted;
 }
 
@@ -195,8 +194,8 @@ bool AppPermissionHelper::screenCapturePermissions()
 
 void AppPermissionHelper::openScreenCapturePrivacySettings()
 {
-    log(LogLevel::info, QStringLiteral(
-        "openScreenCapturePrivacySettings() - no privacy settings on Linux; system audio needs a monitor source of the sound server"));
+    log(LogLevel::info, QStringLiteral("openScreenCapturePrivacySettings() - no privacy settings on Linux; system "
+                                       "audio needs a monitor source of the sound server"));
 }
 
 void AppPermissionHelper::privacyWipeMicrophone()

@@ -15,12 +15,10 @@ enum class MicrophoneAuthorization {
 // and XInput 2.2; microphone = the sound server answers and has an input source; screen and system
 // audio = a monitor source exists. The macOS prompts, privacy-database resets and settings panes
 // have no meaning here and only log.
-class AppPermissionHelper
-{
+class AppPermissionHelper {
 public:
     // Where the answers come from (installed at start-up; tests install doubles).
-    struct Probes
-    {
+    struct Probes {
         std::function<bool()> canPostEvents;   // XTEST
         std::function<bool()> canObserveInput; // XInput 2.2
         std::function<MicrophoneAuthorization()> microphoneAuthorization;
@@ -28,8 +26,7 @@ public:
     };
 
     // What the checks call back into.
-    struct Hooks
-    {
+    struct Hooks {
         std::function<void(bool userTriggered)> registerEventTap; // EventTapManager.registerEventTap()
         std::function<void()> checkUsability;                     // UsabilityManager.checkUsability()
         std::function<void()> ensurePreferencesBridge;            // LegacyPreferencesBridge.shared

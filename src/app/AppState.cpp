@@ -20,10 +20,7 @@ AppState &AppState::shared()
     return *instance;
 }
 
-AppState::AppState(QObject *parent)
-    : QObject(parent)
-{
-}
+AppState::AppState(QObject *parent) : QObject(parent) {}
 
 void AppState::setLastKnownErrorLocalizedDescription(const std::optional<QString> &text)
 {
@@ -107,8 +104,8 @@ void AppState::setCurrentlyActiveUserShortcut(std::shared_ptr<UserShortcut> shor
 {
     m_currentlyActiveUserShortcut = std::move(shortcut);
     emit currentlyActiveUserShortcutChanged();
-    LogManager::shared().log(LogLevel::info,
-                             QStringLiteral("AppState.currentlyActiveUserShortcut: ") + describe(m_currentlyActiveUserShortcut));
+    LogManager::shared().log(LogLevel::info, QStringLiteral("AppState.currentlyActiveUserShortcut: ") +
+                                                 describe(m_currentlyActiveUserShortcut));
     if (!m_currentlyActiveUserShortcut)
         setFloatingButtonMenuShortcut(nullptr);
 }
@@ -117,8 +114,8 @@ void AppState::setFloatingButtonMenuShortcut(std::shared_ptr<UserShortcut> short
 {
     m_floatingButtonMenuShortcut = std::move(shortcut);
     emit floatingButtonMenuShortcutChanged();
-    LogManager::shared().log(LogLevel::info,
-                             QStringLiteral("AppState.floatingButtonMenuShortcut: ") + describe(m_floatingButtonMenuShortcut));
+    LogManager::shared().log(LogLevel::info, QStringLiteral("AppState.floatingButtonMenuShortcut: ") +
+                                                 describe(m_floatingButtonMenuShortcut));
 }
 
 std::optional<IntelligenceActionCompletionType> AppState::currentlyActiveIntelligenceActionCompletionType() const

@@ -16,8 +16,7 @@ class UserShortcut;
 // services share. Written on the GUI thread only; each field announces its changes with a signal.
 // The selected tab and the hover flag are copied into AppStateRealtimeMirror after every write, for
 // the input path that must not touch this object.
-class AppState : public QObject
-{
+class AppState : public QObject {
     Q_OBJECT
 
 public:

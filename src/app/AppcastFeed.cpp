@@ -57,7 +57,8 @@ std::variant<QList<AppcastItem>, QString> AppcastFeed::parse(const QByteArray &x
             } else if (current && name == QLatin1String("enclosure")) {
                 // Older feeds put the versions on the enclosure; elements win when both exist.
                 const auto attributes = reader.attributes();
-                const QString version = attributes.value(QLatin1String(kSparkleNamespace), QStringLiteral("version")).toString();
+                const QString version =
+                    attributes.value(QLatin1String(kSparkleNamespace), QStringLiteral("version")).toString();
                 const QString shortVersion =
                     attributes.value(QLatin1String(kSparkleNamespace), QStringLiteral("shortVersionString")).toString();
                 if (current->version.isEmpty())

@@ -9,8 +9,7 @@
 #include <variant>
 
 // One release of an appcast feed (RSS 2.0 with the Sparkle namespace).
-struct AppcastItem
-{
+struct AppcastItem {
     QString title;
     QString version;        // sparkle:version (build)
     QString displayVersion; // sparkle:shortVersionString, else the version
@@ -20,8 +19,7 @@ struct AppcastItem
 };
 
 // Reads appcast feeds and picks the release to offer.
-class AppcastFeed
-{
+class AppcastFeed {
 public:
     // The releases of a feed in document order, or an error text for a feed that is not one.
     static std::variant<QList<AppcastItem>, QString> parse(const QByteArray &xml);

@@ -21,9 +21,7 @@ QString menuText(QString text)
 } // namespace
 
 DockMenu::DockMenu(HotKeyServices &hotKeys, Host host, QObject *parent)
-    : QObject(parent)
-    , m_hotKeys(hotKeys)
-    , m_host(std::move(host))
+    : QObject(parent), m_hotKeys(hotKeys), m_host(std::move(host))
 {
 }
 
@@ -58,8 +56,8 @@ QString DockMenu::titleForRow(const std::shared_ptr<UserShortcut> &row) const
             if (completion && !title(*completion).isEmpty())
                 text += QStringLiteral(" | ") + title(*completion);
             else
-                text += QStringLiteral(" | ") + QStringLiteral(u"\U0001F4CB")
-                    + localized("Paste", "Text from Completion will be pasted");
+                text += QStringLiteral(" | ") + QStringLiteral(u"\U0001F4CB") +
+                        localized("Paste", "Text from Completion will be pasted");
         }
     }
     const QString binding = m_hotKeys.displayTitle(*row);

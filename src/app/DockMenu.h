@@ -17,13 +17,11 @@ class UserShortcut;
 // The Dock menu, shown as a submenu of the tray menu: a cancel line while a dictation runs, one item
 // per user shortcut with a key combination (choosing it runs the shortcut as a key press would),
 // and the item that shows or hides the main window's taskbar entry. Built anew each time it opens.
-class DockMenu : public QObject
-{
+class DockMenu : public QObject {
     Q_OBJECT
 
 public:
-    struct Host
-    {
+    struct Host {
         std::function<std::optional<AppActivity>()> appStatus; // nullopt: no application delegate
         // Rows by order, then timestamp, both ascending; nullopt when they cannot be read.
         std::function<std::optional<std::vector<std::shared_ptr<UserShortcut>>>()> userShortcuts;

@@ -21,14 +21,13 @@ FrontmostAppTracker *FrontmostAppTracker::shared()
 }
 
 FrontmostAppTracker::FrontmostAppTracker(std::shared_ptr<WindowSystem> windowSystem, Hooks hooks, QObject *parent)
-    : QObject(parent)
-    , m_windowSystem(std::move(windowSystem))
-    , m_hooks(std::move(hooks))
+    : QObject(parent), m_windowSystem(std::move(windowSystem)), m_hooks(std::move(hooks))
 {
     if (!g_shared)
         g_shared = this;
     if (m_windowSystem)
-        connect(m_windowSystem.get(), &WindowSystem::activeWindowChanged, this, &FrontmostAppTracker::onActiveWindowChanged);
+        connect(m_windowSystem.get(), &WindowSystem::activeWindowChanged, this,
+                &FrontmostAppTracker::onActiveWindowChanged);
 }
 
 FrontmostAppTracker::~FrontmostAppTracker()
@@ -67,12 +66,13 @@ void FrontmostAppTracker::updateApps(const QString &name, const QString &bundleI
         return;
     m_previousApp = m_currentApp;
     m_currentApp = App{name, bundleId, pid};
-    log(LogLevel::info, QStringLiteral("FrontmostAppTracker.updateApps() - currentApp: ") + name + QStringLiteral(" (")
-                            + bundleId + QStringLiteral(") | previousApp: ")
-                            + (m_previousApp ? m_previousApp->name : QStringLiteral("None")));
+    log(LogLevel::info, QStringLiteral("FrontmostAppTracker.updateApps() - currentApp: ") + name +
+                            QStringLiteral(" (") + bundleId + QStringLiteral(") | previousApp: ") +
+                            (m_previousApp ? m_previousApp->name : QStringLiteral("None")));
     if (isSystemSettings(bundleId)) {
-        log(LogLevel::warning, QStringLiteral("FrontmostAppTracker.handleSystemSettingsFrontmost() - System Settings is "
-                                              "frontmost, applying special handling"));
+        log(LogLevel::warning,
+            QStringLiteral("FrontmostAppTracker.handleSystemSettingsFrontmost() - System Settings is "
+                           "frontmost, applying special handling"));
         QTimer::singleShot(0, this, &FrontmostAppTracker::handleSystemSettingsFrontmost);
     }
     if (m_previousApp && isSystemSettings(m_previousApp->bundleId) && bundleId != m_previousApp->bundleId)
@@ -87,13 +87,15 @@ void FrontmostAppTracker::handleSystemSettingsFrontmost()
 
 void FrontmostAppTracker::handleSystemSettingsNoLongerFrontmost(const QString &name, const QString &bundleId)
 {
-    log(LogLevel::warning, QStringLiteral("FrontmostAppTracker.handleSystemSettingsNoLongerFrontmost() - System Settings "
-                                          "was frontmost, now replaced by ")
-                               + name + QStringLiteral(" (") + bundleId + u')');
+    log(LogLevel::warning,
+        QStringLiteral("FrontmostAppTracker.handleSystemSettingsNoLongerFrontmost() - System Settings "
+                       "was frontmost, now replaced by ") +
+            name + QStringLiteral(" (") + bundleId + u')');
     QTimer::singleShot(0, this, [this] {
         const bool granted = m_hooks.isAccessibilityCurrentlyGranted && m_hooks.isAccessibilityCurrentlyGranted();
-        log(LogLevel::info, QStringLiteral("FrontmostAppTracker.handleSystemSettingsNoLongerFrontmost() - isAXGranted: ")
-                                + (granted ? QStringLiteral("true") : QStringLiteral("false")));
+        log(LogLevel::info,
+            QStringLiteral("FrontmostAppTracker.handleSystemSettingsNoLongerFrontmost() - isAXGranted: ") +
+                (granted ? QStringLiteral("true") : QStringLiteral("false")));
         if (m_hooks.checkUsability)
             m_hooks.checkUsability();
         if (granted) {

@@ -14,20 +14,17 @@ class WindowSystem;
 // polling) and reacts to one case: the user going to the desktop's system settings and coming back.
 // While the settings are in front the input hook is removed; afterwards access is checked again and
 // the hook comes back, or, without access, Ordella comes to the front.
-class FrontmostAppTracker : public QObject
-{
+class FrontmostAppTracker : public QObject {
     Q_OBJECT
 
 public:
-    struct App
-    {
+    struct App {
         QString name;     // WM_CLASS class ("Gnome-control-center")
         QString bundleId; // WM_CLASS instance ("gnome-control-center"), else "unknown.bundle.id"
         qint64 pid = 0;
     };
 
-    struct Hooks
-    {
+    struct Hooks {
         std::function<void()> deregisterEventTap;
         std::function<void(bool userTriggered)> registerEventTap;
         std::function<bool()> isAccessibilityCurrentlyGranted;

@@ -4,11 +4,7 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-KeyMonitor::KeyMonitor(Handlers handlers, QObject *parent)
-    : QObject(parent)
-    , m_handlers(std::move(handlers))
-{
-}
+KeyMonitor::KeyMonitor(Handlers handlers, QObject *parent) : QObject(parent), m_handlers(std::move(handlers)) {}
 
 void KeyMonitor::watch(QWidget *window)
 {

@@ -12,13 +12,11 @@ class QWidget;
 // dialogs and editors that use Escape or Super+Q (item editors, the shortcut recorder) keep it.
 // Super+Q (Command-Q) closes the tutorial window and never quits; an Escape that reaches the window
 // goes to keyDown(), which swallows it.
-class KeyMonitor : public QObject
-{
+class KeyMonitor : public QObject {
     Q_OBJECT
 
 public:
-    struct Handlers
-    {
+    struct Handlers {
         std::function<void()> closeTutorialWindow;
         std::function<void(QWidget *window)> escapePressed;
     };

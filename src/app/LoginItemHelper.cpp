@@ -73,8 +73,8 @@ std::optional<QString> LoginItemHelper::setLoginItem(bool enabled)
         return error;
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(desktopEntry(QCoreApplication::applicationFilePath())) < 0
-        || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(desktopEntry(QCoreApplication::applicationFilePath())) < 0 ||
+        !file.commit()) {
         const QString error = QStringLiteral("could not write ") + path + QStringLiteral(": ") + file.errorString();
         LogManager::shared().log(LogLevel::error, QStringLiteral("setLoginItem() - ") + error);
         return error;

@@ -6,8 +6,7 @@
 
 // Launch at login through an XDG autostart entry ("ordella.desktop" in $XDG_CONFIG_HOME/autostart).
 // Unlike a silent registration, failures come back to the caller so the setting can show the truth.
-class LoginItemHelper
-{
+class LoginItemHelper {
 public:
     // Writes (true) or removes (false) the autostart entry. nullopt on success, else what went wrong.
     static std::optional<QString> setLoginItem(bool enabled);

@@ -12,8 +12,7 @@ PowerSourceMonitor &PowerSourceMonitor::shared()
 }
 
 PowerSourceMonitor::PowerSourceMonitor(std::unique_ptr<PowerSources> sources, QObject *parent)
-    : QObject(parent)
-    , m_sources(std::move(sources))
+    : QObject(parent), m_sources(std::move(sources))
 {
 }
 
@@ -24,8 +23,8 @@ void PowerSourceMonitor::startMonitoring()
     if (!m_sources)
         m_sources = PowerSources::createDefault();
     if (!m_sources) {
-        LogManager::shared().log(LogLevel::error,
-                                 QStringLiteral("PowerSourceMonitor.startMonitoring() - failed to create run loop source"));
+        LogManager::shared().log(
+            LogLevel::error, QStringLiteral("PowerSourceMonitor.startMonitoring() - failed to create run loop source"));
         return;
     }
     m_started = true;
@@ -40,8 +39,9 @@ void PowerSourceMonitor::startMonitoring()
 void PowerSourceMonitor::logCurrentPowerState(const QString &reason)
 {
     if (!m_sources) {
-        LogManager::shared().log(LogLevel::warning,
-                                 QStringLiteral("PowerSourceMonitor.logCurrentPowerState() - unable to read power source info"));
+        LogManager::shared().log(
+            LogLevel::warning,
+            QStringLiteral("PowerSourceMonitor.logCurrentPowerState() - unable to read power source info"));
         return;
     }
     QPointer<PowerSourceMonitor> self(this);
@@ -67,7 +67,7 @@ QString PowerSourceMonitor::describe(const QString &reason, const PowerSourceDes
     qint64 level = -1;
     if (description.maxCapacity && *description.maxCapacity > 0)
         level = qint64(double(current) / double(*description.maxCapacity) * 100.0);
-    return QStringLiteral("PowerSourceMonitor.logCurrentPowerState() - ") + reason + QStringLiteral(" — ") + name
-        + QStringLiteral(", powerSource=") + state + QStringLiteral(", battery=") + QString::number(level)
-        + QStringLiteral("%");
+    return QStringLiteral("PowerSourceMonitor.logCurrentPowerState() - ") + reason + QStringLiteral(" — ") + name +
+           QStringLiteral(", powerSource=") + state + QStringLiteral(", battery=") + QString::number(level) +
+           QStringLiteral("%");
 }

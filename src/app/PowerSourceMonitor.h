@@ -9,8 +9,7 @@
 #include <optional>
 
 // Writes the power source and battery level to the log at start-up and at every power-source change.
-class PowerSourceMonitor : public QObject
-{
+class PowerSourceMonitor : public QObject {
     Q_OBJECT
 
 public:

@@ -15,8 +15,7 @@ constexpr QByteArrayView kReopen = "reopen\n";
 }
 
 SingleInstance::SingleInstance(QString serverName, QObject *parent)
-    : QObject(parent)
-    , m_serverName(std::move(serverName))
+    : QObject(parent), m_serverName(std::move(serverName))
 {
 }
 
@@ -27,8 +26,8 @@ QString SingleInstance::defaultServerName()
     QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::tempPath();
-    const QString key = QString::number(::getuid()) + u'|' + qEnvironmentVariable("DISPLAY") + u'|'
-        + QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString key = QString::number(::getuid()) + u'|' + qEnvironmentVariable("DISPLAY") + u'|' +
+                        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     const QByteArray digest = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
     return folder + QStringLiteral("/ordella-") + QString::fromLatin1(digest) + QStringLiteral(".sock");
 }
@@ -69,8 +68,8 @@ void SingleInstance::becomePrimary(const std::function<void(bool)> &done)
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
     if (!m_server->listen(m_serverName)) {
-        LogManager::shared().log(LogLevel::error, QStringLiteral("SingleInstance.start() - cannot listen on ")
-                                                      + m_serverName + QStringLiteral(": ") + m_server->errorString());
+        LogManager::shared().log(LogLevel::error, QStringLiteral("SingleInstance.start() - cannot listen on ") +
+                                                      m_serverName + QStringLiteral(": ") + m_server->errorString());
     }
     done(true);
 }

@@ -10,8 +10,7 @@ class QLocalSocket;
 
 // One Ordella per user session. The first process listens on a local socket; a later one sends
 // "reopen" to it and steps aside, and the first brings its main window forward.
-class SingleInstance : public QObject
-{
+class SingleInstance : public QObject {
     Q_OBJECT
 
 public:

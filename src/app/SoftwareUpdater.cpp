@@ -17,12 +17,9 @@ constexpr qint64 kMaxFeedBytes = 4 * 1024 * 1024;
 
 SoftwareUpdater::SoftwareUpdater(QUrl feedUrl, QString currentVersion, SoftwareUpdaterDelegate &delegate,
                                  QObject *parent)
-    : QObject(parent)
-    , m_feedUrl(std::move(feedUrl))
-    , m_currentVersion(std::move(currentVersion))
-    , m_delegate(delegate)
-    , m_network(new QNetworkAccessManager(this))
-    , m_openUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })
+    : QObject(parent), m_feedUrl(std::move(feedUrl)), m_currentVersion(std::move(currentVersion)), m_delegate(delegate),
+      m_network(new QNetworkAccessManager(this)),
+      m_openUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })
 {
 }
 
@@ -62,10 +59,13 @@ void SoftwareUpdater::check(bool userInitiated)
     m_userInitiated = userInitiated;
     if (!AppcastFeed::isAllowedUrl(m_feedUrl)) {
         // An insecure feed could offer anything; it is refused like a failed check.
-        QMetaObject::invokeMethod(this, [this] {
-            m_delegate.updaterDidNotFindUpdate(QStringLiteral("refusing update feed that is not https: ")
-                                               + m_feedUrl.toString());
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_delegate.updaterDidNotFindUpdate(QStringLiteral("refusing update feed that is not https: ") +
+                                                   m_feedUrl.toString());
+            },
+            Qt::QueuedConnection);
         return;
     }
     QNetworkRequest request(m_feedUrl);
@@ -98,12 +98,13 @@ void SoftwareUpdater::finishCheck(QNetworkReply *reply)
     const AppcastItem item = *best;
     auto openDownloadPage = [this, item] {
         if (!AppcastFeed::isAllowedUrl(item.downloadPage)) {
-            LogManager::shared().log(LogLevel::error, QStringLiteral("SoftwareUpdater - refusing to open download page ")
-                                                          + item.downloadPage.toString());
+            LogManager::shared().log(LogLevel::error,
+                                     QStringLiteral("SoftwareUpdater - refusing to open download page ") +
+                                         item.downloadPage.toString());
             return;
         }
-        LogManager::shared().log(LogLevel::info, QStringLiteral("SoftwareUpdater - opening download page ")
-                                                     + item.downloadPage.toString());
+        LogManager::shared().log(LogLevel::info, QStringLiteral("SoftwareUpdater - opening download page ") +
+                                                     item.downloadPage.toString());
         m_openUrl(item.downloadPage);
     };
     m_delegate.willInstallUpdateOnQuit(*this, item, openDownloadPage);

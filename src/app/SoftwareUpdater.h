@@ -15,15 +15,13 @@ class SoftwareUpdaterDelegate;
 // Checks the appcast feed for a newer release and hands what it finds to its delegate. The safe form
 // of a self-updating framework: it never downloads or runs anything; "installing" opens the release's
 // download page in the browser so the user installs it through their own package tools.
-class SoftwareUpdater : public QObject
-{
+class SoftwareUpdater : public QObject {
     Q_OBJECT
 
 public:
     using UrlOpener = std::function<bool(const QUrl &)>;
 
-    SoftwareUpdater(QUrl feedUrl, QString currentVersion, SoftwareUpdaterDelegate &delegate,
-                    QObject *parent = nullptr);
+    SoftwareUpdater(QUrl feedUrl, QString currentVersion, SoftwareUpdaterDelegate &delegate, QObject *parent = nullptr);
     ~SoftwareUpdater() override;
 
     // The feed of this build: ORDELLA_APPCAST_URL from the environment, else the build setting.

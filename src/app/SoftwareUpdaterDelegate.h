@@ -9,8 +9,7 @@
 class SoftwareUpdater;
 
 // What the software updater asks of the application (on the GUI thread).
-class SoftwareUpdaterDelegate
-{
+class SoftwareUpdaterDelegate {
 public:
     virtual ~SoftwareUpdaterDelegate() = default;
 

@@ -5,8 +5,7 @@
 
 // The tray icon's state images, drawn by our own code: "micro_status" (idle), "rec_status"
 // (recording, continuous speech) and "raspozn_status" (processing).
-class StatusImages
-{
+class StatusImages {
 public:
     static constexpr auto kIdle = "micro_status";
     static constexpr auto kRecording = "rec_status";

@@ -22,7 +22,6 @@ QString secondsText(double seconds)
     return text;
 }
 
-
 void showDialog(const UpdaterDelegate::Offer &offer)
 {
     // Non-modal: the answer arrives through the buttons' signals, never through a nested event loop.
@@ -42,8 +41,7 @@ void showDialog(const UpdaterDelegate::Offer &offer)
 }
 } // namespace
 
-UpdaterDelegate::UpdaterDelegate(Host host, QObject *parent)
-    : QObject(parent)
+UpdaterDelegate::UpdaterDelegate(Host host, QObject *parent) : QObject(parent)
 {
     setHost(std::move(host));
     log(LogLevel::info, QStringLiteral("init()"));
@@ -71,16 +69,18 @@ void UpdaterDelegate::updaterDidFinishLoadingAppcast()
 
 QString UpdaterDelegate::noUpdatesMessage()
 {
-    return AppConstants::localizedNoUpdatesFound() + QStringLiteral("\n\n")
-        + AppConstants::localizedRunningLatestVersion();
+    return AppConstants::localizedNoUpdatesFound() + QStringLiteral("\n\n") +
+           AppConstants::localizedRunningLatestVersion();
 }
 
 UpdaterDelegate::Offer UpdaterDelegate::makeOffer(const AppcastItem &item)
 {
     Offer offer;
-    offer.messageText = QStringLiteral("A new version of ") + AppConstants::appName() + QStringLiteral(" is available!");
-    offer.informativeText = QStringLiteral("Ordella ") + item.displayVersion + QStringLiteral(" is now available, you have ")
-        + AppConstants::appVersion() + QStringLiteral(". Would you like to open its download page now?");
+    offer.messageText =
+        QStringLiteral("A new version of ") + AppConstants::appName() + QStringLiteral(" is available!");
+    offer.informativeText = QStringLiteral("Ordella ") + item.displayVersion +
+                            QStringLiteral(" is now available, you have ") + AppConstants::appVersion() +
+                            QStringLiteral(". Would you like to open its download page now?");
     offer.acceptButton = QStringLiteral("Open Download Page");
     offer.declineButton = QStringLiteral("Not now");
     return offer;
@@ -90,8 +90,8 @@ void UpdaterDelegate::updaterDidNotFindUpdate(const QString &error)
 {
     log(LogLevel::info, QStringLiteral("updater() - (updaterDidNotFindUpdate) - error: ") + error);
     if (!m_userDidClickCheckForUpdateButton) {
-        log(LogLevel::warning,
-            QStringLiteral("updater() - (updaterDidNotFindUpdate) - userDidClickCheckForUpdateButton == false, handling silently"));
+        log(LogLevel::warning, QStringLiteral("updater() - (updaterDidNotFindUpdate) - "
+                                              "userDidClickCheckForUpdateButton == false, handling silently"));
         return;
     }
     QTimer::singleShot(0, this, [this] {
@@ -121,8 +121,9 @@ bool UpdaterDelegate::willInstallUpdateOnQuit(SoftwareUpdater &updater, const Ap
             delayUpdateFor(kBusyRetrySeconds);
         } else if (m_host.tutorialWindowIsKey && m_host.tutorialWindowIsKey()) {
             log(LogLevel::info,
-                QStringLiteral("updater() - app has a keyWindow (ie user is interacting with UI), delaying update for ")
-                    + delay);
+                QStringLiteral(
+                    "updater() - app has a keyWindow (ie user is interacting with UI), delaying update for ") +
+                    delay);
             delayUpdateFor(kBusyRetrySeconds);
         } else {
             log(LogLevel::info, QStringLiteral("updater() - all checks passed, proceeding with update!"));
@@ -138,7 +139,8 @@ bool UpdaterDelegate::willInstallUpdateOnQuit(SoftwareUpdater &updater, const Ap
     offer.accept = [this] {
         m_showingUpdateAlert = false;
         m_userDidClickCheckForUpdateButton = false;
-        log(LogLevel::info, QStringLiteral("updater() - (willInstallUpdateOnQuit) - user clicked 'Open Download Page'"));
+        log(LogLevel::info,
+            QStringLiteral("updater() - (willInstallUpdateOnQuit) - user clicked 'Open Download Page'"));
         m_immediateInstallHandler();
     };
     offer.decline = [this] {
@@ -161,7 +163,8 @@ void UpdaterDelegate::offerSilently()
     Offer offer = makeOffer(*m_item);
     offer.accept = [this] {
         m_showingUpdateAlert = false;
-        log(LogLevel::info, QStringLiteral("updater() - (willInstallUpdateOnQuit) - user clicked 'Open Download Page'"));
+        log(LogLevel::info,
+            QStringLiteral("updater() - (willInstallUpdateOnQuit) - user clicked 'Open Download Page'"));
         m_immediateInstallHandler();
     };
     offer.decline = [this] {
@@ -179,10 +182,10 @@ void UpdaterDelegate::reloadUpdateDialog()
         willInstallUpdateOnQuit(*m_updater, *m_item, m_immediateInstallHandler);
         return;
     }
-    log(LogLevel::info, QStringLiteral("reloadUpdateDialog() - updater: ")
-                            + (m_updater ? QStringLiteral("SoftwareUpdater") : QStringLiteral("nil"))
-                            + QStringLiteral(" - item: ") + (m_item ? m_item->displayVersion : QStringLiteral("nil"))
-                            + QStringLiteral(" - running checkForUpdatesInBackground() instead"));
+    log(LogLevel::info, QStringLiteral("reloadUpdateDialog() - updater: ") +
+                            (m_updater ? QStringLiteral("SoftwareUpdater") : QStringLiteral("nil")) +
+                            QStringLiteral(" - item: ") + (m_item ? m_item->displayVersion : QStringLiteral("nil")) +
+                            QStringLiteral(" - running checkForUpdatesInBackground() instead"));
     if (m_userDidClickCheckForUpdateButton) {
         if (m_controllerUpdater)
             m_controllerUpdater->checkForUpdates();

@@ -16,14 +16,12 @@ class SoftwareUpdater;
 // Decides how an available update meets the user. An update the user asked for is offered at once in
 // a dialog; one found by a background check is offered at the first moment the application is idle
 // and the tutorial is not in use (retried every 6 s). "Not now" offers it again an hour later.
-class UpdaterDelegate : public QObject, public SoftwareUpdaterDelegate
-{
+class UpdaterDelegate : public QObject, public SoftwareUpdaterDelegate {
     Q_OBJECT
 
 public:
     // The offer as shown to the user; `accept` opens the download page, `decline` postpones.
-    struct Offer
-    {
+    struct Offer {
         QString messageText;
         QString informativeText;
         QString acceptButton;
@@ -33,8 +31,7 @@ public:
     };
 
     // What the delegate needs of the application, installed by AppDelegate (tests install doubles).
-    struct Host
-    {
+    struct Host {
         std::function<std::optional<AppActivity>()> appStatus; // nullopt: no application delegate
         std::function<bool()> tutorialWindowIsKey;
         std::function<void()> checkForUpdatesInBackground;     // AppDelegate::checkForUpdatesInBackground()

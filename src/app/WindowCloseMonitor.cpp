@@ -5,8 +5,7 @@
 #include <QWidget>
 
 WindowCloseMonitor::WindowCloseMonitor(std::function<void(QWidget *window)> windowWillClose, QObject *parent)
-    : QObject(parent)
-    , m_windowWillClose(std::move(windowWillClose))
+    : QObject(parent), m_windowWillClose(std::move(windowWillClose))
 {
     qApp->installEventFilter(this);
 }

@@ -8,8 +8,7 @@ class QWidget;
 
 // Tells when any top-level window of the application is about to close (the frames of some
 // windows are remembered by title).
-class WindowCloseMonitor : public QObject
-{
+class WindowCloseMonitor : public QObject {
     Q_OBJECT
 
 public:

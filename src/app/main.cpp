@@ -46,12 +46,14 @@ int main(int argc, char **argv)
     instance.start([&](bool isPrimary) {
         if (!isPrimary) {
             // Another Ordella runs in this session: it brings its window forward, this one leaves.
-            LogManager::shared().log(LogLevel::info, QStringLiteral("main() - Ordella already runs, asked it to reopen"));
+            LogManager::shared().log(LogLevel::info,
+                                     QStringLiteral("main() - Ordella already runs, asked it to reopen"));
             QApplication::exit(0);
             return;
         }
-        LogManager::shared().log(LogLevel::info, QStringLiteral("main() - starting ") + AppConstants::appNameWithVersion()
-                                                     + QStringLiteral(", pid ") + QString::number(::getpid()));
+        LogManager::shared().log(LogLevel::info, QStringLiteral("main() - starting ") +
+                                                     AppConstants::appNameWithVersion() + QStringLiteral(", pid ") +
+                                                     QString::number(::getpid()));
         delegate = std::make_unique<AppDelegate>(makeAppServices());
         // The dictation flow on the real subsystems, owned by the delegate.
         auto *dictation = new AppDictation(*delegate, delegate.get());

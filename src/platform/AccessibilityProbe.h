@@ -5,8 +5,7 @@
 // Whether this session lets us drive other applications: on X11 that takes the XTEST extension
 // (synthetic key events) and XInput 2.2 (seeing keys and buttons session-wide). There is no
 // per-application grant to ask for.
-class AccessibilityProbe
-{
+class AccessibilityProbe {
 public:
     virtual ~AccessibilityProbe() = default;
 

@@ -8,8 +8,7 @@
 #include <optional>
 
 // One power source as the log describes it: state ("AC Power" / "Battery Power"), name and capacity.
-struct PowerSourceDescription
-{
+struct PowerSourceDescription {
     QString state;
     QString name;
     std::optional<qint64> currentCapacity;
@@ -18,8 +17,7 @@ struct PowerSourceDescription
 
 // The machine's power sources. Reads are asynchronous (the system bus must not block the GUI thread);
 // `changed()` fires whenever the system reports a power-source change.
-class PowerSources : public QObject
-{
+class PowerSources : public QObject {
     Q_OBJECT
 
 public:

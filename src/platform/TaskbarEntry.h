@@ -5,8 +5,7 @@
 
 // Whether a top-level window has an entry in the taskbar and the window switcher: the Linux form
 // of showing or hiding the application's Dock icon.
-class TaskbarEntry
-{
+class TaskbarEntry {
 public:
     virtual ~TaskbarEntry() = default;
 

@@ -32,8 +32,7 @@ void drainEvents()
         QCoreApplication::processEvents();
 }
 
-class AppDelegateTest : public ::testing::Test
-{
+class AppDelegateTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -117,13 +116,14 @@ TEST_F(AppDelegateTest, ConstructsAndLaunchesInOrder)
     EXPECT_EQ(*journal, launchedSteps);
     drainEvents();
     // After the launch step: the balancing start and the floating button (on by default).
-    EXPECT_TRUE(journal->contains(QStringLiteral("transcription.initializeIfNeeded(AppDelegate.applicationDidFinishLaunching())")));
+    EXPECT_TRUE(journal->contains(
+        QStringLiteral("transcription.initializeIfNeeded(AppDelegate.applicationDidFinishLaunching())")));
     EXPECT_TRUE(journal->contains(QStringLiteral("overlays.showAirButton")));
 
     // The log shows the constructor, then the twenty launch steps in order.
     const QStringList lines = ShellTest::logMessagesSince(before);
-    const qsizetype init = lines.indexOf(QStringLiteral(u"AppDelegate.init() \u2013 initializing '")
-                                         + AppConstants::bundleIdentifier() + u'\'');
+    const qsizetype init = lines.indexOf(QStringLiteral(u"AppDelegate.init() \u2013 initializing '") +
+                                         AppConstants::bundleIdentifier() + u'\'');
     ASSERT_GE(init, 0);
     qsizetype previous = init;
     for (const int step : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 17, 18, 19, 20}) {
@@ -223,8 +223,7 @@ TEST_F(AppDelegateTest, CancelDependsOnTheActivity)
 {
     launched();
     installFlowDouble();
-    struct Case
-    {
+    struct Case {
         AppActivity status;
         QStringList expected;
     };
@@ -249,7 +248,8 @@ TEST_F(AppDelegateTest, ChangeMicSetsTheDefaultInput)
 {
     launched();
     journal->clear();
-    delegate->handleMenuOption(MenuOption::changeMic(MicDevice{7, QStringLiteral("USB Mic"), MicDeviceTransportType::usb}));
+    delegate->handleMenuOption(
+        MenuOption::changeMic(MicDevice{7, QStringLiteral("USB Mic"), MicDeviceTransportType::usb}));
     drainEvents();
     EXPECT_EQ(*journal, QStringList{QStringLiteral("microphone.setDefault(USB Mic)")});
 }
@@ -258,8 +258,9 @@ TEST_F(AppDelegateTest, StatusMenuCancelEntryFollowsTheFlowState)
 {
     launched();
     installFlowDouble();
-    for (const auto &[status, visible] : {std::pair{AppActivity::idle, false}, std::pair{AppActivity::recording, true},
-                                          std::pair{AppActivity::processing, true}, std::pair{AppActivity::idle, false}}) {
+    for (const auto &[status, visible] :
+         {std::pair{AppActivity::idle, false}, std::pair{AppActivity::recording, true},
+          std::pair{AppActivity::processing, true}, std::pair{AppActivity::idle, false}}) {
         flowStatus = status;
         delegate->menu().menuWillOpen();
         EXPECT_EQ(delegate->menu().cancelMenuItem()->isVisible(), visible);
@@ -272,8 +273,7 @@ TEST_F(AppDelegateTest, EscapeClosesTheMainWindowButNotAnEditorsOrPopupsEscape)
     MainWindow *window = delegate->mainWindow();
 
     // An editor of ours that uses Escape keeps it.
-    class EscapeEditor : public QWidget
-    {
+    class EscapeEditor : public QWidget {
     public:
         int escapes = 0;
 
@@ -371,9 +371,9 @@ TEST_F(AppDelegateTest, OtherWindowsAreRecognisedByTheirTitles)
     const qsizetype before = ShellTest::logMessages().size();
     delegate->mainWindow()->close();
     EXPECT_TRUE(ShellTest::logMessagesSince(before).contains(
-        QStringLiteral("handleWindowClose() - unknown window title ") + delegate->mainWindow()->windowTitle()
-        + QStringLiteral(", frame not saved (this is not an error and only indicates we are not persisting window "
-                         "frames for this window type)")));
+        QStringLiteral("handleWindowClose() - unknown window title ") + delegate->mainWindow()->windowTitle() +
+        QStringLiteral(", frame not saved (this is not an error and only indicates we are not persisting window "
+                       "frames for this window type)")));
 }
 
 TEST_F(AppDelegateTest, TutorialOpensOnlyForAMissingPermission)
@@ -383,9 +383,9 @@ TEST_F(AppDelegateTest, TutorialOpensOnlyForAMissingPermission)
     const qsizetype before = ShellTest::logMessages().size();
     delegate->openTutorialFor(UserTutorialItem::screenCapture);
     EXPECT_EQ(delegate->tutorialWindow(), nullptr);
-    EXPECT_TRUE(ShellTest::logMessagesSince(before).contains(QStringLiteral("openTutorialFor() - ")
-                                                              + usageDescription(UserTutorialItem::screenCapture)
-                                                              + QStringLiteral(" is not in activeWarnings, skipping!")));
+    EXPECT_TRUE(ShellTest::logMessagesSince(before).contains(QStringLiteral("openTutorialFor() - ") +
+                                                             usageDescription(UserTutorialItem::screenCapture) +
+                                                             QStringLiteral(" is not in activeWarnings, skipping!")));
     journal->clear();
     delegate->openTutorialFor(UserTutorialItem::microphone);
     EXPECT_EQ(delegate->tutorialWindow(), nullptr);
@@ -412,11 +412,11 @@ TEST_F(AppDelegateTest, DockMenuListsTheShortcutsAndTheDockIconItem)
     const QStringList expected{
         QStringLiteral("CANCEL RECORDING"),
         QStringLiteral("---"),
-        emoji(ShortcutAction::recordAndTranscribe) + title(ShortcutAction::recordAndTranscribe)
-            + QStringLiteral(" - ⌥Space"),
-        emoji(ShortcutAction::recordAndProcessWithAI) + title(ShortcutAction::recordAndProcessWithAI)
-            + QStringLiteral(" | ") + title(IntelligenceActionCategory::action)
-            + QStringLiteral(" | ✨ Add emoji | ") + QStringLiteral(u"\U0001F4CB") + QStringLiteral("Paste - ⌃A"),
+        emoji(ShortcutAction::recordAndTranscribe) + title(ShortcutAction::recordAndTranscribe) +
+            QStringLiteral(" - ⌥Space"),
+        emoji(ShortcutAction::recordAndProcessWithAI) + title(ShortcutAction::recordAndProcessWithAI) +
+            QStringLiteral(" | ") + title(IntelligenceActionCategory::action) + QStringLiteral(" | ✨ Add emoji | ") +
+            QStringLiteral(u"\U0001F4CB") + QStringLiteral("Paste - ⌃A"),
         QStringLiteral("---"),
         QStringLiteral("Hide Dock icon"),
     };

@@ -14,20 +14,18 @@ namespace {
 
 using Rows = std::vector<std::shared_ptr<UserShortcut>>;
 
-class AppMenuBarTest : public ::testing::Test
-{
+class AppMenuBarTest : public ::testing::Test {
 protected:
     AppMenuBarTest()
-        : hotKeys(journal)
-        , microphone(journal)
-        , menu(
-              hotKeys, microphone, [this]() -> std::optional<Rows> { return rows; },
-              [this] { return status; })
+        : hotKeys(journal), microphone(journal),
+          menu(
+              hotKeys, microphone, [this]() -> std::optional<Rows> { return rows; }, [this] { return status; })
     {
         menu.actionHandler = [this](const MenuOption &option) { sent.push_back(option); };
     }
 
-    std::shared_ptr<UserShortcut> row(ShortcutAction action, const QString &keys, qint16 keyCode = -1, qint16 mouse = -1)
+    std::shared_ptr<UserShortcut> row(ShortcutAction action, const QString &keys, qint16 keyCode = -1,
+                                      qint16 mouse = -1)
     {
         auto shortcut = store.viewContext().insertNewObject<UserShortcut>();
         shortcut->setShortcutActionRawValue(rawValue(action));
@@ -80,8 +78,7 @@ TEST_F(AppMenuBarTest, BuildsTheEntriesInOrder)
 TEST_F(AppMenuBarTest, CancelEntryFollowsTheActivity)
 {
     menu.awakeFromNib();
-    struct Case
-    {
+    struct Case {
         std::optional<AppActivity> status;
         QString title;
         bool visible;
@@ -187,7 +184,8 @@ TEST_F(AppMenuBarTest, ChoosingAMicrophoneStoresItsNameAndSendsChangeMic)
     QCoreApplication::processEvents();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent.front(), MenuOption::changeMic(microphone.devices.at(1)));
-    EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("userSelectedMicDeviceName")), QStringLiteral("Headset"));
+    EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("userSelectedMicDeviceName")),
+              QStringLiteral("Headset"));
 
     // A tag outside the (shrunk) list does nothing.
     sent.clear();

@@ -7,8 +7,7 @@
 
 namespace {
 
-class AppPermissionHelperTest : public ::testing::Test
-{
+class AppPermissionHelperTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -20,7 +19,8 @@ protected:
         });
         AppPermissionHelper::installHooks(AppPermissionHelper::Hooks{
             [this](bool userTriggered) {
-                journal.append(userTriggered ? QStringLiteral("registerEventTap(user)") : QStringLiteral("registerEventTap"));
+                journal.append(userTriggered ? QStringLiteral("registerEventTap(user)")
+                                             : QStringLiteral("registerEventTap"));
             },
             [this] { journal.append(QStringLiteral("checkUsability")); },
             [this] { journal.append(QStringLiteral("bridge")); },
@@ -55,9 +55,9 @@ TEST_F(AppPermissionHelperTest, AccessibilityNeedsBothInputExtensions)
         EXPECT_EQ(AppPermissionHelper::isAccesibiltyEnabled(false), expected);
         EXPECT_EQ(AppPermissionHelper::isAccessibilityCurrentlyGranted(), expected);
         const QString answer = expected ? QStringLiteral("true") : QStringLiteral("false");
-        EXPECT_TRUE(ShellTest::logMessagesSince(before).contains(QStringLiteral("isAccesibiltyEnabled() - axTrusted: ")
-                                                                  + answer + QStringLiteral(", postEventsGranted: false, result: ")
-                                                                  + answer));
+        EXPECT_TRUE(ShellTest::logMessagesSince(before).contains(
+            QStringLiteral("isAccesibiltyEnabled() - axTrusted: ") + answer +
+            QStringLiteral(", postEventsGranted: false, result: ") + answer));
     }
     EXPECT_TRUE(journal.isEmpty()); // no prompt asked, nothing registered
 }

@@ -1,8 +1,8 @@
 #include "app/AppState.h"
+#include "ShellTestSupport.h"
 #include "core/store/PersistenceController.h"
 #include "core/store/UserShortcut.h"
 #include "core/system/AppStateRealtimeMirror.h"
-#include "ShellTestSupport.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -16,8 +16,7 @@ std::shared_ptr<UserShortcut> shortcutWithCompletion(PersistenceController &stor
     return row;
 }
 
-class AppStateTest : public ::testing::Test
-{
+class AppStateTest : public ::testing::Test {
 protected:
     PersistenceController store{true};
     AppState state;
@@ -78,8 +77,7 @@ TEST_F(AppStateTest, SettingTheActiveShortcutKeepsTheFloatingButtonShortcut)
 
 TEST_F(AppStateTest, CompletionTypeComesFromTheFloatingButtonShortcutFirst)
 {
-    struct Case
-    {
+    struct Case {
         std::optional<QString> active;
         std::optional<QString> floating; // nullopt: no floating-button shortcut
         bool hasFloating;
@@ -90,7 +88,7 @@ TEST_F(AppStateTest, CompletionTypeComesFromTheFloatingButtonShortcutFirst)
         {QStringLiteral("dialog"), std::nullopt, false, IntelligenceActionCompletionType::dialog},
         {QStringLiteral("paste"), QStringLiteral("dialog"), true, IntelligenceActionCompletionType::dialog},
         {QStringLiteral("dialog"), std::nullopt, true, std::nullopt}, // floating row without a completion text
-        {QStringLiteral("Paste"), std::nullopt, false, std::nullopt},  // raw values are exact
+        {QStringLiteral("Paste"), std::nullopt, false, std::nullopt}, // raw values are exact
         {std::nullopt, std::nullopt, false, std::nullopt},
     };
     for (const Case &c : cases) {

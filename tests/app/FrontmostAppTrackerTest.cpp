@@ -8,19 +8,17 @@
 
 namespace {
 
-class FrontmostAppTrackerTest : public ::testing::Test
-{
+class FrontmostAppTrackerTest : public ::testing::Test {
 protected:
     FrontmostAppTrackerTest()
-        : windowSystem(std::make_shared<FakeWindowSystem>())
-        , tracker(windowSystem,
-                  FrontmostAppTracker::Hooks{
-                      [this] { journal.append(QStringLiteral("deregisterEventTap")); },
-                      [this](bool) { journal.append(QStringLiteral("registerEventTap")); },
-                      [this] { return granted; },
-                      [this] { journal.append(QStringLiteral("checkUsability")); },
-                      [this] { journal.append(QStringLiteral("activateFirstVisibleWindow")); },
-                  })
+        : windowSystem(std::make_shared<FakeWindowSystem>()),
+          tracker(windowSystem, FrontmostAppTracker::Hooks{
+                                    [this] { journal.append(QStringLiteral("deregisterEventTap")); },
+                                    [this](bool) { journal.append(QStringLiteral("registerEventTap")); },
+                                    [this] { return granted; },
+                                    [this] { journal.append(QStringLiteral("checkUsability")); },
+                                    [this] { journal.append(QStringLiteral("activateFirstVisibleWindow")); },
+                                })
     {
     }
 
@@ -50,10 +48,12 @@ TEST_F(FrontmostAppTrackerTest, RecordsActivationsOncePerProcess)
     activate(2, QStringLiteral("xterm"), QStringLiteral("XTerm"), 100); // same process: nothing
     activate(3, QString(), QStringLiteral("Tool"), 200);
     const QStringList lines = ShellTest::logMessagesSince(before);
-    EXPECT_EQ(lines, (QStringList{
-                         QStringLiteral("FrontmostAppTracker.updateApps() - currentApp: XTerm (xterm) | previousApp: None"),
-                         QStringLiteral("FrontmostAppTracker.updateApps() - currentApp: Tool (unknown.bundle.id) | previousApp: XTerm"),
-                     }));
+    EXPECT_EQ(lines,
+              (QStringList{
+                  QStringLiteral("FrontmostAppTracker.updateApps() - currentApp: XTerm (xterm) | previousApp: None"),
+                  QStringLiteral(
+                      "FrontmostAppTracker.updateApps() - currentApp: Tool (unknown.bundle.id) | previousApp: XTerm"),
+              }));
     ASSERT_TRUE(tracker.previousApp());
     EXPECT_EQ(tracker.previousApp()->pid, 100);
     EXPECT_TRUE(journal.isEmpty());

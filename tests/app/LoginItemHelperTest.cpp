@@ -11,8 +11,8 @@ namespace {
 TEST(LoginItemHelperTest, WritesAndRemovesTheAutostartEntry)
 {
     const QString path = LoginItemHelper::autostartFilePath();
-    EXPECT_EQ(path, QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                        + QStringLiteral("/autostart/ordella.desktop"));
+    EXPECT_EQ(path, QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                        QStringLiteral("/autostart/ordella.desktop"));
 
     ASSERT_EQ(LoginItemHelper::setLoginItem(true), std::nullopt);
     ASSERT_TRUE(QFile::exists(path));
@@ -59,8 +59,7 @@ TEST(LoginItemHelperTest, FailuresAreReported)
 
 TEST(LoginItemHelperTest, ExecQuotesPathsWithReservedCharacters)
 {
-    struct Case
-    {
+    struct Case {
         QString executable;
         QByteArray exec;
     };

@@ -13,8 +13,7 @@
 namespace {
 
 // Power sources whose answer the test sets.
-class FakePowerSources : public PowerSources
-{
+class FakePowerSources : public PowerSources {
 public:
     std::optional<PowerSourceDescription> answer;
     void readFirstPowerSource(ReadCallback done) override { done(answer); }
@@ -23,18 +22,22 @@ public:
 
 TEST(PowerSourceMonitorTest, DescribesTheSourceAsTheLogShowsIt)
 {
-    struct Case
-    {
+    struct Case {
         PowerSourceDescription description;
         QString expected;
     };
     const QString prefix = QStringLiteral("PowerSourceMonitor.logCurrentPowerState() - R — ");
     const Case cases[] = {
-        {{QStringLiteral("Battery Power"), QStringLiteral("BAT0"), 45, 100}, prefix + QStringLiteral("BAT0, powerSource=Battery Power, battery=45%")},
-        {{QStringLiteral("AC Power"), QStringLiteral("BAT0"), 2, 3}, prefix + QStringLiteral("BAT0, powerSource=AC Power, battery=66%")},
-        {{QStringLiteral("AC Power"), QStringLiteral("BAT0"), 45, std::nullopt}, prefix + QStringLiteral("BAT0, powerSource=AC Power, battery=-1%")},
-        {{QString(), QString(), std::nullopt, 100}, prefix + QStringLiteral("unknown, powerSource=unknown, battery=-1%")},
-        {{QStringLiteral("AC Power"), QStringLiteral("BAT1"), 50, 0}, prefix + QStringLiteral("BAT1, powerSource=AC Power, battery=-1%")},
+        {{QStringLiteral("Battery Power"), QStringLiteral("BAT0"), 45, 100},
+         prefix + QStringLiteral("BAT0, powerSource=Battery Power, battery=45%")},
+        {{QStringLiteral("AC Power"), QStringLiteral("BAT0"), 2, 3},
+         prefix + QStringLiteral("BAT0, powerSource=AC Power, battery=66%")},
+        {{QStringLiteral("AC Power"), QStringLiteral("BAT0"), 45, std::nullopt},
+         prefix + QStringLiteral("BAT0, powerSource=AC Power, battery=-1%")},
+        {{QString(), QString(), std::nullopt, 100},
+         prefix + QStringLiteral("unknown, powerSource=unknown, battery=-1%")},
+        {{QStringLiteral("AC Power"), QStringLiteral("BAT1"), 50, 0},
+         prefix + QStringLiteral("BAT1, powerSource=AC Power, battery=-1%")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(PowerSourceMonitor::describe(QStringLiteral("R"), c.description), c.expected);
@@ -58,8 +61,10 @@ TEST(PowerSourceMonitorTest, LogsAtStartAndAtEveryChange)
     const QStringList lines = ShellTest::logMessagesSince(before);
     const QStringList expected{
         QStringLiteral("PowerSourceMonitor.startMonitoring() - started"),
-        QStringLiteral("PowerSourceMonitor.logCurrentPowerState() - 🔋 Initial power state at startup — BAT0, powerSource=AC Power, battery=80%"),
-        QStringLiteral("PowerSourceMonitor.logCurrentPowerState() - ⚡️ Power source changed — BAT0, powerSource=Battery Power, battery=79%"),
+        QStringLiteral("PowerSourceMonitor.logCurrentPowerState() - 🔋 Initial power state at startup — BAT0, "
+                       "powerSource=AC Power, battery=80%"),
+        QStringLiteral("PowerSourceMonitor.logCurrentPowerState() - ⚡️ Power source changed — BAT0, "
+                       "powerSource=Battery Power, battery=79%"),
         QStringLiteral("PowerSourceMonitor.logCurrentPowerState() - unable to read power source info"),
     };
     EXPECT_EQ(lines, expected);
@@ -67,8 +72,7 @@ TEST(PowerSourceMonitorTest, LogsAtStartAndAtEveryChange)
     EXPECT_TRUE(monitor.lastPowerEventDate().has_value());
 }
 
-class SysfsTree
-{
+class SysfsTree {
 public:
     void add(const QString &name, const QMap<QString, QString> &attributes)
     {
@@ -85,11 +89,13 @@ public:
 TEST(SysfsPowerSourcesTest, ReadsTheFirstBatteryAndTheMainsState)
 {
     SysfsTree tree;
-    tree.add(QStringLiteral("AC"), {{QStringLiteral("type"), QStringLiteral("Mains")}, {QStringLiteral("online"), QStringLiteral("0")}});
+    tree.add(QStringLiteral("AC"),
+             {{QStringLiteral("type"), QStringLiteral("Mains")}, {QStringLiteral("online"), QStringLiteral("0")}});
     tree.add(QStringLiteral("BAT0"), {{QStringLiteral("type"), QStringLiteral("Battery")},
                                       {QStringLiteral("status"), QStringLiteral("Discharging")},
                                       {QStringLiteral("capacity"), QStringLiteral("45")}});
-    tree.add(QStringLiteral("BAT1"), {{QStringLiteral("type"), QStringLiteral("Battery")}, {QStringLiteral("capacity"), QStringLiteral("99")}});
+    tree.add(QStringLiteral("BAT1"),
+             {{QStringLiteral("type"), QStringLiteral("Battery")}, {QStringLiteral("capacity"), QStringLiteral("99")}});
     const auto description = SysfsPowerSources(tree.dir.path()).read();
     ASSERT_TRUE(description);
     EXPECT_EQ(description->name, QStringLiteral("BAT0"));
@@ -104,7 +110,8 @@ TEST(SysfsPowerSourcesTest, ReadsTheFirstBatteryAndTheMainsState)
 TEST(SysfsPowerSourcesTest, NoBatteryIsNoPowerSource)
 {
     SysfsTree tree;
-    tree.add(QStringLiteral("AC"), {{QStringLiteral("type"), QStringLiteral("Mains")}, {QStringLiteral("online"), QStringLiteral("1")}});
+    tree.add(QStringLiteral("AC"),
+             {{QStringLiteral("type"), QStringLiteral("Mains")}, {QStringLiteral("online"), QStringLiteral("1")}});
     EXPECT_FALSE(SysfsPowerSources(tree.dir.path()).read());
     EXPECT_FALSE(SysfsPowerSources(tree.dir.path() + QStringLiteral("/missing")).read());
 }

@@ -40,13 +40,9 @@ inline QStringList logMessagesSince(qsizetype before)
     return logMessages().mid(before);
 }
 
-class FakeHotKeys : public HotKeyServices
-{
+class FakeHotKeys : public HotKeyServices {
 public:
-    explicit FakeHotKeys(Journal journal)
-        : m_journal(std::move(journal))
-    {
-    }
+    explicit FakeHotKeys(Journal journal) : m_journal(std::move(journal)) {}
     void takeEventTap() override { m_journal->append(QStringLiteral("hotKeys.takeEventTap")); }
     void setupKeyboardShortcutManager() override { m_journal->append(QStringLiteral("hotKeys.setup")); }
     void takeMouseShortcutManager() override { m_journal->append(QStringLiteral("hotKeys.takeMouseShortcutManager")); }
@@ -59,7 +55,8 @@ public:
     }
     void registerEventTap(bool userTriggered) override
     {
-        m_journal->append(QStringLiteral("hotKeys.registerEventTap(") + (userTriggered ? QStringLiteral("true") : QStringLiteral("false")) + u')');
+        m_journal->append(QStringLiteral("hotKeys.registerEventTap(") +
+                          (userTriggered ? QStringLiteral("true") : QStringLiteral("false")) + u')');
     }
     void deregisterEventTap() override { m_journal->append(QStringLiteral("hotKeys.deregisterEventTap")); }
     std::optional<QString> titleForAIItem(const std::shared_ptr<UserShortcut> &shortcut) const override
@@ -68,8 +65,8 @@ public:
     }
     void runKeyDownAction(const std::shared_ptr<UserShortcut> &shortcut) override
     {
-        m_journal->append(QStringLiteral("hotKeys.runKeyDownAction(") + shortcut->shortcutString().value_or(QString())
-                          + u')');
+        m_journal->append(QStringLiteral("hotKeys.runKeyDownAction(") + shortcut->shortcutString().value_or(QString()) +
+                          u')');
     }
     const RecordingCallback &recordingCallback() const { return m_recordingCallback; }
 
@@ -77,13 +74,9 @@ private:
     Journal m_journal;
 };
 
-class FakeMicrophone : public MicrophoneServices
-{
+class FakeMicrophone : public MicrophoneServices {
 public:
-    explicit FakeMicrophone(Journal journal)
-        : m_journal(std::move(journal))
-    {
-    }
+    explicit FakeMicrophone(Journal journal) : m_journal(std::move(journal)) {}
     QList<MicDevice> devices;
     std::optional<std::uint32_t> bestId;
     bool continuousSpeechActive = false;
@@ -92,7 +85,8 @@ public:
 
     void refreshMicDevices(const QString &caller, bool force) override
     {
-        m_journal->append(QStringLiteral("microphone.refresh(") + caller + (force ? QStringLiteral(", force)") : QStringLiteral(")")));
+        m_journal->append(QStringLiteral("microphone.refresh(") + caller +
+                          (force ? QStringLiteral(", force)") : QStringLiteral(")")));
     }
     QList<MicDevice> mics() const override { return devices; }
     std::optional<MicDevice> bestMicrophone() override
@@ -121,13 +115,9 @@ private:
     Journal m_journal;
 };
 
-class FakeAccount : public AccountServices
-{
+class FakeAccount : public AccountServices {
 public:
-    explicit FakeAccount(Journal journal)
-        : m_journal(std::move(journal))
-    {
-    }
+    explicit FakeAccount(Journal journal) : m_journal(std::move(journal)) {}
     void takeLoginPresenter() override { m_journal->append(QStringLiteral("account.takeLoginPresenter")); }
     void refreshUserInfo(const QString &caller, bool) override
     {
@@ -138,13 +128,9 @@ private:
     Journal m_journal;
 };
 
-class FakeTranscription : public TranscriptionServices
-{
+class FakeTranscription : public TranscriptionServices {
 public:
-    explicit FakeTranscription(Journal journal)
-        : m_journal(std::move(journal))
-    {
-    }
+    explicit FakeTranscription(Journal journal) : m_journal(std::move(journal)) {}
     void createUploadManager() override { m_journal->append(QStringLiteral("transcription.createUploadManager")); }
     void createAccessibilityController() override
     {
@@ -160,13 +146,9 @@ private:
     Journal m_journal;
 };
 
-class FakeOverlays : public OverlayServices
-{
+class FakeOverlays : public OverlayServices {
 public:
-    explicit FakeOverlays(Journal journal)
-        : m_journal(std::move(journal))
-    {
-    }
+    explicit FakeOverlays(Journal journal) : m_journal(std::move(journal)) {}
     void buildOverlayPanels() override
     {
         m_journal->append(QStringLiteral("overlays.build"));
@@ -176,8 +158,9 @@ public:
     void showAirButton() override { m_journal->append(QStringLiteral("overlays.showAirButton")); }
     void removeOverlay(bool force, bool preserveAppFocus) override
     {
-        m_journal->append(QStringLiteral("overlays.removeOverlay(") + (force ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(", ")
-                          + (preserveAppFocus ? QStringLiteral("true") : QStringLiteral("false")) + u')');
+        m_journal->append(QStringLiteral("overlays.removeOverlay(") +
+                          (force ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(", ") +
+                          (preserveAppFocus ? QStringLiteral("true") : QStringLiteral("false")) + u')');
     }
     bool built = false;
 
@@ -185,13 +168,9 @@ private:
     Journal m_journal;
 };
 
-class FakeUsability : public UsabilityServices
-{
+class FakeUsability : public UsabilityServices {
 public:
-    explicit FakeUsability(Journal journal)
-        : m_journal(std::move(journal))
-    {
-    }
+    explicit FakeUsability(Journal journal) : m_journal(std::move(journal)) {}
     QList<Warning> activeWarnings;
     void checkUsability() override { m_journal->append(QStringLiteral("usability.check")); }
     bool isWarningActive(Warning warning) const override { return activeWarnings.contains(warning); }
@@ -203,8 +182,7 @@ private:
 };
 
 // A full set of doubles writing into `journal`; the raw pointers stay valid while the services live.
-struct Doubles
-{
+struct Doubles {
     FakeHotKeys *hotKeys = nullptr;
     FakeMicrophone *microphone = nullptr;
     FakeAccount *account = nullptr;
@@ -222,7 +200,8 @@ inline AppServices makeServices(const Journal &journal, Doubles &doubles)
     auto transcription = std::make_unique<FakeTranscription>(journal);
     auto overlays = std::make_unique<FakeOverlays>(journal);
     auto usability = std::make_unique<FakeUsability>(journal);
-    doubles = Doubles{hotKeys.get(), microphone.get(), account.get(), transcription.get(), overlays.get(), usability.get()};
+    doubles =
+        Doubles{hotKeys.get(), microphone.get(), account.get(), transcription.get(), overlays.get(), usability.get()};
     services.hotKeys = std::move(hotKeys);
     services.microphone = std::move(microphone);
     services.account = std::move(account);

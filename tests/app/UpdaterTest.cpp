@@ -30,8 +30,8 @@ QByteArray feed(const QList<std::pair<QString, QString>> &versionsAndLinks)
 
 TEST(AppcastFeedTest, ReadsReleasesWithTheirVersionsAndPages)
 {
-    const auto parsed = AppcastFeed::parse(feed({{QStringLiteral("1.2.0"), QStringLiteral("https://ordella.app/1.2")},
-                                                  {QStringLiteral("1.1.0"), QString()}}));
+    const auto parsed = AppcastFeed::parse(feed(
+        {{QStringLiteral("1.2.0"), QStringLiteral("https://ordella.app/1.2")}, {QStringLiteral("1.1.0"), QString()}}));
     const auto *items = std::get_if<QList<AppcastItem>>(&parsed);
     ASSERT_NE(items, nullptr);
     ASSERT_EQ(items->size(), 2);
@@ -69,8 +69,7 @@ TEST(AppcastFeedTest, OffersOnlyANewerRelease)
         {QString(), QString(), QStringLiteral("1.9.9"), {}},
         {QString(), QString(), QStringLiteral("garbage"), {}},
     };
-    struct Case
-    {
+    struct Case {
         QString current;
         std::optional<QString> offered;
     };
@@ -89,22 +88,24 @@ TEST(AppcastFeedTest, OffersOnlyANewerRelease)
 TEST(AppcastFeedTest, OnlySecureOrLocalAddressesAreUsed)
 {
     const std::pair<const char *, bool> cases[] = {
-        {"https://ordella.app/appcast.xml", true}, {"http://127.0.0.1:8080/appcast.xml", true},
-        {"http://localhost/appcast.xml", true},    {"http://[::1]/appcast.xml", true},
-        {"http://ordella.app/appcast.xml", false}, {"file:///tmp/appcast.xml", false},
-        {"ftp://ordella.app/x", false},            {"javascript:alert(1)", false},
+        {"https://ordella.app/appcast.xml", true},
+        {"http://127.0.0.1:8080/appcast.xml", true},
+        {"http://localhost/appcast.xml", true},
+        {"http://[::1]/appcast.xml", true},
+        {"http://ordella.app/appcast.xml", false},
+        {"file:///tmp/appcast.xml", false},
+        {"ftp://ordella.app/x", false},
+        {"javascript:alert(1)", false},
     };
     for (const auto &[url, allowed] : cases)
         EXPECT_EQ(AppcastFeed::isAllowedUrl(QUrl(QString::fromLatin1(url))), allowed) << url;
 }
 
 // A one-page HTTP server on the loopback interface.
-class FeedServer : public QTcpServer
-{
+class FeedServer : public QTcpServer {
 public:
     explicit FeedServer(QByteArray body, QByteArray status = "200 OK")
-        : m_body(std::move(body))
-        , m_status(std::move(status))
+        : m_body(std::move(body)), m_status(std::move(status))
     {
         listen(QHostAddress::LocalHost);
         connect(this, &QTcpServer::newConnection, this, [this] {
@@ -114,8 +115,8 @@ public:
                     if (!m_request.contains("\r\n\r\n"))
                         return;
                     ++requests;
-                    socket->write("HTTP/1.1 " + m_status + "\r\nContent-Type: application/xml\r\nContent-Length: "
-                                  + QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
+                    socket->write("HTTP/1.1 " + m_status + "\r\nContent-Type: application/xml\r\nContent-Length: " +
+                                  QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
                     socket->disconnectFromHost();
                     m_request.clear();
                 });
@@ -132,8 +133,7 @@ private:
     QByteArray m_request;
 };
 
-class UpdaterTest : public ::testing::Test
-{
+class UpdaterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -197,8 +197,9 @@ TEST_F(UpdaterTest, UserCheckWithTheSameVersionSaysNoUpdatesFound)
     delegate.setUserDidClickCheckForUpdateButton(true);
     delegate.reloadUpdateDialog();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !toasts.isEmpty(); }, 5000));
-    EXPECT_EQ(toasts, QStringList{QStringLiteral("No updates found!\n\nYou are currently running the latest version of ")
-                                  + AppConstants::appName() + u'!'});
+    EXPECT_EQ(toasts,
+              QStringList{QStringLiteral("No updates found!\n\nYou are currently running the latest version of ") +
+                          AppConstants::appName() + u'!'});
     EXPECT_FALSE(delegate.userDidClickCheckForUpdateButton());
     EXPECT_TRUE(offers.isEmpty());
 }

@@ -3,8 +3,7 @@
 #include <QString>
 
 // What the shell uses of the account subsystem. The base class does nothing.
-class AccountServices
-{
+class AccountServices {
 public:
     virtual ~AccountServices() = default;
 

@@ -11,8 +11,7 @@
 
 // The other subsystems as the application delegate reaches them. Each slot left empty gets the
 // base class, which behaves as if that subsystem were not there.
-struct AppServices
-{
+struct AppServices {
     std::unique_ptr<HotKeyServices> hotKeys;
     std::unique_ptr<MicrophoneServices> microphone;
     std::unique_ptr<AccountServices> account;

@@ -4,8 +4,7 @@
 
 // MicrophoneServices on the audio subsystem: MicrophoneManager for the devices, the sound server's
 // source list for the permission answers, logind's sleep watch for wake-ups.
-class AudioMicrophoneServices : public MicrophoneServices
-{
+class AudioMicrophoneServices : public MicrophoneServices {
 public:
     void refreshMicDevices(const QString &caller, bool force) override;
     QList<MicDevice> mics() const override;

@@ -13,12 +13,12 @@ class UserShortcut;
 
 // What the shell uses of the hot-key subsystem (shortcut managers, event tap, global-shortcut
 // registry). The base class answers as if the subsystem were absent: nothing registered, no titles.
-class HotKeyServices
-{
+class HotKeyServices {
 public:
     // start/stop, the action, the AI item id, the shortcut row (may be null).
-    using RecordingCallback = std::function<void(bool start, ShortcutAction action, const std::optional<QString> &itemId,
-                                                  const std::shared_ptr<UserShortcut> &shortcut)>;
+    using RecordingCallback =
+        std::function<void(bool start, ShortcutAction action, const std::optional<QString> &itemId,
+                           const std::shared_ptr<UserShortcut> &shortcut)>;
 
     virtual ~HotKeyServices() = default;
 

@@ -1,10 +1,10 @@
 #include "app/services/InputHotKeyServices.h"
 
+#include "core/UserDefaults.h"
 #include "core/store/ManagedObjectContext.h"
 #include "core/store/PersistenceController.h"
 #include "core/store/UserShortcut.h"
 #include "core/system/ShortcutRegistryCleanup.h"
-#include "core/UserDefaults.h"
 #include "input/EventTapManager.h"
 #include "input/HotKeyRegistry.h"
 #include "input/KeyboardShortcutManager.h"

@@ -4,8 +4,7 @@
 
 // HotKeyServices on the hot-key subsystem's shared managers (KeyboardShortcutManager,
 // MouseShortcutManager, EventTapManager, the global-shortcut registry).
-class InputHotKeyServices : public HotKeyServices
-{
+class InputHotKeyServices : public HotKeyServices {
 public:
     void takeEventTap() override;
     void setupKeyboardShortcutManager() override;

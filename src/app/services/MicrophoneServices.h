@@ -15,8 +15,7 @@ enum class MicrophoneAuthorization;
 // What the shell uses of the audio subsystem: the input devices for the status menu, continuous
 // speech for cancel, the sound server's answers for the permission checks and the wake-ups. The base
 // class has no devices, no sound server and never wakes.
-class MicrophoneServices
-{
+class MicrophoneServices {
 public:
     virtual ~MicrophoneServices() = default;
 

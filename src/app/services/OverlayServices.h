@@ -1,8 +1,7 @@
 #pragma once
 
 // What the shell uses of the overlays. The base class has no panels.
-class OverlayServices
-{
+class OverlayServices {
 public:
     virtual ~OverlayServices() = default;
 

@@ -3,8 +3,7 @@
 #include <QString>
 
 // What the shell's launch uses of the transcription subsystem. The base class does nothing.
-class TranscriptionServices
-{
+class TranscriptionServices {
 public:
     virtual ~TranscriptionServices() = default;
 

@@ -3,8 +3,7 @@
 #include <QString>
 
 // What the shell uses of the usability warnings (support subsystem). The base class warns of nothing.
-class UsabilityServices
-{
+class UsabilityServices {
 public:
     virtual ~UsabilityServices() = default;
 

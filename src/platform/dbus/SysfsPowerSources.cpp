@@ -14,11 +14,7 @@ QString readAttribute(const QString &folder, const char *name)
 }
 } // namespace
 
-SysfsPowerSources::SysfsPowerSources(QString root, QObject *parent)
-    : PowerSources(parent)
-    , m_root(std::move(root))
-{
-}
+SysfsPowerSources::SysfsPowerSources(QString root, QObject *parent) : PowerSources(parent), m_root(std::move(root)) {}
 
 void SysfsPowerSources::readFirstPowerSource(ReadCallback done)
 {
@@ -40,8 +36,8 @@ std::optional<PowerSourceDescription> SysfsPowerSources::read() const
         if (type == QLatin1String("Mains")) {
             haveMains = true;
             mainsOnline = mainsOnline || readAttribute(folder, "online") == QLatin1String("1");
-        } else if (type == QLatin1String("Battery") && !batteryFolder
-                   && readAttribute(folder, "present") != QLatin1String("0")) {
+        } else if (type == QLatin1String("Battery") && !batteryFolder &&
+                   readAttribute(folder, "present") != QLatin1String("0")) {
             batteryFolder = folder;
         }
     }

@@ -4,8 +4,7 @@
 
 // Power sources read from /sys/class/power_supply: the fallback when UPower is not on the system bus.
 // The kernel offers no change notification here without udev, so `changed()` never fires.
-class SysfsPowerSources : public PowerSources
-{
+class SysfsPowerSources : public PowerSources {
     Q_OBJECT
 
 public:

@@ -15,9 +15,7 @@ constexpr uint kDeviceTypeBattery = 2;
 } // namespace
 
 UPowerPowerSources::UPowerPowerSources(QDBusConnection bus, QString sysfsRoot, QObject *parent)
-    : PowerSources(parent)
-    , m_bus(std::move(bus))
-    , m_fallback(std::move(sysfsRoot))
+    : PowerSources(parent), m_bus(std::move(bus)), m_fallback(std::move(sysfsRoot))
 {
     const QString service = QLatin1String(kService);
     for (const char *path : {kPath, kDisplayDevicePath}) {
@@ -31,12 +29,13 @@ void UPowerPowerSources::getAll(const QString &path, const QString &interface,
                                 std::function<void(std::optional<QVariantMap>)> done)
 {
     if (!m_bus.isConnected()) {
-        QMetaObject::invokeMethod(this, [done = std::move(done)] { done(std::nullopt); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [done = std::move(done)] { done(std::nullopt); }, Qt::QueuedConnection);
         return;
     }
-    const QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(kService), path,
-                                                             QLatin1String(kPropertiesInterface),
-                                                             QStringLiteral("GetAll"))
+    const QDBusMessage call =
+        QDBusMessage::createMethodCall(QLatin1String(kService), path, QLatin1String(kPropertiesInterface),
+                                       QStringLiteral("GetAll"))
         << interface;
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this); // owned by this
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [done = std::move(done)](QDBusPendingCallWatcher *w) {
@@ -65,11 +64,10 @@ void UPowerPowerSources::readFirstPowerSource(ReadCallback done)
            });
 }
 
-std::optional<PowerSourceDescription> UPowerPowerSources::describe(const QVariantMap &daemon,
-                                                                  const QVariantMap &device)
+std::optional<PowerSourceDescription> UPowerPowerSources::describe(const QVariantMap &daemon, const QVariantMap &device)
 {
-    if (device.value(QStringLiteral("Type")).toUInt() != kDeviceTypeBattery
-        || !device.value(QStringLiteral("IsPresent")).toBool())
+    if (device.value(QStringLiteral("Type")).toUInt() != kDeviceTypeBattery ||
+        !device.value(QStringLiteral("IsPresent")).toBool())
         return std::nullopt;
     PowerSourceDescription description;
     const bool onBattery = daemon.value(QStringLiteral("OnBattery")).toBool();

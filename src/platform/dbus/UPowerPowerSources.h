@@ -9,8 +9,7 @@
 // Power sources from UPower over D-Bus (org.freedesktop.UPower): the display device gives the battery
 // level, the daemon's OnBattery property the power source state. Change signals come from
 // PropertiesChanged, so nothing is polled. When UPower does not answer, reads fall back to sysfs.
-class UPowerPowerSources : public PowerSources
-{
+class UPowerPowerSources : public PowerSources {
     Q_OBJECT
 
 public:

@@ -11,8 +11,7 @@ struct ConnectionCloser {
 };
 using XcbConnection = std::unique_ptr<xcb_connection_t, ConnectionCloser>;
 
-class FalseProbe final : public AccessibilityProbe
-{
+class FalseProbe final : public AccessibilityProbe {
 public:
     bool canPostEvents() const override { return false; }
     bool canObserveInput() const override { return false; }
@@ -36,8 +35,8 @@ X11AccessibilityProbe::X11AccessibilityProbe(const QByteArray &displayName)
     if (xinput && xinput->present) {
         XcbReply<xcb_input_xi_query_version_reply_t> version(
             xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
-        m_xinput22 = version && (version->major_version > 2
-                                 || (version->major_version == 2 && version->minor_version >= 2));
+        m_xinput22 =
+            version && (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 2));
     }
 }
 

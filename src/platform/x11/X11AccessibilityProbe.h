@@ -5,8 +5,7 @@
 #include <QByteArray>
 
 // Asks the X server once, at construction, which input extensions it offers.
-class X11AccessibilityProbe final : public AccessibilityProbe
-{
+class X11AccessibilityProbe final : public AccessibilityProbe {
 public:
     explicit X11AccessibilityProbe(const QByteArray &displayName = {});
 

@@ -9,8 +9,7 @@
 class EwmhConnection;
 
 // Asks the window manager to add or remove the skip-taskbar and skip-pager states of a window.
-class X11TaskbarEntry final : public TaskbarEntry
-{
+class X11TaskbarEntry final : public TaskbarEntry {
 public:
     explicit X11TaskbarEntry(const QByteArray &displayName = {});
     ~X11TaskbarEntry() override;

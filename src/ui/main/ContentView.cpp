@@ -11,11 +11,8 @@
 #include <QStackedWidget>
 
 ContentView::ContentView(ContentViewTab initialTab, QWidget *parent)
-    : QWidget(parent)
-    , m_localSelectedTab(initialTab)
-    , m_sidebar(new SidebarView(this))
-    , m_panes(new QStackedWidget(this))
-    , m_checkForUpdate(new QPushButton(localized("Check for Update"), this))
+    : QWidget(parent), m_localSelectedTab(initialTab), m_sidebar(new SidebarView(this)),
+      m_panes(new QStackedWidget(this)), m_checkForUpdate(new QPushButton(localized("Check for Update"), this))
 {
     setObjectName(QStringLiteral("content-view"));
     setMinimumSize(kMinimumWidth, kMinimumHeight);

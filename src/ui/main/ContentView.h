@@ -16,8 +16,7 @@ class SidebarView;
 // the problem report is made once and kept, so a pane keeps its state across tab switches; the
 // problem report is made afresh each time its tab is shown. Panes not built yet are placeholders
 // until their owners install them with setPane().
-class ContentView : public QWidget
-{
+class ContentView : public QWidget {
     Q_OBJECT
 
 public:

@@ -3,8 +3,7 @@
 #include "ui/main/ContentView.h"
 
 MainWindow::MainWindow(ContentViewTab initialTab, QWidget *parent)
-    : QMainWindow(parent)
-    , m_contentView(new ContentView(initialTab, this))
+    : QMainWindow(parent), m_contentView(new ContentView(initialTab, this))
 {
     setObjectName(QStringLiteral("main-window"));
     setCentralWidget(m_contentView);

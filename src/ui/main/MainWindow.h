@@ -7,8 +7,7 @@
 class ContentView;
 
 // The application's one main window: its content is the sidebar of tabs and the panes.
-class MainWindow : public QMainWindow
-{
+class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:

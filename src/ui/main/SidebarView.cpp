@@ -8,9 +8,8 @@
 #include <QVBoxLayout>
 
 SidebarView::SidebarView(QWidget *parent)
-    : QWidget(parent)
-    , m_list(new QListWidget(this))
-    , m_reportProblem(new QPushButton(ContentViewTabTitles::reportProblemTitle(), this))
+    : QWidget(parent), m_list(new QListWidget(this)),
+      m_reportProblem(new QPushButton(ContentViewTabTitles::reportProblemTitle(), this))
 {
     setObjectName(QStringLiteral("sidebar"));
     m_list->setObjectName(QStringLiteral("sidebar-tabs"));

@@ -9,8 +9,7 @@ class QPushButton;
 
 // The main window's sidebar: one row per tab (the send-report tab has none) and a
 // "Report Problem" button at the bottom that selects the send-report tab.
-class SidebarView : public QWidget
-{
+class SidebarView : public QWidget {
     Q_OBJECT
 
 public:

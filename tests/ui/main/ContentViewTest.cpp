@@ -33,8 +33,7 @@ TEST(ContentViewTabTitlesTest, SidebarWidthIsTheWidestTitlePlusPaddingAtMost300)
     EXPECT_LE(ContentViewTabTitles::sidebarWidth(), 300);
 }
 
-class ContentViewTest : public ::testing::Test
-{
+class ContentViewTest : public ::testing::Test {
 protected:
     ContentView view{ContentViewTab::main};
 };
@@ -100,7 +99,8 @@ TEST_F(ContentViewTest, CheckForUpdateIsOnlyOnTheAboutTab)
     view.show();
     for (const ContentViewTab tab : kAllContentViewTabs) {
         view.setSelectedTab(tab);
-        EXPECT_EQ(view.checkForUpdateButton()->isVisible(), tab == ContentViewTab::about) << rawValue(tab).toStdString();
+        EXPECT_EQ(view.checkForUpdateButton()->isVisible(), tab == ContentViewTab::about)
+            << rawValue(tab).toStdString();
     }
     QSignalSpy requested(&view, &ContentView::checkForUpdateRequested);
     view.setSelectedTab(ContentViewTab::about);
