@@ -58,8 +58,8 @@ std::optional<FileOperationError> FileManager::zipFolder(const QString &folder, 
     if (!dir.exists())
         return FileOperationError{QStringLiteral("NSCocoaErrorDomain"), 260,
                                   QStringLiteral("The folder “%1” doesn’t exist.").arg(dir.dirName())};
-    const auto entries = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                           QDir::NoSort);
+    const auto entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
 
     int error = 0;
     ZipArchive archive(zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error));
@@ -84,7 +84,8 @@ std::optional<FileOperationError> FileManager::zipFolder(const QString &folder, 
         source.release(); // the archive owns it now
     }
     if (zip_close(archive.get()) < 0)
-        return zipFailed(QStringLiteral("cannot write %1: %2").arg(zipPath, QString::fromUtf8(zip_strerror(archive.get()))));
+        return zipFailed(
+            QStringLiteral("cannot write %1: %2").arg(zipPath, QString::fromUtf8(zip_strerror(archive.get()))));
     archive.release(); // closed and freed by zip_close
     return std::nullopt;
 }

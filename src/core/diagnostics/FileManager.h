@@ -7,8 +7,7 @@
 #include <optional>
 
 // Small file routines of the diagnostics and the Files window.
-class FileManager
-{
+class FileManager {
 public:
     // 64 lower-case hex digits of the file's SHA-256, or none (missing file silently, a read
     // failure logged).

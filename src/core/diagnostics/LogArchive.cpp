@@ -102,34 +102,35 @@ std::optional<QString> LogArchive::getLogZip() const
     if (QFileInfo::exists(zipPath)) {
         QFile old(zipPath);
         if (!old.remove()) {
-            systemLog(LogLevel::error,
-                      QStringLiteral("LogManager.getLogZip() - failed to remove existing zip file: ") + old.errorString());
+            systemLog(LogLevel::error, QStringLiteral("LogManager.getLogZip() - failed to remove existing zip file: ") +
+                                           old.errorString());
             return std::nullopt;
         }
     }
     const QString workPath = logsFolder.filePath(QStringLiteral("ODL_logs"));
     QDir work(workPath);
     if ((work.exists() && !work.removeRecursively()) || !QDir().mkpath(workPath)) {
-        systemLog(LogLevel::error, QStringLiteral("LogManager.getLogZip() - failed to create temporary directory: ") +
-                                       workPath);
+        systemLog(LogLevel::error,
+                  QStringLiteral("LogManager.getLogZip() - failed to create temporary directory: ") + workPath);
         return std::nullopt;
     }
 
     if (const auto shortLog = getShortLog(kShortLogCharacters)) {
         QFile shortFile(*shortLog);
         if (!shortFile.copy(work.filePath(QStringLiteral("short_log.txt"))))
-            systemLog(LogLevel::error,
-                      QStringLiteral("LogManager.getLogZip() - failed to copy short log file: ") + shortFile.errorString());
+            systemLog(LogLevel::error, QStringLiteral("LogManager.getLogZip() - failed to copy short log file: ") +
+                                           shortFile.errorString());
     }
     QFile logFile(m_logFilePath);
     if (!logFile.copy(work.filePath(QFileInfo(m_logFilePath).fileName()))) {
-        systemLog(LogLevel::error, QStringLiteral("LogManager.getLogZip() - failed to copy log file: ") +
-                                       logFile.errorString());
+        systemLog(LogLevel::error,
+                  QStringLiteral("LogManager.getLogZip() - failed to copy log file: ") + logFile.errorString());
         return std::nullopt;
     }
     if (auto error = writeAtomically(work.filePath(QStringLiteral("process_details.txt")),
                                      RunningProcess::detailsText(runningProcesses())))
-        systemLog(LogLevel::error, QStringLiteral("LogManager.getLogZip() - failed to write process details: ") + *error);
+        systemLog(LogLevel::error,
+                  QStringLiteral("LogManager.getLogZip() - failed to write process details: ") + *error);
     if (auto error = writeAtomically(work.filePath(QStringLiteral("os_details.txt")), systemDetails().text()))
         systemLog(LogLevel::error, QStringLiteral("LogManager.getLogZip() - failed to write OS details: ") + *error);
 

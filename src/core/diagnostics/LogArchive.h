@@ -12,8 +12,7 @@
 // short log, a copy of the log, the user's running programs and the machine description, as plain
 // members. Also the short log on its own. One archive at a time; blocks the calling thread while it
 // copies and zips. Failures go to the system log and give no result.
-class LogArchive
-{
+class LogArchive {
 public:
     static constexpr int kShortLogCharacters = 15000;
 

@@ -6,7 +6,7 @@
 
 // One attached screen as the account backend receives it.
 struct ODLScreenInfo {
-    double width = 0;   // frame width in logical pixels ("points")
+    double width = 0; // frame width in logical pixels ("points")
     double height = 0;
     bool isPrimary = false;
     double scaling = 1; // device pixel ratio

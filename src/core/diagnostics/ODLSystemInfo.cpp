@@ -80,8 +80,8 @@ ODLSystemInfo::ODLSystemInfo()
                                        screen->devicePixelRatio()};
         }
     }
-    m_languages = ODLLanguageInfo{AppConstants::systemLanguageCode(), currentRegionCode(),
-                                  AppConstants::appLanguageCode()};
+    m_languages =
+        ODLLanguageInfo{AppConstants::systemLanguageCode(), currentRegionCode(), AppConstants::appLanguageCode()};
 }
 
 ODLSystemInfo::ODLSystemInfo(QList<ODLScreenInfo> screens, ODLLanguageInfo languages)

@@ -11,8 +11,7 @@
 
 // The machine description that login and user-information requests send as "info": the screens
 // and the languages, collected when the request is made.
-class ODLSystemInfo
-{
+class ODLSystemInfo {
 public:
     // The screens Qt knows (in its order; the one with the focused window, else the primary one,
     // is primary) and the language codes.

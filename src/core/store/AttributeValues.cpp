@@ -6,13 +6,15 @@
 
 namespace AttributeValues {
 
-QVariant normalized(AttributeType type, const QVariant &value)
+QVariant stored(AttributeType type, const QVariant &value)
 {
     if (value.isNull())
         return {};
     switch (type) {
-    case AttributeType::uuid:
-        return value.typeId() == QMetaType::QUuid ? value : QVariant(QUuid::fromString(value.toString()));
+    case AttributeType::uuid: {
+        const QUuid uuid = value.typeId() == QMetaType::QUuid ? value.toUuid() : QUuid::fromString(value.toString());
+        return uuid.isNull() ? QVariant() : QVariant(uuid.toString(QUuid::WithoutBraces).toUpper());
+    }
     case AttributeType::int16:
         return int(qint16(value.toInt()));
     case AttributeType::boolean:
@@ -20,9 +22,15 @@ QVariant normalized(AttributeType type, const QVariant &value)
     case AttributeType::text:
         return value.toString();
     case AttributeType::date:
-        return value.toDateTime();
-    case AttributeType::url:
-        return value.typeId() == QMetaType::QUrl ? value : QVariant(QUrl(value.toString()));
+        if (value.typeId() == QMetaType::QDateTime) {
+            const QDateTime date = value.toDateTime();
+            return date.isValid() ? QVariant(date.toMSecsSinceEpoch()) : QVariant();
+        }
+        return value.toLongLong();
+    case AttributeType::url: {
+        const QUrl url = value.typeId() == QMetaType::QUrl ? value.toUrl() : QUrl(value.toString());
+        return url.isValid() && !url.isEmpty() ? QVariant(url.toString(QUrl::FullyEncoded)) : QVariant();
+    }
     }
     return value;
 }
@@ -33,20 +41,16 @@ int compare(AttributeType type, const QVariant &a, const QVariant &b)
         return int(!a.isNull()) - int(!b.isNull());
     switch (type) {
     case AttributeType::uuid:
-        return QString::compare(a.toUuid().toString(QUuid::WithoutBraces).toUpper(),
-                                b.toUuid().toString(QUuid::WithoutBraces).toUpper());
+    case AttributeType::text:
+    case AttributeType::url:
+        return QString::compare(a.toString(), b.toString());
     case AttributeType::int16:
     case AttributeType::boolean:
-        return int(a.toInt() > b.toInt()) - int(a.toInt() < b.toInt());
-    case AttributeType::text:
-        return QString::compare(a.toString(), b.toString());
     case AttributeType::date: {
-        const qint64 x = a.toDateTime().toMSecsSinceEpoch();
-        const qint64 y = b.toDateTime().toMSecsSinceEpoch();
+        const qint64 x = a.toLongLong();
+        const qint64 y = b.toLongLong();
         return int(x > y) - int(x < y);
     }
-    case AttributeType::url:
-        return QString::compare(a.toUrl().toString(QUrl::FullyEncoded), b.toUrl().toString(QUrl::FullyEncoded));
     }
     return 0;
 }
@@ -58,7 +62,7 @@ bool matches(AttributeType type, const QVariant &value, const FetchPredicate &pr
         return value.isNull();
     if (predicate.op == Op::isNotNull)
         return !value.isNull();
-    const QVariant wanted = normalized(type, predicate.value);
+    const QVariant wanted = stored(type, predicate.value);
     if (value.isNull() || wanted.isNull())
         return false;
     const int order = compare(type, value, wanted);

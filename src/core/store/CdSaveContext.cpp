@@ -82,13 +82,13 @@ bool cdSaveContextBody(ManagedObjectContext &context, const QString &caller)
     const auto updated = context.updatedObjects();
     for (const auto &object : inserted) {
         if (object->isDeleted())
-            log(LogLevel::warning, prefix + QStringLiteral(" - found deleted object in insertedObjects: ") +
-                                       object->description());
+            log(LogLevel::warning,
+                prefix + QStringLiteral(" - found deleted object in insertedObjects: ") + object->description());
     }
     for (const auto &object : updated) {
         if (object->isDeleted())
-            log(LogLevel::warning, prefix + QStringLiteral(" - found deleted object in updatedObjects: ") +
-                                       object->description());
+            log(LogLevel::warning,
+                prefix + QStringLiteral(" - found deleted object in updatedObjects: ") + object->description());
     }
     log(LogLevel::debug, prefix + QStringLiteral(" - about to save context with %1 inserted, %2 updated, %3 deleted "
                                                  "objects")
@@ -115,8 +115,8 @@ bool cdSaveContextBody(ManagedObjectContext &context, const QString &caller)
         log(LogLevel::error, prefix + QStringLiteral(" - save failed with NSError: ") + error->description() +
                                  QStringLiteral(", userInfo: {code: %1}").arg(error->code));
         for (const auto &detail : error->details)
-            log(LogLevel::error, prefix + QStringLiteral(" - detailed error: ") + detail +
-                                     QStringLiteral(", object: unknown"));
+            log(LogLevel::error,
+                prefix + QStringLiteral(" - detailed error: ") + detail + QStringLiteral(", object: unknown"));
         log(LogLevel::warning, prefix + QStringLiteral(" - attempting recovery by refreshing objects"));
         context.refreshAllObjects();
         return false;

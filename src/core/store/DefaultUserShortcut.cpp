@@ -16,7 +16,9 @@ const QList<DefaultUserShortcut> &defaultUserShortcuts()
     using DefaultShortcutItems::builtInItemIdentifier;
     using namespace ModifierFlags;
     constexpr std::uint16_t kS = 1, kW = 13, kL = 37, kU = 32, kT = 17, kH = 4, kRightOption = 61;
-    const auto item = [](const char *caseName) { return std::optional<QString>(builtInItemIdentifier(QLatin1String(caseName))); };
+    const auto item = [](const char *caseName) {
+        return std::optional<QString>(builtInItemIdentifier(QLatin1String(caseName)));
+    };
     const std::optional<QString> action = QStringLiteral("action");
     const std::optional<QString> translation = QStringLiteral("translation");
     const std::optional<QString> paste = QStringLiteral("paste");

@@ -12,8 +12,7 @@ class ManagedObject;
 
 // One entity of the store: its name (also the table's name), its attributes (the table's columns,
 // in this order) and how to make an object of its class.
-class EntityDescription
-{
+class EntityDescription {
 public:
     using Factory = std::shared_ptr<ManagedObject> (*)();
 

@@ -11,8 +11,7 @@
 class ManagedObjectContext;
 
 // Writes the history entries (LogEntry rows) of the user's requests.
-class HistoryManager
-{
+class HistoryManager {
 public:
     // Uses the view context of PersistenceController::shared(); made on first use.
     static HistoryManager &shared();

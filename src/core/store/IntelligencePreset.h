@@ -4,8 +4,7 @@
 #include "core/store/ManagedObject.h"
 
 // One AI preset of the user.
-class IntelligencePreset : public ManagedObject
-{
+class IntelligencePreset : public ManagedObject {
 public:
     enum Attribute { kUuid, kOrder, kTitle, kModel, kPrompt };
 

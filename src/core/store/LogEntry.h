@@ -4,8 +4,7 @@
 #include "core/store/ManagedObject.h"
 
 // One history entry; written only by HistoryManager.
-class LogEntry : public ManagedObject
-{
+class LogEntry : public ManagedObject {
 public:
     enum Attribute { kTimestamp, kLevel, kMessage, kRequestID, kFileURL, kFileDurationString };
 

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -24,17 +25,47 @@ void log(LogLevel level, const QString &text)
 }
 
 // The single removal's texts.
-void removeFile(const QUrl &url)
+void removeFileAt(const QString &path)
 {
-    const QString path = url.toLocalFile();
     if (!QFileInfo::exists(path)) {
         log(LogLevel::warning, QStringLiteral("removeFile() - file does not exist, skipping: ") + path);
         return;
     }
     QFile file(path);
     if (!file.remove())
-        log(LogLevel::error, QStringLiteral("removeFile() - file ") + url.toString() +
+        log(LogLevel::error, QStringLiteral("removeFile() - file ") + QUrl::fromLocalFile(path).toString() +
                                  QStringLiteral(" not removed, failed with error: ") + file.errorString());
+}
+
+// The clean-up's texts.
+void removeFileIfExistsAt(const QString &path)
+{
+    if (!QFileInfo::exists(path)) {
+        log(LogLevel::debug, QStringLiteral("removeFileIfExists() - file does not exist: ") + path);
+        return;
+    }
+    QFile file(path);
+    if (file.remove())
+        log(LogLevel::debug, QStringLiteral("removeFileIfExists() - file removed: ") + path);
+    else
+        log(LogLevel::warning, QStringLiteral("removeFileIfExists() - failed to remove file ") + path +
+                                   QStringLiteral(": ") + file.errorString());
+}
+
+QString storedForm(const QUrl &url)
+{
+    return url.toString(QUrl::FullyEncoded);
+}
+
+// The local path of a stored file URL; empty for anything but a local file.
+QString localPathOf(const QString &storedURL)
+{
+    // Our own URLs are "file:///" and a percent-encoded absolute path: decode those directly.
+    if (storedURL.startsWith(QLatin1String("file:///")) && !storedURL.contains(QLatin1Char('?')) &&
+        !storedURL.contains(QLatin1Char('#')))
+        return QUrl::fromPercentEncoding(QStringView(storedURL).mid(7).toUtf8());
+    const QUrl url(storedURL);
+    return url.isLocalFile() ? url.toLocalFile() : QString();
 }
 
 QStringList canonicalFolders(const QStringList &folders)
@@ -101,37 +132,42 @@ void MaintenanceManager::historyCleanup()
         log(LogLevel::warning, QStringLiteral("historyCleanup() - could not create expiry date, skipping"));
         return;
     }
-    // The store selects by the indexed timestamp; an entry without one never matches and stays.
-    FetchRequest request = LogEntry::fetchRequest();
-    request.predicates = {FetchPredicate::less(QStringLiteral("timestamp"), expiry)};
-    auto expired = context->fetch<LogEntry>(request);
+    // The store selects by the indexed timestamp and deletes in one statement, so a long history
+    // costs no objects in memory; an entry without a timestamp never matches and stays.
+    FetchRequest expired = LogEntry::fetchRequest();
+    expired.predicates = {FetchPredicate::less(QStringLiteral("timestamp"), expiry)};
+    auto selected = context->count(expired);
     auto total = context->count(LogEntry::fetchRequest());
-    if (std::holds_alternative<StoreError>(expired) || std::holds_alternative<StoreError>(total)) {
-        const StoreError error = std::holds_alternative<StoreError>(expired) ? std::get<StoreError>(expired)
-                                                                            : std::get<StoreError>(total);
-        log(LogLevel::error,
-            QStringLiteral("historyCleanup() - could not fetch [LogEntry] - failed with error: ") + error.description());
+    if (std::holds_alternative<StoreError>(selected) || std::holds_alternative<StoreError>(total)) {
+        const StoreError error =
+            std::holds_alternative<StoreError>(selected) ? std::get<StoreError>(selected) : std::get<StoreError>(total);
+        log(LogLevel::error, QStringLiteral("historyCleanup() - could not fetch [LogEntry] - failed with error: ") +
+                                 error.description());
         return;
     }
-    const auto &entries = std::get<std::vector<std::shared_ptr<LogEntry>>>(expired);
     log(LogLevel::info, QStringLiteral("historyCleanup() - found %1 entries to remove out of %2 total")
-                            .arg(entries.size())
+                            .arg(std::get<qint64>(selected))
                             .arg(std::get<qint64>(total)));
-    if (entries.empty())
+    if (std::get<qint64>(selected) == 0)
         return;
 
-    QList<QUrl> files;
-    QSet<QString> seen;
-    for (const auto &entry : entries) {
-        if (const auto url = entry->fileURL(); url && !seen.contains(url->toString())) {
-            seen.insert(url->toString());
-            files << *url;
-        }
-        context->deleteObject(*entry);
+    auto deleted = context->executeBatchDelete(expired, QStringLiteral("fileURL"));
+    if (auto *error = std::get_if<StoreError>(&deleted)) {
+        log(LogLevel::error, QStringLiteral("historyCleanup() - could not delete the expired entries, no file was "
+                                            "removed: ") +
+                                 error->description());
+        return;
     }
-    ManagedObjectContext *target = context.get();
-    context->runAfterNextSave([this, target, files] { removeUnusedRecordings(*target, files, Removal::ifExists); });
-    AppHelpers::cdSaveContext(context.get(), QStringLiteral("historyCleanup()"));
+    // Only now that the rows are gone do their recordings go.
+    QStringList files;
+    QSet<QString> seen;
+    for (const QString &url : std::get<BatchDeleteResult>(deleted).returnedValues) {
+        if (!url.isEmpty() && !seen.contains(url)) {
+            seen.insert(url);
+            files << url;
+        }
+    }
+    removeUnusedRecordings(*context, files, Removal::ifExists);
 }
 
 void MaintenanceManager::removeLogEntry(LogEntry &entry, bool skipSave)
@@ -164,9 +200,11 @@ void MaintenanceManager::removeLogEntry(LogEntry &entry, bool skipSave)
 
     if (url) {
         if (wasStored)
-            context->runAfterNextSave([this, context, url] { removeUnusedRecordings(*context, {*url}, Removal::single); });
+            context->runAfterNextSave([this, context, file = storedForm(*url)] {
+                removeUnusedRecordings(*context, {file}, Removal::single);
+            });
         else
-            removeUnusedRecordings(*context, {*url}, Removal::single); // never stored: nothing to commit
+            removeUnusedRecordings(*context, {storedForm(*url)}, Removal::single); // never stored: nothing to commit
     }
     if (!skipSave)
         AppHelpers::cdSaveContext(context, QStringLiteral("removeLogEntry(_:skipSave:)"));
@@ -174,57 +212,70 @@ void MaintenanceManager::removeLogEntry(LogEntry &entry, bool skipSave)
 
 void MaintenanceManager::removeFileIfExists(const QUrl &url)
 {
-    const QString path = url.toLocalFile();
-    if (!QFileInfo::exists(path)) {
-        log(LogLevel::debug, QStringLiteral("removeFileIfExists() - file does not exist: ") + path);
-        return;
-    }
-    QFile file(path);
-    if (file.remove())
-        log(LogLevel::debug, QStringLiteral("removeFileIfExists() - file removed: ") + path);
-    else
-        log(LogLevel::warning, QStringLiteral("removeFileIfExists() - failed to remove file ") + path +
-                                   QStringLiteral(": ") + file.errorString());
+    removeFileIfExistsAt(url.toLocalFile());
 }
 
-void MaintenanceManager::removeUnusedRecordings(ManagedObjectContext &context, const QList<QUrl> &urls,
+void MaintenanceManager::removeUnusedRecordings(ManagedObjectContext &context, const QStringList &storedURLs,
                                                 Removal removal) const
 {
     const QStringList folders = canonicalFolders(recordingsFolders());
-    for (const QUrl &url : urls) {
-        const auto remove = [&] { removal == Removal::single ? removeFile(url) : removeFileIfExists(url); };
-        if (!url.isLocalFile()) {
-            log(LogLevel::debug, QStringLiteral("removeUnusedRecordings() - kept ") + url.toString() +
-                                     QStringLiteral(": not a local file"));
+    QHash<QString, QString> canonicalDirectories; // recordings share a few day folders
+    QStringList candidates;
+    QStringList candidatePaths;
+    for (const QString &stored : storedURLs) {
+        const QString path = localPathOf(stored);
+        const auto remove = [&] { removal == Removal::single ? removeFileAt(path) : removeFileIfExistsAt(path); };
+        if (path.isEmpty()) {
+            log(LogLevel::debug,
+                QStringLiteral("removeUnusedRecordings() - kept ") + stored + QStringLiteral(": not a local file"));
             continue;
         }
-        const QFileInfo info(url.toLocalFile());
+        const QFileInfo info(path);
         if (!info.exists()) {
             remove(); // logs that it is gone
             continue;
         }
-        const QString canonical = info.canonicalFilePath();
-        if (std::none_of(folders.begin(), folders.end(), [&](const QString &f) { return canonical.startsWith(f); })) {
-            log(LogLevel::info, QStringLiteral("removeUnusedRecordings() - kept ") + info.filePath() +
+        // The folder decides; a link inside the recordings folder is removed as a link, its target stays.
+        const QString directory = info.absolutePath();
+        auto known = canonicalDirectories.find(directory);
+        if (known == canonicalDirectories.end())
+            known = canonicalDirectories.insert(directory, QFileInfo(directory).canonicalFilePath() + QLatin1Char('/'));
+        if (std::none_of(folders.begin(), folders.end(), [&](const QString &f) { return known->startsWith(f); })) {
+            log(LogLevel::info, QStringLiteral("removeUnusedRecordings() - kept ") + path +
                                     QStringLiteral(": not in the recordings folder"));
             continue;
         }
-        FetchRequest others = LogEntry::fetchRequest();
-        others.predicates = {FetchPredicate::equal(QStringLiteral("fileURL"), url)};
-        bool inUse = false;
-        for (auto *ctx : context.store().contexts()) {
-            auto count = ctx->count(others);
-            // When in doubt the file stays.
-            if (!std::holds_alternative<qint64>(count) || std::get<qint64>(count) > 0) {
-                inUse = true;
-                break;
+        candidates << stored;
+        candidatePaths << path;
+    }
+    if (candidates.isEmpty())
+        return;
+
+    // Still named by a stored entry, or by an unsaved one of any context on this store?
+    const auto &entity = LogEntry::entityDescription();
+    auto stored = context.store().valuesInUse(entity, QStringLiteral("fileURL"), candidates);
+    if (auto *error = std::get_if<StoreError>(&stored)) {
+        log(LogLevel::warning, QStringLiteral("removeUnusedRecordings() - kept %1 recording(s), could not check their "
+                                              "use: ")
+                                       .arg(candidates.size()) +
+                                   error->description());
+        return;
+    }
+    QSet<QString> inUse = std::get<QSet<QString>>(stored);
+    for (auto *ctx : context.store().contexts()) {
+        for (const auto &list : {ctx->insertedObjects(), ctx->updatedObjects()}) {
+            for (const auto &object : list) {
+                if (&object->entity() == &entity && !object->isDeleted())
+                    inUse.insert(object->value(LogEntry::kFileURL).toString());
             }
         }
-        if (inUse) {
-            log(LogLevel::info, QStringLiteral("removeUnusedRecordings() - kept ") + info.filePath() +
+    }
+    for (qsizetype i = 0; i < candidates.size(); ++i) {
+        if (inUse.contains(candidates[i])) {
+            log(LogLevel::info, QStringLiteral("removeUnusedRecordings() - kept ") + candidatePaths[i] +
                                     QStringLiteral(": another history entry still uses it"));
             continue;
         }
-        remove();
+        removal == Removal::single ? removeFileAt(candidatePaths[i]) : removeFileIfExistsAt(candidatePaths[i]);
     }
 }

@@ -13,8 +13,7 @@ class UserDefaults;
 // settings close) and single ones for the history list. A recording file goes with its entry, but
 // only after the commit that removed the entry succeeded, only when it lies in a recordings folder
 // (never a file the user picked elsewhere) and only when no remaining entry still refers to it.
-class MaintenanceManager
-{
+class MaintenanceManager {
 public:
     static constexpr int kDefaultHistoryRetentionDays = 365;
 
@@ -29,8 +28,8 @@ public:
     int historyRetentionDays() const;
     void setHistoryRetentionDays(int days);
 
-    // Deletes the entries older than the retention period with their recordings. Synchronous: the
-    // rows and files are gone when it returns.
+    // Deletes the entries older than the retention period (in one statement, straight in the store)
+    // and then their recordings. Synchronous: the rows and files are gone when it returns.
     virtual void historyCleanup();
 
     // Deletes the entry from its context and, once that deletion is saved, its recording. Saves
@@ -48,7 +47,7 @@ private:
     enum class Removal { ifExists, single };
     // After a successful commit: removes each file unless it is outside the recordings folders or
     // another entry still refers to it.
-    void removeUnusedRecordings(ManagedObjectContext &context, const QList<QUrl> &urls, Removal removal) const;
+    void removeUnusedRecordings(ManagedObjectContext &context, const QStringList &storedURLs, Removal removal) const;
 
     PersistenceController &m_persistence;
     UserDefaults &m_defaults;

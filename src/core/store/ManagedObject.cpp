@@ -1,5 +1,6 @@
 #include "core/store/ManagedObject.h"
 
+#include "core/store/AttributeValues.h"
 #include "core/store/ManagedObjectContext.h"
 
 #include <atomic>
@@ -11,19 +12,6 @@ quint64 nextTemporaryNumber()
     return ++counter;
 }
 
-bool sameValue(AttributeType type, const QVariant &a, const QVariant &b)
-{
-    if (a.isNull() != b.isNull())
-        return false;
-    if (a.isNull())
-        return true;
-    switch (type) {
-    case AttributeType::date:
-        return a.toDateTime().toMSecsSinceEpoch() == b.toDateTime().toMSecsSinceEpoch();
-    default:
-        return a == b;
-    }
-}
 } // namespace
 
 QString ManagedObjectID::uriRepresentation() const
@@ -60,10 +48,12 @@ QString ManagedObject::description() const
 
 void ManagedObject::setValue(int attribute, const QVariant &value)
 {
+    const AttributeType type = m_entity->attribute(attribute).type;
+    QVariant storedValue = AttributeValues::stored(type, value);
     auto &slot = m_values[size_t(attribute)];
-    if (sameValue(m_entity->attribute(attribute).type, slot, value))
+    if (slot.isNull() == storedValue.isNull() && AttributeValues::compare(type, slot, storedValue) == 0)
         return;
-    slot = value;
+    slot = std::move(storedValue);
     m_changedMask |= std::uint64_t(1) << attribute;
     if (auto *context = m_context.data())
         context->objectDidChange(*this);
@@ -84,34 +74,40 @@ void ManagedObject::setTextValue(int attribute, const std::optional<QString> &te
 std::optional<QUuid> ManagedObject::uuidValue(int attribute) const
 {
     const QVariant &v = value(attribute);
-    return v.isNull() ? std::nullopt : std::optional<QUuid>(v.toUuid());
+    if (v.isNull())
+        return std::nullopt;
+    const QUuid uuid = QUuid::fromString(v.toString());
+    return uuid.isNull() ? std::nullopt : std::optional<QUuid>(uuid); // unreadable text counts as absent
 }
 
 void ManagedObject::setUuidValue(int attribute, const std::optional<QUuid> &uuid)
 {
-    setValue(attribute, uuid && !uuid->isNull() ? QVariant(*uuid) : QVariant());
+    setValue(attribute, uuid ? QVariant(*uuid) : QVariant());
 }
 
 std::optional<QDateTime> ManagedObject::dateValue(int attribute) const
 {
     const QVariant &v = value(attribute);
-    return v.isNull() ? std::nullopt : std::optional<QDateTime>(v.toDateTime());
+    return v.isNull() ? std::nullopt : std::optional<QDateTime>(QDateTime::fromMSecsSinceEpoch(v.toLongLong()));
 }
 
 void ManagedObject::setDateValue(int attribute, const std::optional<QDateTime> &date)
 {
-    setValue(attribute, date && date->isValid() ? QVariant(*date) : QVariant());
+    setValue(attribute, date ? QVariant(*date) : QVariant());
 }
 
 std::optional<QUrl> ManagedObject::urlValue(int attribute) const
 {
     const QVariant &v = value(attribute);
-    return v.isNull() ? std::nullopt : std::optional<QUrl>(v.toUrl());
+    if (v.isNull())
+        return std::nullopt;
+    const QUrl url(v.toString(), QUrl::StrictMode);
+    return url.isValid() ? std::optional<QUrl>(url) : std::nullopt;
 }
 
 void ManagedObject::setUrlValue(int attribute, const std::optional<QUrl> &url)
 {
-    setValue(attribute, url && url->isValid() && !url->isEmpty() ? QVariant(*url) : QVariant());
+    setValue(attribute, url ? QVariant(*url) : QVariant());
 }
 
 qint16 ManagedObject::int16Value(int attribute) const

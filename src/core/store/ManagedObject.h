@@ -19,8 +19,7 @@ class ManagedObjectContext;
 
 // One row of an entity, as an object of a context. Attribute changes are tracked by the context
 // and written when it saves. An object deleted and saved belongs to no context any more.
-class ManagedObject : public std::enable_shared_from_this<ManagedObject>
-{
+class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
 public:
     virtual ~ManagedObject();
     ManagedObject(const ManagedObject &) = delete;
@@ -42,6 +41,8 @@ public:
     std::optional<QString> validateForInsert() const { return validate(); }
     std::optional<QString> validateForUpdate() const { return validate(); }
 
+    // The attribute's value in its stored form (see AttributeType); setValue() also takes the
+    // natural types (QUuid, QDateTime, QUrl).
     const QVariant &value(int attribute) const { return m_values[size_t(attribute)]; }
     void setValue(int attribute, const QVariant &value);
 

@@ -136,8 +136,8 @@ std::variant<ManagedObjectContext::ObjectList, StoreError> ManagedObjectContext:
     const bool withPending =
         request.includesPendingChanges && (pendingFor(m_inserted) || pendingFor(m_updated) || pendingFor(m_deleted));
 
-    auto rows = m_store->fetchRows(*entity, request.predicates, request.sortDescriptors,
-                                   withPending ? 0 : request.fetchLimit);
+    auto rows =
+        m_store->fetchRows(*entity, request.predicates, request.sortDescriptors, withPending ? 0 : request.fetchLimit);
     if (auto *error = std::get_if<StoreError>(&rows))
         return *error;
     purgeRegistryIfLarge();
@@ -193,6 +193,30 @@ std::variant<qint64, StoreError> ManagedObjectContext::count(const FetchRequest 
     if (auto *error = std::get_if<StoreError>(&objects))
         return *error;
     return qint64(std::get<ObjectList>(objects).size());
+}
+
+std::variant<BatchDeleteResult, StoreError> ManagedObjectContext::executeBatchDelete(const FetchRequest &request,
+                                                                                     const QString &returnedKey)
+{
+    const auto *entity = StoreModel::entityNamed(request.entityName);
+    if (!entity)
+        return StoreError{0, QStringLiteral("no entity named \"%1\"").arg(request.entityName), {}};
+    auto deleted = m_store->deleteRows(*entity, request.predicates, returnedKey);
+    if (auto *error = std::get_if<StoreError>(&deleted))
+        return *error;
+    SavedChanges changes;
+    for (qint64 key : std::get<BatchDeleteResult>(deleted).primaryKeys)
+        changes.deleted.push_back(Key{entity, key});
+    if (!changes.deleted.empty()) {
+        for (auto *context : m_store->contexts()) {
+            if (context->thread() == QThread::currentThread())
+                context->mergeChangesFromSave(changes);
+            else
+                QMetaObject::invokeMethod(
+                    context, [context, changes] { context->mergeChangesFromSave(changes); }, Qt::QueuedConnection);
+        }
+    }
+    return deleted;
 }
 
 bool ManagedObjectContext::hasChanges() const
@@ -269,8 +293,8 @@ std::optional<StoreError> ManagedObjectContext::save()
     }
     SavedChanges changes;
     for (auto *object : updated) {
-        changes.updated.push_back({Key{&object->entity(), object->m_primaryKey}, object->m_changedMask,
-                                   object->m_values});
+        changes.updated.push_back(
+            {Key{&object->entity(), object->m_primaryKey}, object->m_changedMask, object->m_values});
         object->m_changedMask = 0;
     }
     for (auto &o : m_updated)
@@ -290,8 +314,8 @@ std::optional<StoreError> ManagedObjectContext::save()
         if (other->thread() == QThread::currentThread())
             other->mergeChangesFromSave(changes);
         else
-            QMetaObject::invokeMethod(other, [other, changes] { other->mergeChangesFromSave(changes); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                other, [other, changes] { other->mergeChangesFromSave(changes); }, Qt::QueuedConnection);
     }
 
     auto actions = std::move(m_afterSave);

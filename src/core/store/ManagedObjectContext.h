@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/store/BatchDeleteResult.h"
 #include "core/store/FetchRequest.h"
 #include "core/store/ManagedObject.h"
 #include "core/store/StoreError.h"
@@ -18,8 +19,7 @@ class PersistentStore;
 // A unit of work on the store: objects fetched through it are unique per row (one object per row
 // while anyone holds it); inserts, attribute changes and deletes are tracked and written by save()
 // in one transaction. Lives on one thread; every call happens there.
-class ManagedObjectContext : public QObject
-{
+class ManagedObjectContext : public QObject {
     Q_OBJECT
 
 public:
@@ -35,8 +35,7 @@ public:
     bool automaticallyMergesChangesFromParent() const { return m_mergesChanges; }
     void setAutomaticallyMergesChangesFromParent(bool merges) { m_mergesChanges = merges; }
 
-    template <class T>
-    std::shared_ptr<T> insertNewObject()
+    template <class T> std::shared_ptr<T> insertNewObject()
     {
         return std::static_pointer_cast<T>(insertNewObject(T::entityDescription()));
     }
@@ -65,6 +64,12 @@ public:
         return typed;
     }
     std::variant<qint64, StoreError> count(const FetchRequest &request);
+
+    // Deletes every stored row the request's predicates match straight in the store, in one
+    // transaction, without loading them; every context on the store forgets those rows. Unsaved
+    // changes are not considered. `returnedKey` asks for one attribute's values of the deleted rows.
+    std::variant<BatchDeleteResult, StoreError> executeBatchDelete(const FetchRequest &request,
+                                                                   const QString &returnedKey = QString());
 
     bool hasChanges() const;
     ObjectList insertedObjects() const;

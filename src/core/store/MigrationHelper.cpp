@@ -64,8 +64,8 @@ bool MigrationHelper::migratePre_build_216(ManagedObjectContext &context)
     log(LogLevel::info, QStringLiteral("migratePre_build_216()"));
     auto fetched = context.fetch<UserShortcut>();
     if (auto *error = std::get_if<StoreError>(&fetched)) {
-        log(LogLevel::error, QStringLiteral("cdGetEntity() - error while fetching database records: ") +
-                                 error->description());
+        log(LogLevel::error,
+            QStringLiteral("cdGetEntity() - error while fetching database records: ") + error->description());
         return false;
     }
     QSet<QString> languageCodes;
@@ -76,9 +76,10 @@ bool MigrationHelper::migratePre_build_216(ManagedObjectContext &context)
     for (const auto &shortcut : std::get<std::vector<std::shared_ptr<UserShortcut>>>(fetched)) {
         const QString itemId = shortcut->intelligenceActionItemIdString().value_or(QString());
         const bool translation = languageCodes.contains(itemId);
-        log(LogLevel::info, QStringLiteral("migratePre_build_216() - migrating shortcut with shortcutActionRawValue: ") +
-                                shortcut->shortcutActionRawValue().value_or(QStringLiteral("??")) +
-                                (translation ? QStringLiteral(" to .translation") : QStringLiteral(" to .action")));
+        log(LogLevel::info,
+            QStringLiteral("migratePre_build_216() - migrating shortcut with shortcutActionRawValue: ") +
+                shortcut->shortcutActionRawValue().value_or(QStringLiteral("??")) +
+                (translation ? QStringLiteral(" to .translation") : QStringLiteral(" to .action")));
         shortcut->setIntelligenceActionCategoryRawValue(translation ? QStringLiteral("translation")
                                                                     : QStringLiteral("action"));
     }

@@ -8,8 +8,7 @@ class UserDefaults;
 // Brings stored data of older builds up to date, once per start, before the default shortcut set
 // is made. The running build is stored in "lastKnownBuild" only when the due migration saved, so a
 // failed migration runs again at the next start.
-class MigrationHelper
-{
+class MigrationHelper {
 public:
     static constexpr int kLastBuildBeforeCategoryMigration = 215;
 

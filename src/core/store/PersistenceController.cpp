@@ -114,8 +114,8 @@ void PersistenceController::validateAndRepairUserShortcuts(ManagedObjectContext 
                                  error->description());
         return;
     }
-    log(LogLevel::info, QStringLiteral("validateAndRepairUserShortcuts() - Repaired %1 UserShortcut(s) with nil UUID")
-                            .arg(repaired));
+    log(LogLevel::info,
+        QStringLiteral("validateAndRepairUserShortcuts() - Repaired %1 UserShortcut(s) with nil UUID").arg(repaired));
 }
 
 void PersistenceController::setStoreProblemHandler(std::function<void(const QString &message)> handler)
@@ -138,7 +138,8 @@ void PersistenceController::reportStoreProblem(const QString &message)
     }
     auto *app = QCoreApplication::instance();
     if (app && QThread::currentThread() != app->thread())
-        QMetaObject::invokeMethod(app, [handler = notice.handler, message] { handler(message); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [handler = notice.handler, message] { handler(message); }, Qt::QueuedConnection);
     else
         notice.handler(message);
 }

@@ -13,8 +13,7 @@
 // manager shares. A store file that cannot be used never stops the application: a damaged file is
 // moved aside and a fresh store started, anything else runs on an in-memory store; either way the
 // log says why and the user is told once (setStoreProblemHandler).
-class PersistenceController
-{
+class PersistenceController {
 public:
     // Built on first read with the application's store file; lives for the process.
     static PersistenceController &shared();

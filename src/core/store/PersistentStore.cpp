@@ -1,5 +1,6 @@
 #include "core/store/PersistentStore.h"
 
+#include "core/store/AttributeValues.h"
 #include "core/store/EntityDescription.h"
 #include "core/store/ManagedObject.h"
 #include "core/store/ManagedObjectContext.h"
@@ -158,8 +159,8 @@ std::optional<StoreError> PersistentStore::checkFileHeader(const QString &path)
     const qint64 size = file.size();
     const QByteArray header = file.read(100);
     if (header.size() < 100)
-        return StoreError{SQLITE_NOTADB, QStringLiteral("file of %1 bytes is shorter than a database header").arg(size),
-                          {}};
+        return StoreError{
+            SQLITE_NOTADB, QStringLiteral("file of %1 bytes is shorter than a database header").arg(size), {}};
     if (!header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
         return StoreError{SQLITE_NOTADB, QStringLiteral("file is not an SQLite database"), {}};
     qint64 pageSize = (quint8(header[16]) << 8) | quint8(header[17]);
@@ -176,9 +177,10 @@ std::optional<StoreError> PersistentStore::checkFileHeader(const QString &path)
     const quint32 pageCount = bigEndian32(header, 28);
     const quint32 validFor = bigEndian32(header, 92);
     if (pageCount > 0 && validFor == changeCounter && size < qint64(pageCount) * pageSize)
-        return StoreError{SQLITE_CORRUPT,
-                          QStringLiteral("file is truncated: %1 bytes of %2").arg(size).arg(qint64(pageCount) * pageSize),
-                          {}};
+        return StoreError{
+            SQLITE_CORRUPT,
+            QStringLiteral("file is truncated: %1 bytes of %2").arg(size).arg(qint64(pageCount) * pageSize),
+            {}};
     return std::nullopt;
 }
 
@@ -193,8 +195,7 @@ std::variant<std::shared_ptr<PersistentStore>, StoreError> PersistentStore::open
     auto opened = SqliteDatabase::open(path);
     if (auto *error = std::get_if<StoreError>(&opened))
         return *error;
-    std::shared_ptr<PersistentStore> store(
-        new PersistentStore(path, std::move(std::get<SqliteDatabase>(opened))));
+    std::shared_ptr<PersistentStore> store(new PersistentStore(path, std::move(std::get<SqliteDatabase>(opened))));
 
     // Reading the schema touches the first page: a file that is no database fails here.
     if (auto error = store->m_db.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
@@ -214,6 +215,8 @@ std::variant<std::shared_ptr<PersistentStore>, StoreError> PersistentStore::open
     }
     if (auto error = store->migrateSchema())
         return *error;
+    // Room for the history's indexes when a clean-up touches many rows at once (allocated on use).
+    store->m_db.exec(QStringLiteral("PRAGMA cache_size = -16384"));
     return store;
 }
 
@@ -267,7 +270,8 @@ std::optional<StoreError> PersistentStore::migrateSchema()
             statements << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
                               .arg(quoted(entity->name()), columns.join(QStringLiteral(", ")));
         }
-        statements << QStringLiteral("CREATE INDEX IF NOT EXISTS \"LogEntry_timestamp\" ON \"LogEntry\" (\"timestamp\")")
+        statements << QStringLiteral(
+                          "CREATE INDEX IF NOT EXISTS \"LogEntry_timestamp\" ON \"LogEntry\" (\"timestamp\")")
                    << QStringLiteral("CREATE INDEX IF NOT EXISTS \"LogEntry_fileURL\" ON \"LogEntry\" (\"fileURL\")")
                    << QStringLiteral("CREATE INDEX IF NOT EXISTS \"UserShortcut_order\" ON \"UserShortcut\" "
                                      "(\"order\", \"timestamp\")");
@@ -297,8 +301,8 @@ std::variant<SqliteStatement *, StoreError> PersistentStore::cachedStatement(con
         found->second.reset();
         return &found->second;
     }
-    if (m_statements.size() > 64)
-        m_statements.clear(); // predicates vary; keep the cache small
+    // SQL texts come from code (values are bound), so the cache stays small; its entries live as long
+    // as the store, so callers may keep the pointer.
     auto prepared = m_db.prepare(sql);
     if (auto *error = std::get_if<StoreError>(&prepared))
         return *error;
@@ -398,10 +402,9 @@ std::variant<qint64, StoreError> PersistentStore::countRows(const EntityDescript
 }
 
 std::variant<std::optional<PersistentStore::Row>, StoreError> PersistentStore::fetchRow(const EntityDescription &entity,
-                                                                                       qint64 primaryKey)
+                                                                                        qint64 primaryKey)
 {
-    const QString sql =
-        QStringLiteral("SELECT %1 FROM %2 WHERE pk = ?").arg(selectList(entity), quoted(entity.name()));
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE pk = ?").arg(selectList(entity), quoted(entity.name()));
     auto cached = cachedStatement(sql);
     if (auto *error = std::get_if<StoreError>(&cached))
         return *error;
@@ -420,6 +423,76 @@ std::variant<std::optional<PersistentStore::Row>, StoreError> PersistentStore::f
     return std::optional<Row>(std::move(row));
 }
 
+std::variant<BatchDeleteResult, StoreError> PersistentStore::deleteRows(const EntityDescription &entity,
+                                                                        const std::vector<FetchPredicate> &predicates,
+                                                                        const QString &returnedKey)
+{
+    if (auto error = checkKeys(entity, predicates, {}))
+        return *error;
+    const int returned = returnedKey.isEmpty() ? -1 : entity.indexOf(returnedKey);
+    if (!returnedKey.isEmpty() && returned < 0)
+        return StoreError{0, QStringLiteral("%1 has no attribute \"%2\"").arg(entity.name(), returnedKey), {}};
+    QString sql = QStringLiteral("DELETE FROM %1").arg(quoted(entity.name())) + whereClause(entity, predicates) +
+                  QStringLiteral(" RETURNING pk");
+    if (returned >= 0)
+        sql += QStringLiteral(", ") + quoted(entity.attribute(returned).name);
+    auto prepared = m_db.prepare(sql);
+    if (auto *error = std::get_if<StoreError>(&prepared))
+        return *error;
+    auto &statement = std::get<SqliteStatement>(prepared);
+    bindPredicates(statement, entity, predicates);
+
+    if (auto error = m_db.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return *error;
+    BatchDeleteResult result;
+    for (;;) {
+        const auto step = statement.step();
+        if (step == SqliteStatement::StepResult::done)
+            break;
+        if (step == SqliteStatement::StepResult::error) {
+            StoreError error = stepError(statement, QStringLiteral("delete ") + entity.name());
+            statement.reset();
+            m_db.exec(QStringLiteral("ROLLBACK"));
+            return error;
+        }
+        result.primaryKeys.push_back(statement.int64(0));
+        if (returned >= 0)
+            result.returnedValues << statement.text(1);
+    }
+    statement.reset();
+    if (auto error = m_db.exec(QStringLiteral("COMMIT"))) {
+        m_db.exec(QStringLiteral("ROLLBACK"));
+        return *error;
+    }
+    return result;
+}
+
+std::variant<QSet<QString>, StoreError> PersistentStore::valuesInUse(const EntityDescription &entity,
+                                                                     const QString &key, const QStringList &values)
+{
+    const int index = entity.indexOf(key);
+    if (index < 0)
+        return StoreError{0, QStringLiteral("%1 has no attribute \"%2\"").arg(entity.name(), key), {}};
+    const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1")
+                            .arg(quoted(entity.name()), quoted(entity.attribute(index).name));
+    auto cached = cachedStatement(sql);
+    if (auto *error = std::get_if<StoreError>(&cached))
+        return *error;
+    SqliteStatement &statement = *std::get<SqliteStatement *>(cached);
+    QSet<QString> inUse;
+    for (const QString &value : values) {
+        statement.reset();
+        bindValue(statement, 1, entity.attribute(index).type, value);
+        const auto result = statement.step();
+        if (result == SqliteStatement::StepResult::error)
+            return stepError(statement, QStringLiteral("look up ") + entity.name());
+        if (result == SqliteStatement::StepResult::row)
+            inUse.insert(value);
+    }
+    statement.reset();
+    return inUse;
+}
+
 std::variant<std::vector<qint64>, StoreError> PersistentStore::commit(const std::vector<ManagedObject *> &inserted,
                                                                       const std::vector<ManagedObject *> &updated,
                                                                       const std::vector<ManagedObject *> &deleted)
@@ -433,66 +506,77 @@ std::variant<std::vector<qint64>, StoreError> PersistentStore::commit(const std:
 
     std::vector<qint64> newKeys;
     newKeys.reserve(inserted.size());
+    std::map<const EntityDescription *, SqliteStatement *> inserts;
+    std::map<const EntityDescription *, SqliteStatement *> deletes;
+    std::map<std::pair<const EntityDescription *, std::uint64_t>, SqliteStatement *> updates;
+
     for (auto *object : inserted) {
         const auto &entity = object->entity();
-        QStringList columns;
-        QStringList marks;
-        for (const auto &attribute : entity.attributes()) {
-            columns << quoted(attribute.name);
-            marks << QStringLiteral("?");
+        SqliteStatement *&statement = inserts[&entity];
+        if (!statement) {
+            QStringList columns;
+            QStringList marks;
+            for (const auto &attribute : entity.attributes()) {
+                columns << quoted(attribute.name);
+                marks << QStringLiteral("?");
+            }
+            auto cached = cachedStatement(
+                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(quoted(entity.name()), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+            if (auto *error = std::get_if<StoreError>(&cached))
+                return fail(*error);
+            statement = std::get<SqliteStatement *>(cached);
         }
-        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                .arg(quoted(entity.name()), columns.join(QStringLiteral(", ")),
-                                     marks.join(QStringLiteral(", ")));
-        auto cached = cachedStatement(sql);
-        if (auto *error = std::get_if<StoreError>(&cached))
-            return fail(*error);
-        SqliteStatement &statement = *std::get<SqliteStatement *>(cached);
+        statement->reset();
         for (int i = 0; i < entity.attributeCount(); ++i)
-            bindValue(statement, i + 1, entity.attribute(i).type, object->value(i));
-        if (statement.step() != SqliteStatement::StepResult::done)
-            return fail(stepError(statement, QStringLiteral("insert ") + entity.name()));
+            bindValue(*statement, i + 1, entity.attribute(i).type, object->value(i));
+        if (statement->step() != SqliteStatement::StepResult::done)
+            return fail(stepError(*statement, QStringLiteral("insert ") + entity.name()));
         newKeys.push_back(m_db.lastInsertRowId());
-        statement.reset();
     }
 
     for (auto *object : updated) {
         const auto &entity = object->entity();
-        QStringList assignments;
-        std::vector<int> changed;
-        for (int i = 0; i < entity.attributeCount(); ++i) {
-            if (object->m_changedMask & (std::uint64_t(1) << i)) {
-                assignments << quoted(entity.attribute(i).name) + QStringLiteral(" = ?");
-                changed.push_back(i);
-            }
-        }
-        if (changed.empty())
+        const std::uint64_t mask = object->m_changedMask;
+        if (mask == 0)
             continue;
-        const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE pk = ?")
-                                .arg(quoted(entity.name()), assignments.join(QStringLiteral(", ")));
-        auto cached = cachedStatement(sql);
-        if (auto *error = std::get_if<StoreError>(&cached))
-            return fail(*error);
-        SqliteStatement &statement = *std::get<SqliteStatement *>(cached);
+        SqliteStatement *&statement = updates[{&entity, mask}];
+        if (!statement) {
+            QStringList assignments;
+            for (int i = 0; i < entity.attributeCount(); ++i) {
+                if (mask & (std::uint64_t(1) << i))
+                    assignments << quoted(entity.attribute(i).name) + QStringLiteral(" = ?");
+            }
+            auto cached = cachedStatement(QStringLiteral("UPDATE %1 SET %2 WHERE pk = ?")
+                                              .arg(quoted(entity.name()), assignments.join(QStringLiteral(", "))));
+            if (auto *error = std::get_if<StoreError>(&cached))
+                return fail(*error);
+            statement = std::get<SqliteStatement *>(cached);
+        }
+        statement->reset();
         int index = 1;
-        for (int i : changed)
-            bindValue(statement, index++, entity.attribute(i).type, object->value(i));
-        statement.bindInt64(index, object->m_primaryKey);
-        if (statement.step() != SqliteStatement::StepResult::done)
-            return fail(stepError(statement, QStringLiteral("update ") + entity.name()));
-        statement.reset();
+        for (int i = 0; i < entity.attributeCount(); ++i) {
+            if (mask & (std::uint64_t(1) << i))
+                bindValue(*statement, index++, entity.attribute(i).type, object->value(i));
+        }
+        statement->bindInt64(index, object->m_primaryKey);
+        if (statement->step() != SqliteStatement::StepResult::done)
+            return fail(stepError(*statement, QStringLiteral("update ") + entity.name()));
     }
 
     for (auto *object : deleted) {
-        const QString sql = QStringLiteral("DELETE FROM %1 WHERE pk = ?").arg(quoted(object->entity().name()));
-        auto cached = cachedStatement(sql);
-        if (auto *error = std::get_if<StoreError>(&cached))
-            return fail(*error);
-        SqliteStatement &statement = *std::get<SqliteStatement *>(cached);
-        statement.bindInt64(1, object->m_primaryKey);
-        if (statement.step() != SqliteStatement::StepResult::done)
-            return fail(stepError(statement, QStringLiteral("delete ") + object->entity().name()));
-        statement.reset();
+        const auto &entity = object->entity();
+        SqliteStatement *&statement = deletes[&entity];
+        if (!statement) {
+            auto cached = cachedStatement(QStringLiteral("DELETE FROM %1 WHERE pk = ?").arg(quoted(entity.name())));
+            if (auto *error = std::get_if<StoreError>(&cached))
+                return fail(*error);
+            statement = std::get<SqliteStatement *>(cached);
+        }
+        statement->reset();
+        statement->bindInt64(1, object->m_primaryKey);
+        if (statement->step() != SqliteStatement::StepResult::done)
+            return fail(stepError(*statement, QStringLiteral("delete ") + entity.name()));
     }
 
     if (auto error = m_db.exec(QStringLiteral("COMMIT")))
@@ -516,33 +600,22 @@ std::vector<ManagedObjectContext *> PersistentStore::contexts()
 
 void PersistentStore::bindValue(SqliteStatement &statement, int index, AttributeType type, const QVariant &value)
 {
-    if (value.isNull()) {
+    const QVariant stored = AttributeValues::stored(type, value);
+    if (stored.isNull()) {
         statement.bindNull(index);
         return;
     }
     switch (type) {
-    case AttributeType::uuid: {
-        const QUuid uuid = value.typeId() == QMetaType::QUuid ? value.toUuid() : QUuid::fromString(value.toString());
-        statement.bindText(index, uuid.toString(QUuid::WithoutBraces).toUpper());
-        return;
-    }
     case AttributeType::int16:
-        statement.bindInt64(index, qint16(value.toInt()));
-        return;
     case AttributeType::boolean:
-        statement.bindInt64(index, value.toBool() ? 1 : 0);
-        return;
-    case AttributeType::text:
-        statement.bindText(index, value.toString());
-        return;
     case AttributeType::date:
-        statement.bindInt64(index, value.toDateTime().toMSecsSinceEpoch());
+        statement.bindInt64(index, stored.toLongLong());
         return;
-    case AttributeType::url: {
-        const QUrl url = value.typeId() == QMetaType::QUrl ? value.toUrl() : QUrl(value.toString());
-        statement.bindText(index, url.toString(QUrl::FullyEncoded));
+    case AttributeType::uuid:
+    case AttributeType::text:
+    case AttributeType::url:
+        statement.bindText(index, stored.toString());
         return;
-    }
     }
 }
 
@@ -551,22 +624,16 @@ QVariant PersistentStore::readValue(const SqliteStatement &statement, int column
     if (statement.isNull(column))
         return {};
     switch (type) {
-    case AttributeType::uuid: {
-        const QUuid uuid = QUuid::fromString(statement.text(column));
-        return uuid.isNull() ? QVariant() : QVariant(uuid); // an unreadable identifier counts as absent
-    }
     case AttributeType::int16:
         return int(qint16(statement.int64(column)));
     case AttributeType::boolean:
         return statement.int64(column) != 0;
-    case AttributeType::text:
-        return statement.text(column);
     case AttributeType::date:
-        return QDateTime::fromMSecsSinceEpoch(statement.int64(column));
-    case AttributeType::url: {
-        const QUrl url(statement.text(column), QUrl::StrictMode);
-        return url.isValid() ? QVariant(url) : QVariant();
-    }
+        return statement.int64(column);
+    case AttributeType::uuid:
+    case AttributeType::text:
+    case AttributeType::url:
+        return statement.text(column);
     }
     return {};
 }

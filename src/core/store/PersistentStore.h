@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/store/AttributeDescription.h"
+#include "core/store/BatchDeleteResult.h"
 #include "core/store/FetchPredicate.h"
 #include "core/store/SortDescriptor.h"
 #include "core/store/SqliteDatabase.h"
 #include "core/store/StoreError.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -24,8 +26,7 @@ class ManagedObjectContext;
 // plus the row number "pk"), schema version in PRAGMA user_version. Every value is a bound
 // parameter; attribute names in requests are checked against the entity before they reach SQL.
 // Used on the thread that opened it.
-class PersistentStore
-{
+class PersistentStore {
 public:
     static constexpr int kSchemaVersion = 1;
     static inline const QString kInMemoryPath = QStringLiteral(":memory:");
@@ -65,11 +66,18 @@ public:
 
     std::variant<std::vector<Row>, StoreError> fetchRows(const EntityDescription &entity,
                                                          const std::vector<FetchPredicate> &predicates,
-                                                         const std::vector<SortDescriptor> &sortDescriptors,
-                                                         int limit);
+                                                         const std::vector<SortDescriptor> &sortDescriptors, int limit);
     std::variant<qint64, StoreError> countRows(const EntityDescription &entity,
                                                const std::vector<FetchPredicate> &predicates);
     std::variant<std::optional<Row>, StoreError> fetchRow(const EntityDescription &entity, qint64 primaryKey);
+    // Deletes every matching row in one transaction, returning their numbers and, when
+    // `returnedKey` names an attribute, its stored values (null values as empty texts).
+    std::variant<BatchDeleteResult, StoreError> deleteRows(const EntityDescription &entity,
+                                                           const std::vector<FetchPredicate> &predicates,
+                                                           const QString &returnedKey);
+    // Which of the given values (stored form) some row still holds in the attribute `key`.
+    std::variant<QSet<QString>, StoreError> valuesInUse(const EntityDescription &entity, const QString &key,
+                                                        const QStringList &values);
 
     // Writes all changes in one transaction; nothing is written when any step fails. Returns the
     // row numbers of the inserted objects, in order.

@@ -38,8 +38,8 @@ std::variant<SqliteStatement, StoreError> SqliteDatabase::prepare(const QString 
 {
     sqlite3_stmt *stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v3(m_db.get(), utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
-                                      &stmt, nullptr);
+    const int rc =
+        sqlite3_prepare_v3(m_db.get(), utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
     SqliteStatement statement(m_db.get(), stmt);
     if (rc != SQLITE_OK)
         return lastError(QStringLiteral("prepare"));

@@ -12,8 +12,7 @@
 struct sqlite3;
 
 // Owns one SQLite connection (closed on destruction). Used on one thread at a time.
-class SqliteDatabase
-{
+class SqliteDatabase {
 public:
     // Opens (creating when missing) the database file at `path`; ":memory:" gives a private
     // in-memory database.

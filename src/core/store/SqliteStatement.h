@@ -10,8 +10,7 @@ struct sqlite3_stmt;
 
 // Owns one prepared statement (finalised on destruction). Values are always bound, never spliced
 // into the SQL text. Indices of bind() start at 1, of the column readers at 0.
-class SqliteStatement
-{
+class SqliteStatement {
 public:
     enum class StepResult { row, done, error };
 

@@ -4,8 +4,7 @@
 #include "core/store/ManagedObject.h"
 
 // One text substitution applied before text is inserted.
-class Substitution : public ManagedObject
-{
+class Substitution : public ManagedObject {
 public:
     enum Attribute { kInput, kOutput, kTimestamp, kIsBlankNew };
 

@@ -5,8 +5,7 @@
 
 // One configured shortcut. A new row binds no key (`modifierEventKeyCode` -1) and no mouse button
 // (`mouseEventMouseButton` -1), sorts at `order` 0 and records while held (`hold` true).
-class UserShortcut : public ManagedObject
-{
+class UserShortcut : public ManagedObject {
 public:
     enum Attribute {
         kUuid,

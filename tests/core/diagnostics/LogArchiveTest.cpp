@@ -1,5 +1,5 @@
-#include "core/diagnostics/FileManager.h"
 #include "core/diagnostics/LogArchive.h"
+#include "core/diagnostics/FileManager.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -61,8 +61,12 @@ struct Archive {
                                          {QString(), QStringLiteral("/usr/bin/nameless"), 9}};
         };
         archive.systemDetails = [] {
-            return SystemDetails{QStringLiteral("Debian GNU/Linux 12 (bookworm), kernel 6.1.0"), QStringLiteral("box"),
-                                 17'179'869'184ull, 8, 6, QStringLiteral("x86_64")};
+            return SystemDetails{QStringLiteral("Debian GNU/Linux 12 (bookworm), kernel 6.1.0"),
+                                 QStringLiteral("box"),
+                                 17'179'869'184ull,
+                                 8,
+                                 6,
+                                 QStringLiteral("x86_64")};
         };
     }
 };
@@ -96,12 +100,9 @@ TEST(LogArchive, CharacterCuttingKeepsClustersWhole)
 {
     const QString family = QStringLiteral("👩‍👩‍👧");
     const std::tuple<QString, int, QString> cases[] = {
-        {QStringLiteral("abc"), 2, QStringLiteral("bc")},
-        {QStringLiteral("abc"), 0, QString()},
-        {QStringLiteral("abc"), 10, QStringLiteral("abc")},
-        {QStringLiteral("ae\u0301"), 1, QStringLiteral("e\u0301")},
-        {QStringLiteral("x") + family, 1, family},
-        {QString(), 3, QString()},
+        {QStringLiteral("abc"), 2, QStringLiteral("bc")},   {QStringLiteral("abc"), 0, QString()},
+        {QStringLiteral("abc"), 10, QStringLiteral("abc")}, {QStringLiteral("ae\u0301"), 1, QStringLiteral("e\u0301")},
+        {QStringLiteral("x") + family, 1, family},          {QString(), 3, QString()},
     };
     for (const auto &[text, count, expected] : cases)
         EXPECT_EQ(LogArchive::lastCharacters(text, count), expected) << text.toStdString() << " " << count;
@@ -183,7 +184,8 @@ TEST(FileManager, Sha256SizeAndZipErrors)
     EXPECT_EQ(failed->code, 1);
     EXPECT_EQ(failed->localizedDescription, QStringLiteral("Zipping failed."));
     // A folder that does not exist is the listing's own error.
-    const auto missing = FileManager::zipFolder(dir.filePath(QStringLiteral("nope")), dir.filePath(QStringLiteral("y.zip")));
+    const auto missing =
+        FileManager::zipFolder(dir.filePath(QStringLiteral("nope")), dir.filePath(QStringLiteral("y.zip")));
     ASSERT_TRUE(missing);
     EXPECT_NE(missing->domain, QStringLiteral("ZipError"));
 

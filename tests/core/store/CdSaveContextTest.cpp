@@ -33,7 +33,8 @@ TEST(CdSaveContext, OneInvalidObjectAbortsTheWholeSaveAndEveryFailureIsLogged)
     EXPECT_FALSE(AppHelpers::cdSaveContext(&context, QStringLiteral("test()")));
     AppHelpers::setUpdateCachedUserShortcutsHook({});
     EXPECT_EQ(log.count(QStringLiteral("cdSaveContext() - caller: test() - validation error for object ")), 2);
-    EXPECT_TRUE(log.contains(QStringLiteral("cdSaveContext() - caller: test() - aborting save due to validation errors")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("cdSaveContext() - caller: test() - aborting save due to validation errors")));
     EXPECT_EQ(refreshed, 0);
     EXPECT_TRUE(context.hasChanges());
     EXPECT_EQ(std::get<qint64>(store.persistence->store().countRows(LogEntry::entityDescription(), {})), 0);
@@ -43,9 +44,8 @@ TEST(CdSaveContext, EverySuccessfulSaveRefreshesTheCachedShortcuts)
 {
     TemporaryStore store;
     std::vector<std::shared_ptr<UserShortcut>> cached;
-    AppHelpers::setUpdateCachedUserShortcutsHook([&] {
-        cached = std::get<std::vector<std::shared_ptr<UserShortcut>>>(store.context().fetch<UserShortcut>());
-    });
+    AppHelpers::setUpdateCachedUserShortcutsHook(
+        [&] { cached = std::get<std::vector<std::shared_ptr<UserShortcut>>>(store.context().fetch<UserShortcut>()); });
     store.context().insertNewObject<UserShortcut>()->setShortcutString(QStringLiteral("A"));
     EXPECT_TRUE(AppHelpers::cdSaveContext(&store.context(), QStringLiteral("test()")));
     EXPECT_EQ(cached.size(), 1u);
@@ -75,7 +75,8 @@ TEST(CdSaveContext, AStoreThatRefusesTheSaveIsReportedAndTheChangesStay)
     LogTail log;
     EXPECT_FALSE(AppHelpers::cdSaveContext(&context, QStringLiteral("test()")));
     EXPECT_TRUE(log.contains(QStringLiteral("cdSaveContext() - caller: test() - save failed with NSError: ")));
-    EXPECT_TRUE(log.contains(QStringLiteral("cdSaveContext() - caller: test() - attempting recovery by refreshing objects")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("cdSaveContext() - caller: test() - attempting recovery by refreshing objects")));
     EXPECT_TRUE(context.hasChanges());
     ASSERT_FALSE(locker.exec(QStringLiteral("ROLLBACK")));
     EXPECT_TRUE(AppHelpers::cdSaveContext(&context, QStringLiteral("test()")));
@@ -88,9 +89,8 @@ TEST(CdSaveContext, FromAnotherThreadTheBodyRunsOnTheContextsThread)
     QThread *bodyThread = nullptr;
     AppHelpers::setUpdateCachedUserShortcutsHook([&] { bodyThread = QThread::currentThread(); });
     bool saved = false;
-    std::unique_ptr<QThread> worker(QThread::create([&] {
-        saved = AppHelpers::cdSaveContext(&store.context(), QStringLiteral("worker()"));
-    }));
+    std::unique_ptr<QThread> worker(
+        QThread::create([&] { saved = AppHelpers::cdSaveContext(&store.context(), QStringLiteral("worker()")); }));
     worker->start();
     while (!worker->isFinished())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -59,7 +59,8 @@ TEST(DefaultShortcutSet, AnEmptyStoreGetsTheThirteenRowsInTableOrder)
         EXPECT_TRUE(row.hold());
         EXPECT_FALSE(row.inputLanguageCode().has_value());
     }
-    EXPECT_EQ(id("addEmoji"), QString::fromLatin1(QCryptographicHash::hash("addEmoji", QCryptographicHash::Md5).toHex()));
+    EXPECT_EQ(id("addEmoji"),
+              QString::fromLatin1(QCryptographicHash::hash("addEmoji", QCryptographicHash::Md5).toHex()));
     EXPECT_EQ(id("addEmoji").size(), 32);
 }
 

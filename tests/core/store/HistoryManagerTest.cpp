@@ -35,9 +35,16 @@ Entries storedEntries(ManagedObjectContext &context)
 TEST(HistoryManager, DurationTexts)
 {
     const std::pair<double, const char *> cases[] = {
-        {0, "0:00"},         {59.9, "0:59"},     {75, "1:15"},         {3599.99, "59:59"},
-        {3600, "1:00:00"},   {3725, "1:02:05"},  {36000, "10:00:00"},  {-5, "0:00"},
-        {std::numeric_limits<double>::quiet_NaN(), "0:00"},           {std::numeric_limits<double>::infinity(), "0:00"},
+        {0, "0:00"},
+        {59.9, "0:59"},
+        {75, "1:15"},
+        {3599.99, "59:59"},
+        {3600, "1:00:00"},
+        {3725, "1:02:05"},
+        {36000, "10:00:00"},
+        {-5, "0:00"},
+        {std::numeric_limits<double>::quiet_NaN(), "0:00"},
+        {std::numeric_limits<double>::infinity(), "0:00"},
     };
     for (const auto &[seconds, text] : cases)
         EXPECT_EQ(HistoryManager::durationString(seconds), QLatin1String(text)) << seconds;
@@ -70,7 +77,8 @@ TEST(HistoryManager, AnEntryWithARealRecordingShowsItsDuration)
 
     const QString id = requestID.toString(QUuid::WithoutBraces).toUpper();
     EXPECT_TRUE(log.contains(QStringLiteral("[INFO]: log() - creating LogEntry with level: 4, message: <privatized>, "
-                                            "requestID: ") + id));
+                                            "requestID: ") +
+                             id));
     EXPECT_TRUE(log.contains(QStringLiteral("[DEBUG]: log() - logEntry.fileDurationString: 1:05")));
     EXPECT_FALSE(log.contains(QStringLiteral("Hello there")));
 }
@@ -91,7 +99,8 @@ TEST(HistoryManager, BrokenRecordingsCountAsNoDuration)
     EXPECT_EQ(HistoryManager::durationString(QUrl::fromLocalFile(whole)), QStringLiteral("0:03"));
     for (const QString &path : {half, text, dir.filePath(QStringLiteral("missing.caf"))}) {
         LogTail log;
-        EXPECT_EQ(HistoryManager::durationString(QUrl::fromLocalFile(path)), QStringLiteral("0:00")) << path.toStdString();
+        EXPECT_EQ(HistoryManager::durationString(QUrl::fromLocalFile(path)), QStringLiteral("0:00"))
+            << path.toStdString();
         EXPECT_TRUE(log.contains(QFileInfo(path).fileName())) << log.text().toStdString();
     }
 }

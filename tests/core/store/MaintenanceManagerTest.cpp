@@ -110,6 +110,28 @@ TEST(MaintenanceManager, CleanupRemovesOldEntriesAndTheirUnusedRecordings)
     EXPECT_TRUE(log.contains(QStringLiteral("not in the recordings folder")));
 }
 
+TEST(MaintenanceManager, ACleanupTheStoreRefusesRemovesNoFile)
+{
+    History history;
+    const QString old = history.file(QStringLiteral("old.caf"));
+    history.entry(QStringLiteral("old"), 48, old);
+    ASSERT_FALSE(history.store.context().save());
+    history.maintenance.setHistoryRetentionDays(1);
+    auto other = SqliteDatabase::open(history.store.path);
+    auto &locker = std::get<SqliteDatabase>(other);
+    ASSERT_FALSE(locker.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    LogTail log;
+    history.maintenance.historyCleanup();
+    EXPECT_TRUE(log.contains(QStringLiteral("[ERROR]: historyCleanup() - could not delete the expired entries, no file "
+                                            "was removed: ")));
+    ASSERT_FALSE(locker.exec(QStringLiteral("ROLLBACK")));
+    EXPECT_TRUE(QFileInfo::exists(old));
+    EXPECT_EQ(history.storedMessages(), QStringList{"old"});
+    history.maintenance.historyCleanup();
+    EXPECT_FALSE(QFileInfo::exists(old));
+    EXPECT_TRUE(history.storedMessages().isEmpty());
+}
+
 TEST(MaintenanceManager, NothingOldEnoughMeansNoSave)
 {
     History history;

@@ -178,6 +178,31 @@ TEST(ManagedObjectContext, SavesOfABackgroundContextReachTheViewContext)
     EXPECT_TRUE(rows[0]->isBlankNew());
 }
 
+TEST(ManagedObjectContext, BatchDeleteRemovesRowsWithoutLoadingThemAndEveryContextForgetsThem)
+{
+    TemporaryStore store;
+    auto &view = store.context();
+    auto keep = addSubstitution(view, QStringLiteral("keep"));
+    auto drop = addSubstitution(view, QStringLiteral("drop"));
+    drop->setOutput(QStringLiteral("out"));
+    ASSERT_FALSE(view.save());
+    drop->setIsBlankNew(true); // unsaved change on a row that goes
+    view.deleteObject(*keep);  // and a pending delete that stays pending
+
+    auto background = store.persistence->newBackgroundContext();
+    FetchRequest request = Substitution::fetchRequest();
+    request.predicates = {FetchPredicate::equal(QStringLiteral("input"), QStringLiteral("drop"))};
+    auto result = background->executeBatchDelete(request, QStringLiteral("output"));
+    ASSERT_TRUE(std::holds_alternative<BatchDeleteResult>(result));
+    EXPECT_EQ(std::get<BatchDeleteResult>(result).primaryKeys.size(), 1u);
+    EXPECT_EQ(std::get<BatchDeleteResult>(result).returnedValues, QStringList{"out"});
+    EXPECT_TRUE(drop->isDeleted());
+    EXPECT_EQ(drop->managedObjectContext(), nullptr);
+    EXPECT_TRUE(view.hasChanges()); // the delete of "keep"
+    ASSERT_FALSE(view.save());
+    EXPECT_TRUE(fetchSubstitutions(view).empty());
+}
+
 TEST(ManagedObjectContext, AFailedSaveWritesNothingKeepsTheChangesAndSkipsAfterSaveWork)
 {
     TemporaryStore store;

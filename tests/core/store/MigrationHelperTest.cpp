@@ -25,8 +25,8 @@ std::shared_ptr<UserShortcut> addShortcut(ManagedObjectContext &context, std::op
 
 TEST(MigrationHelper, BuildNumbersAreWholeDecimalNumbersElseZero)
 {
-    const std::pair<const char *, int> cases[] = {{"216", 216}, {"+7", 7},   {"-3", -3},  {"", 0},
-                                                  {"1.2", 0},   {"12a", 0},  {" 12", 0},  {"99999999999", 0}};
+    const std::pair<const char *, int> cases[] = {{"216", 216}, {"+7", 7},  {"-3", -3}, {"", 0},
+                                                  {"1.2", 0},   {"12a", 0}, {" 12", 0}, {"99999999999", 0}};
     for (const auto &[text, number] : cases)
         EXPECT_EQ(MigrationHelper::buildNumberFrom(QString::fromLatin1(text)), number) << text;
 }
@@ -65,13 +65,13 @@ TEST(MigrationHelper, RunsOncePerBuildAndOnlyForDataOfOldBuilds)
         int storedAfter;
     };
     const Case cases[] = {
-        {std::nullopt, "1", true, 1},   // fresh installation
-        {std::nullopt, "x1", true, 0},  // unreadable build counts as 0
-        {215, "230", true, 230},        // data of an old build
-        {216, "230", false, 230},       // already migrated
-        {1, "1", false, 1},             // this build migrated at an earlier start
-        {1, "2", true, 2},              // a newer build of the old series
-        {230, "200", false, 200},       // an older build runs
+        {std::nullopt, "1", true, 1},  // fresh installation
+        {std::nullopt, "x1", true, 0}, // unreadable build counts as 0
+        {215, "230", true, 230},       // data of an old build
+        {216, "230", false, 230},      // already migrated
+        {1, "1", false, 1},            // this build migrated at an earlier start
+        {1, "2", true, 2},             // a newer build of the old series
+        {230, "200", false, 200},      // an older build runs
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.runningBuild);
@@ -82,8 +82,8 @@ TEST(MigrationHelper, RunsOncePerBuildAndOnlyForDataOfOldBuilds)
         auto row = addShortcut(store.context(), QStringLiteral("fr"), QStringLiteral("none"));
         ASSERT_FALSE(store.context().save());
         LogTail log;
-        EXPECT_TRUE(MigrationHelper::checkAndMigrate(store.context(), settings.defaults,
-                                                     QString::fromLatin1(c.runningBuild)));
+        EXPECT_TRUE(
+            MigrationHelper::checkAndMigrate(store.context(), settings.defaults, QString::fromLatin1(c.runningBuild)));
         EXPECT_EQ(row->intelligenceActionCategoryRawValue(),
                   c.migrates ? QStringLiteral("translation") : QStringLiteral("none"));
         EXPECT_EQ(log.contains(QStringLiteral("checkAndMigrate() - no migration needed this time")), !c.migrates);
@@ -102,7 +102,8 @@ TEST(MigrationHelper, AMigrationWhoseSaveFailsIsNotMarkedDone)
     LogTail log;
     EXPECT_TRUE(MigrationHelper::checkAndMigrate(store.context(), settings.defaults, QStringLiteral("230")));
     EXPECT_FALSE(settings.defaults.contains(QStringLiteral("lastKnownBuild")));
-    EXPECT_TRUE(log.contains(QStringLiteral("checkAndMigrate() - migration not saved, it runs again at the next start")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("checkAndMigrate() - migration not saved, it runs again at the next start")));
 
     row->setMouseEventMouseButton(-1);
     store.context().rollback();

@@ -9,8 +9,8 @@ TEST(PersistenceController, StartUpGivesEveryShortcutWithoutIdentifierANewOne)
         store.context().insertNewObject<UserShortcut>()->setUuid(i == 0 ? std::optional(QUuid::createUuid())
                                                                         : std::nullopt);
     ASSERT_FALSE(store.context().save());
-    const auto keptUuid = std::get<std::vector<std::shared_ptr<UserShortcut>>>(store.context().fetch<UserShortcut>())[0]
-                              ->uuid();
+    const auto keptUuid =
+        std::get<std::vector<std::shared_ptr<UserShortcut>>>(store.context().fetch<UserShortcut>())[0]->uuid();
 
     LogTail log;
     store.reopen();

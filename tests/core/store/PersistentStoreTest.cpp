@@ -74,7 +74,8 @@ TEST(PersistentStore, ValuesOfEveryTypeRoundTripThroughTheFile)
         ASSERT_FALSE(store.context().save());
     }
     store.reopen();
-    auto presets = std::get<std::vector<std::shared_ptr<IntelligencePreset>>>(store.context().fetch<IntelligencePreset>());
+    auto presets =
+        std::get<std::vector<std::shared_ptr<IntelligencePreset>>>(store.context().fetch<IntelligencePreset>());
     ASSERT_EQ(presets.size(), 1u);
     EXPECT_EQ(presets[0]->uuid(), uuid);
     EXPECT_EQ(presets[0]->order(), -32768);
@@ -118,9 +119,7 @@ struct DamagedFile {
     void (*damage)(const QString &path);
 };
 
-class DamagedStoreFile : public ::testing::TestWithParam<DamagedFile>
-{
-};
+class DamagedStoreFile : public ::testing::TestWithParam<DamagedFile> {};
 
 TEST_P(DamagedStoreFile, IsMovedAsideAndAFreshStoreStartsWithOneNotice)
 {
@@ -168,32 +167,31 @@ TEST_P(DamagedStoreFile, IsMovedAsideAndAFreshStoreStartsWithOneNotice)
     EXPECT_TRUE(log.contains(QStringLiteral("PersistenceController.init() - Unresolved error ")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, DamagedStoreFile,
-    ::testing::Values(DamagedFile{"TruncatedToHalf",
-                                  [](const QString &path) {
-                                      QFile f(path);
-                                      f.resize(f.size() / 2);
-                                  }},
-                      DamagedFile{"ShorterThanHeader",
-                                  [](const QString &path) {
-                                      QFile f(path);
-                                      f.resize(50);
-                                  }},
-                      DamagedFile{"TextFile",
-                                  [](const QString &path) {
-                                      QFile f(path);
-                                      f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-                                      f.write("this is not a database\n");
-                                  }},
-                      DamagedFile{"SchemaPageZeroed",
-                                  [](const QString &path) {
-                                      QFile f(path);
-                                      f.open(QIODevice::ReadWrite);
-                                      f.seek(100);
-                                      f.write(QByteArray(3996, '\xff'));
-                                  }}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, DamagedStoreFile,
+                         ::testing::Values(DamagedFile{"TruncatedToHalf",
+                                                       [](const QString &path) {
+                                                           QFile f(path);
+                                                           f.resize(f.size() / 2);
+                                                       }},
+                                           DamagedFile{"ShorterThanHeader",
+                                                       [](const QString &path) {
+                                                           QFile f(path);
+                                                           f.resize(50);
+                                                       }},
+                                           DamagedFile{"TextFile",
+                                                       [](const QString &path) {
+                                                           QFile f(path);
+                                                           f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+                                                           f.write("this is not a database\n");
+                                                       }},
+                                           DamagedFile{"SchemaPageZeroed",
+                                                       [](const QString &path) {
+                                                           QFile f(path);
+                                                           f.open(QIODevice::ReadWrite);
+                                                           f.seek(100);
+                                                           f.write(QByteArray(3996, '\xff'));
+                                                       }}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PersistentStore, AnEmptyFileIsAFreshStoreNotADamagedOne)
 {
@@ -231,7 +229,9 @@ TEST(PersistentStore, ANoticeRaisedBeforeTheHandlerExistsIsDeliveredOnceWhenItIs
     f.open(QIODevice::WriteOnly);
     f.write(QByteArray(4096, 'z'));
     f.close();
-    { PersistenceController persistence(path); }
+    {
+        PersistenceController persistence(path);
+    }
     QStringList notices;
     PersistenceController::setStoreProblemHandler([&](const QString &message) { notices << message; });
     PersistenceController::setStoreProblemHandler([&](const QString &message) { notices << message; });
@@ -267,5 +267,6 @@ TEST(PersistentStore, DamageFoundWhileRunningIsCheckedInFullAtTheNextStart)
     PersistenceController::setStoreProblemHandler([](const QString &) {});
     PersistenceController::setStoreProblemHandler({});
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("Persistence.sqlite.corrupt-*")}).size(), 1);
-    EXPECT_TRUE(std::holds_alternative<std::vector<std::shared_ptr<LogEntry>>>(persistence.viewContext().fetch<LogEntry>()));
+    EXPECT_TRUE(
+        std::holds_alternative<std::vector<std::shared_ptr<LogEntry>>>(persistence.viewContext().fetch<LogEntry>()));
 }

@@ -14,8 +14,7 @@
 #include <memory>
 
 // What the application log received since construction.
-class LogTail
-{
+class LogTail {
 public:
     LogTail()
     {
