@@ -680,7 +680,8 @@ void AppDelegate::windowAccessor(MainWindow *window)
 void AppDelegate::showMainWindow(ContentViewTab tab)
 {
     AppState::shared().setSelectedContentViewTab(tab);
-    // The history list scrolls to its top when it is opened (its owner connects here).
+    if (tab == ContentViewTab::history)
+        emit historyScrollToTopRequested();
     restoreAndShowWindow(m_mainWindow.get());
 }
 

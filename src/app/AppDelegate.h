@@ -148,6 +148,8 @@ public:
 signals:
     void appStatusChanged(AppActivity status);
     void mainWindowShown();
+    // "ODLScrollHistoryToTop": the history tab is being opened; the history list scrolls to its top.
+    void historyScrollToTopRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

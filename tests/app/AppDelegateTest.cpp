@@ -184,6 +184,17 @@ TEST_F(AppDelegateTest, ReopenShowsTheMainWindowOnTheSelectedTab)
 TEST_F(AppDelegateTest, ShowMainWindowMovesTheSidebarAndTheMirror)
 {
     launched();
+    QSignalSpy scrollToTop(delegate.get(), &AppDelegate::historyScrollToTopRequested);
+    QSignalSpy shown(delegate.get(), &AppDelegate::mainWindowShown);
+    QList<int> order;
+    QObject::connect(delegate.get(), &AppDelegate::historyScrollToTopRequested, [&] { order.append(1); });
+    QObject::connect(delegate.get(), &AppDelegate::mainWindowShown, [&] { order.append(2); });
+    delegate->showMainWindow(ContentViewTab::history);
+    EXPECT_EQ(order, (QList<int>{1, 2})); // the history list hears it before the window comes forward
+    delegate->showMainWindow(ContentViewTab::settings);
+    EXPECT_EQ(scrollToTop.count(), 1);
+    EXPECT_EQ(shown.count(), 2);
+
     for (const ContentViewTab tab : {ContentViewTab::ai, ContentViewTab::files, ContentViewTab::main}) {
         delegate->showMainWindow(tab);
         EXPECT_EQ(AppState::shared().selectedContentViewTab(), tab);

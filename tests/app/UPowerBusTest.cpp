@@ -1,0 +1,93 @@
+#include "platform/dbus/UPowerPowerSources.h"
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A stand-in UPower daemon on the session bus: the daemon's OnBattery and the display device.
+class FakeDaemon : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.UPower")
+    Q_PROPERTY(bool OnBattery READ onBattery)
+
+public:
+    explicit FakeDaemon(QObject *parent) : QDBusAbstractAdaptor(parent) {}
+    bool onBattery() const { return battery; }
+    bool battery = true;
+};
+
+class FakeDevice : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.UPower.Device")
+    Q_PROPERTY(uint Type READ type)
+    Q_PROPERTY(bool IsPresent READ isPresent)
+    Q_PROPERTY(double Percentage READ percentage)
+    Q_PROPERTY(QString Model READ model)
+
+public:
+    explicit FakeDevice(QObject *parent) : QDBusAbstractAdaptor(parent) {}
+    uint type() const { return 2; }
+    bool isPresent() const { return true; }
+    double percentage() const { return level; }
+    QString model() const { return QStringLiteral("Test Battery"); }
+    double level = 61.4;
+};
+
+TEST(UPowerBusTest, ReadsAndFollowsTheDaemonOverTheBus)
+{
+    // The service gets a connection of its own, the reader the shared session connection.
+    QDBusConnection service = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-upower"));
+    QDBusConnection client = QDBusConnection::sessionBus();
+    if (!service.isConnected() || !client.isConnected())
+        GTEST_SKIP() << "no session bus (run through scripts/test.sh)";
+    if (!service.registerService(QLatin1String(UPowerPowerSources::kService)))
+        GTEST_SKIP() << "the UPower name is taken on this bus";
+
+    QObject daemonObject;
+    auto *daemon = new FakeDaemon(&daemonObject); // owned by daemonObject
+    QObject deviceObject;
+    new FakeDevice(&deviceObject); // owned by deviceObject
+    ASSERT_TRUE(service.registerObject(QLatin1String(UPowerPowerSources::kPath), &daemonObject,
+                                       QDBusConnection::ExportAdaptors));
+    ASSERT_TRUE(service.registerObject(QLatin1String(UPowerPowerSources::kDisplayDevicePath), &deviceObject,
+                                       QDBusConnection::ExportAdaptors));
+
+    UPowerPowerSources sources(client);
+    std::optional<PowerSourceDescription> result;
+    bool answered = false;
+    sources.readFirstPowerSource([&](std::optional<PowerSourceDescription> d) {
+        result = d;
+        answered = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->state, QStringLiteral("Battery Power"));
+    EXPECT_EQ(result->name, QStringLiteral("Test Battery"));
+    EXPECT_EQ(result->currentCapacity, 61);
+
+    // A property change announced by the daemon is a power-source change.
+    QSignalSpy changed(&sources, &PowerSources::changed);
+    QTest::qWait(100); // the match rule reaches the bus
+    daemon->battery = false;
+    QDBusMessage signal = QDBusMessage::createSignal(QLatin1String(UPowerPowerSources::kPath),
+                                                     QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                     QStringLiteral("PropertiesChanged"));
+    signal << QStringLiteral("org.freedesktop.UPower") << QVariantMap{{QStringLiteral("OnBattery"), false}}
+           << QStringList();
+    ASSERT_TRUE(service.send(signal));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() > 0; }, 5000));
+
+    service.unregisterObject(QLatin1String(UPowerPowerSources::kPath));
+    service.unregisterObject(QLatin1String(UPowerPowerSources::kDisplayDevicePath));
+    service.unregisterService(QLatin1String(UPowerPowerSources::kService));
+    QDBusConnection::disconnectFromBus(QStringLiteral("fake-upower"));
+}
+
+} // namespace
+
+#include "UPowerBusTest.moc"
