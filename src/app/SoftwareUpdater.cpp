@@ -72,6 +72,11 @@ void SoftwareUpdater::check(bool userInitiated)
     request.setTransferTimeout(kTransferTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     m_reply = m_network->get(request);
+    // A feed is a few kilobytes; anything far larger is not read to the end.
+    connect(m_reply, &QNetworkReply::downloadProgress, this, [reply = m_reply.data()](qint64 received, qint64) {
+        if (received > kMaxFeedBytes)
+            reply->abort();
+    });
     connect(m_reply, &QNetworkReply::finished, this, [this, reply = m_reply.data()] { finishCheck(reply); });
 }
 

@@ -260,6 +260,17 @@ TEST_F(UpdaterTest, WithoutAnApplicationTheOfferIsPostponed)
     EXPECT_TRUE(offers.isEmpty());
 }
 
+TEST_F(UpdaterTest, AnOversizedFeedIsNotReadToTheEnd)
+{
+    FeedServer server(QByteArray(6 * 1024 * 1024, 'x'));
+    auto updater = updaterFor(server);
+    delegate.setUserDidClickCheckForUpdateButton(true);
+    updater->checkForUpdates();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !toasts.isEmpty(); }, 10000));
+    EXPECT_TRUE(offers.isEmpty());
+    EXPECT_FALSE(delegate.didFinishLoading());
+}
+
 TEST_F(UpdaterTest, InsecureFeedIsRefused)
 {
     SoftwareUpdater updater(QUrl(QStringLiteral("http://ordella.app/appcast.xml")), QStringLiteral("1.0.0"), delegate);
