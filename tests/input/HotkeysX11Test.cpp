@@ -1,4 +1,5 @@
 #include "input/InputTestFixture.h"
+#include "input/PrivateXServer.h"
 #include "input/X11TestClient.h"
 
 #include "core/AppConstants.h"
@@ -23,7 +24,7 @@ class HotkeysX11Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        if (!PrivateXServer::use())
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(m_dir.isValid());
         m_persistence = std::make_unique<PersistenceController>(m_dir.filePath(QStringLiteral("Persistence.sqlite")));

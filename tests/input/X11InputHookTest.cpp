@@ -1,3 +1,4 @@
+#include "input/PrivateXServer.h"
 #include "input/X11TestClient.h"
 
 #include "platform/x11/X11InputConnection.h"
@@ -19,7 +20,7 @@ class X11InputHookTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        if (!PrivateXServer::use())
             GTEST_SKIP() << "no X display";
         connection = X11InputConnection::shared();
         ASSERT_TRUE(connection);

@@ -1,5 +1,7 @@
 #include "input/X11TestClient.h"
 
+#include "input/PrivateXServer.h"
+
 #include "platform/x11/XcbReply.h"
 
 #include <xcb/xtest.h>
@@ -10,7 +12,7 @@
 
 X11TestClient::X11TestClient()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+    if (!PrivateXServer::use())
         return;
     int screenNumber = 0;
     m_connection = xcb_connect(nullptr, &screenNumber);
