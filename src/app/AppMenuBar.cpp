@@ -190,6 +190,8 @@ void AppMenuBar::rebuildMicrophoneSubmenu()
         row->setCheckable(true);
         row->setChecked(device.id == best->id);
         connect(row, &QAction::triggered, this, [this, tag] { userSelectedMic(tag); });
+        log(LogLevel::debug, QStringLiteral("AppMenuBar.rebuildMicrophoneSubmenu() - ") +
+                                 (row->isChecked() ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) + row->text());
     }
 }
 

@@ -120,6 +120,8 @@ read -r TX TY < <(tray_icon_position)
 xdotool mousemove "$TX" "$TY" click 1
 check "a click on the tray icon opens the status menu" wait_for 5 menu_popup_shown
 check "the menu was rebuilt as it opened" log_has "AppMenuBar.menuWillOpen()"
+# The session's microphone is listed and marked as the chosen one.
+check "the microphone submenu marks the chosen source" wait_for 5 bash -c "grep -q 'AppMenuBar.rebuildMicrophoneSubmenu() - \[x\] ' '$LOG'"
 bash "$E2E/screenshot.sh" "$SHOTS/shell-tray-menu.png" >/dev/null 2>&1
 xdotool key Escape
 menu_closed() { ! menu_popup_shown; }
