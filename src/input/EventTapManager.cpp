@@ -47,6 +47,31 @@ QString describe(const InputHook::GrabFailure &failure)
 
 } // namespace
 
+namespace {
+std::set<std::uint16_t> routableKeys(const std::optional<std::set<std::uint16_t>> &keysSet)
+{
+    std::set<std::uint16_t> keys;
+    if (keysSet) {
+        for (const auto code : *keysSet) {
+            if (!CarbonHelpers::isModifierKeyCode(code))
+                keys.insert(code);
+        }
+    }
+    return keys;
+}
+
+std::set<int> boundButtons(ManagedObjectContext &context)
+{
+    std::set<int> buttons;
+    for (const auto &row : DatabaseHelpers::getAllUserShortcuts(context)) {
+        // Saved bindings only: an unsaved button is the recorder's, not yet a shortcut.
+        if (row->mouseEventMouseButton() >= 1 && !row->hasChanges())
+            buttons.insert(row->mouseEventMouseButton());
+    }
+    return buttons;
+}
+} // namespace
+
 EventTapManager &EventTapManager::shared()
 {
     static EventTapManager manager(InputPlatform::hook(), KeyboardShortcutManager::shared(),
@@ -167,26 +192,47 @@ void EventTapManager::updateRoutedKeys()
 {
     if (!m_isEventTapRegistered)
         return;
-    std::set<std::uint16_t> keys;
-    if (const auto &set = m_keyboardShortcutManager.keysSet()) {
-        for (const auto code : *set) {
-            if (!CarbonHelpers::isModifierKeyCode(code))
-                keys.insert(code);
-        }
-    }
-    reportGrabFailures(m_hook.setRoutedKeys(keys));
+    reportGrabFailures(m_hook.setRoutedKeys(routableKeys(m_keyboardShortcutManager.keysSet())));
 }
 
 void EventTapManager::updateRoutedMouseButtons()
 {
     if (!m_isEventTapRegistered)
         return;
-    std::set<int> buttons;
-    for (const auto &row : DatabaseHelpers::getAllUserShortcuts(m_keyboardShortcutManager.viewContext())) {
-        if (row->mouseEventMouseButton() >= 1)
-            buttons.insert(row->mouseEventMouseButton());
-    }
-    reportGrabFailures(m_hook.setRoutedMouseButtons(buttons));
+    reportGrabFailures(m_hook.setRoutedMouseButtons(boundButtons(m_keyboardShortcutManager.viewContext())));
+}
+
+bool EventTapManager::canRouteKey(std::uint16_t keyCode)
+{
+    if (!m_isEventTapRegistered || CarbonHelpers::isModifierKeyCode(keyCode))
+        return true;
+    auto keys = routableKeys(m_keyboardShortcutManager.keysSet());
+    if (keys.count(keyCode))
+        return true;
+    keys.insert(keyCode);
+    const auto failures = m_hook.setRoutedKeys(keys);
+    const bool refused = std::any_of(failures.begin(), failures.end(),
+                                     [keyCode](const auto &failure) { return failure.keyCode == keyCode; });
+    if (refused)
+        updateRoutedKeys();
+    return !refused;
+}
+
+bool EventTapManager::canRouteMouseButton(int buttonNumber)
+{
+    if (!m_isEventTapRegistered)
+        return true;
+    auto buttons = boundButtons(m_keyboardShortcutManager.viewContext());
+    if (buttons.count(buttonNumber))
+        return true;
+    buttons.insert(buttonNumber);
+    const auto failures = m_hook.setRoutedMouseButtons(buttons);
+    const bool refused = std::any_of(failures.begin(), failures.end(), [buttonNumber](const auto &failure) {
+        return failure.buttonNumber == buttonNumber;
+    });
+    if (refused)
+        updateRoutedMouseButtons();
+    return !refused;
 }
 
 bool EventTapManager::eventTapCallback(const InputEvent &event)

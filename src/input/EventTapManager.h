@@ -57,6 +57,10 @@ public:
     // Routes the single keys and mouse buttons that rows are bound to (after bindings changed).
     void updateRoutedKeys();
     void updateRoutedMouseButtons();
+    // Whether a key or button could be routed in addition to the bound ones (false when another
+    // application holds it); the recorder asks before it binds one. Modifier keys always can.
+    bool canRouteKey(std::uint16_t keyCode);
+    bool canRouteMouseButton(int buttonNumber);
 
     KeyboardShortcutManager &keyboardShortcutManager() const { return m_keyboardShortcutManager; }
     MouseShortcutManager &mouseShortcutManager() const { return m_mouseShortcutManager; }

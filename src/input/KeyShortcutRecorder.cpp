@@ -348,6 +348,13 @@ void KeyShortcutRecorder::stopRecording(const std::optional<QUuid> &nextShortcut
     if (unchanged) {
         log(LogLevel::info, QStringLiteral("stopRecording() - unchanged"));
     } else if (isMouseText(m_currentString)) {
+        if (!m_eventTapManager.canRouteMouseButton(m_shortcut->mouseEventMouseButton())) {
+            log(LogLevel::warning, QStringLiteral("stopRecording() - the mouse button is taken by another application, "
+                                                  "binding refused"));
+            refuse();
+            endRecordingOfThisRow();
+            return;
+        }
         m_shortcut->setSingleModifierDirection(std::nullopt);
         log(LogLevel::info, QStringLiteral("stopRecording() - mouse shortcut"));
         AppHelpers::cdSaveContext(&m_viewContext, QStringLiteral("stopRecording(nextShortcutUUID:)"));
@@ -396,6 +403,12 @@ bool KeyShortcutRecorder::registerWithKeyboardShortcutManager()
     }
     const std::uint16_t code = m_currentEvent.keyCode;
     const auto side = CarbonHelpers::modifierSide(code);
+    if (!m_eventTapManager.canRouteKey(code)) {
+        log(LogLevel::warning, QStringLiteral("registerWithKeyboardShortcutManager() - the key is taken by another "
+                                              "application, binding refused"));
+        refuse();
+        return false;
+    }
     m_keyboardShortcutManager.setRecordNextModifierEditingUserShortcut(m_shortcut);
     m_keyboardShortcutManager.setRecordNextModifier(true);
     m_keyboardShortcutManager.handleLocalKeyPressed(m_currentEvent);

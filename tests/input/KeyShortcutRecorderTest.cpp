@@ -145,6 +145,8 @@ TEST_F(KeyShortcutRecorderTest, RefusalsLeaveTheRowExactlyAsItWas)
     m_keyboard->configureHotKeyHandlers();
     addRow(QStringLiteral("showHistory"), QString());          // the blank last row
     m_hook.heldElsewhere.insert({13, ModifierFlags::command}); // another application holds ⌘W
+    m_hook.keysHeldElsewhere.insert(11);                       // ... the B key
+    m_hook.buttonsHeldElsewhere.insert(3);                     // ... the back button
     auto *recorder = field(row);
     const Snapshot before = snapshot(row);
 
@@ -169,6 +171,9 @@ TEST_F(KeyShortcutRecorderTest, RefusalsLeaveTheRowExactlyAsItWas)
          }},
         {"a key another row uses",
          [this] { press(keyEvent(InputEventType::keyDown, 0, 0, QStringLiteral("a"), QStringLiteral("a"))); }},
+        {"a key another application holds",
+         [this] { press(keyEvent(InputEventType::keyDown, 11, 0, QStringLiteral("b"), QStringLiteral("b"))); }},
+        {"a mouse button another application holds", [&] { click(recorder, Qt::BackButton); }},
         {"a mouse button, then Escape",
          [&] {
              click(recorder, Qt::MiddleButton);
