@@ -13,6 +13,7 @@
 #include "app/UpdaterDelegate.h"
 #include "app/WindowCloseMonitor.h"
 #include "audio/AudioHooks.h"
+#include "audio/SoundHelper.h"
 #include "core/AppConstants.h"
 #include "core/LogManager.h"
 #include "core/UserDefaults.h"
@@ -242,6 +243,9 @@ void AppDelegate::installHooksForLowerSubsystems()
         AppState::shared().setLastKnownErrorLocalizedDescription(text);
     };
     alerts.activateApplication = [this] { activateApplication(); };
+    // The sound player is opened on the first sound, not at start-up.
+    alerts.soundEnabled = [] { return SoundHelper::shared().soundEnabled(); };
+    alerts.playSystemSound = [](const QString &soundName) { SoundHelper::shared().playSound(soundName); };
     AppHelpers::installAlertHooks(std::move(alerts));
 
     // Keep the facilities already in place (the desktop's own, or a test's).
