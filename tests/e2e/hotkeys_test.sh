@@ -90,16 +90,30 @@ check "unbound keys fire nothing and are not logged" test "$(count executeAction
 stdbuf -oL xev -geometry 400x300+1000+150 -name OrdellaXev -event keyboard -event button >"$HOME/xev.out" 2>&1 &
 XEV_PID=$!
 XEV_WIN=""
-for _ in $(seq 50); do
+for _ in $(seq 100); do
     XEV_WIN=$(xdotool search --onlyvisible --name '^OrdellaXev$' 2>/dev/null | head -n1)
     [ -n "$XEV_WIN" ] && break
     sleep 0.1
 done
-xdotool windowactivate --sync "$XEV_WIN" >/dev/null 2>&1
-xdotool windowfocus --sync "$XEV_WIN" >/dev/null 2>&1
+# Activates a window and waits until it has the keyboard focus.
+focus_window() {
+    local i
+    for i in $(seq 50); do
+        xdotool windowactivate --sync "$1" >/dev/null 2>&1
+        xdotool windowfocus --sync "$1" >/dev/null 2>&1
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+check "xev's window is in front" focus_window "$XEV_WIN"
 down=$(count "handleRecording recordAndTranscribe ⌥")
 up=$(count "handleRecordingKeyUp recordAndTranscribe ⌥")
-bash "$E2E/key.sh" tap Alt_R 0.2
+# By key code: "xdotool keydown Alt_R" would press Alt_L first (see the e2e README).
+XK_ALT_R=$(xmodmap -pke | awk '$4 == "Alt_R" { print $2 }' | head -n1)
+xdotool keydown "${XK_ALT_R:-108}"
+sleep 0.2
+xdotool keyup "${XK_ALT_R:-108}"
 check "right Alt fires the dictation row on press" logged_more "handleRecording recordAndTranscribe ⌥" "$down"
 check "right Alt fires the dictation row on release" logged_more "handleRecordingKeyUp recordAndTranscribe ⌥" "$up"
 check "the right Alt press still reaches the window" wait_for 5 grep -q "keycode 108 (keysym 0xffea, Alt_R)" "$HOME/xev.out"
@@ -155,7 +169,7 @@ check "a click elsewhere ends recording and gives the keyboard back" test "$(tar
 read -r XX XY < <(xdotool getwindowgeometry "$XEV_WIN" | awk '/Position/ { split($2, p, ","); print p[1], p[2] }')
 # Another application in front (shortcuts act globally) and the pointer over its window.
 over_xev() {
-    xdotool windowactivate --sync "$XEV_WIN" >/dev/null 2>&1
+    focus_window "$XEV_WIN"
     xdotool mousemove $((XX + 150)) $((XY + 120))
     sleep 0.3
 }
@@ -190,6 +204,8 @@ check "an unbound middle click reaches the window" wait_for 5 bash -c "[ \$(grep
 
 if [ "$FAILED" -ne 0 ]; then
     echo "--- harness log ---"
-    grep -a "HotkeyHarness\|WARNING\|ERROR" "$LOG" | tail -n 40
+    grep -a "HotkeyHarness\|WARNING\|ERROR\|executeAction" "$LOG" | tail -n 40
+    echo "--- xev ---"
+    grep -E "^[A-Z][a-zA-Z]+ event|keycode|button" "$HOME/xev.out" | head -n 20
 fi
 e2e_finish
