@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Dictation from the keyboard: holding right Alt over another application's window records the
+# microphone into a dated Opus ".caf" file, releasing it stops the recording and sends it; the
+# transcription service of this build is a stand-in that refuses, so the request ends with an alert
+# and the application goes back to idle, then quits cleanly.
+set -u
+. "$(dirname "$0")/lib.sh"
+e2e_require_session
+e2e_fresh_home
+
+LOG="$XDG_DATA_HOME/Ordella/logs/app_log.txt"
+RECORDINGS="$HOME/Documents/Ordella/recordings"
+cleanup() { bash "$E2E/target-window.sh" stop >/dev/null 2>&1; }
+trap cleanup EXIT
+
+logged() { grep -aqF -- "$1" "$LOG"; }
+e2e_start_app
+check "the application finishes launching" wait_for 20 logged "applicationDidBecomeActive() - appFinishedLaunching: true"
+check "a microphone is chosen" wait_for 10 logged "selectOptimalInputDevice() - selected mic: Ordella_Microphone"
+bash "$E2E/target-window.sh" start >/dev/null || { echo "FAIL - target window did not start"; exit 1; }
+# Right Alt is a global shortcut only while another application is in front.
+bash "$E2E/target-window.sh" focus >/dev/null
+sleep 0.5
+
+bash "$E2E/key.sh" down Alt_R
+check "holding right Alt starts a recording" wait_for 5 logged "record() - requestID: "
+bash "$E2E/speak.sh" "hello world"
+bash "$E2E/key.sh" up Alt_R
+check "releasing it stops the recording" wait_for 5 logged "onRecordingShortcut() - ++++ recording stopped ++++"
+
+recording() { find "$RECORDINGS" -type f -name 'rec_*.caf' 2>/dev/null | head -n 1; }
+check "a recording appears under recordings/yyyy/MM/dd" wait_for 5 bash -c \
+    "find '$RECORDINGS' -type f -regex '.*/[0-9][0-9][0-9][0-9]/[0-9][0-9]/[0-9][0-9]/rec_[^/]*\.caf' | grep -q ."
+is_opus_in_caf() {
+    local f info
+    f=$(recording)
+    [ -n "$f" ] || return 1
+    info=$(ffprobe -v error -show_entries stream=codec_name,sample_rate:format=format_name -of default=nw=1 "$f")
+    echo "$info" | grep -qx "codec_name=opus" && echo "$info" | grep -qx "format_name=caf"
+}
+check "ffprobe reports Opus in CAF" is_opus_in_caf
+has_sound() {
+    local d
+    d=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$(recording)")
+    awk -v d="$d" 'BEGIN { exit !(d > 0.5) }'
+}
+check "the recording lasts as long as the key was held" has_sound
+
+check "the upload's refusal ends the request with an alert" wait_for 10 \
+    logged "showAlertForError() - error.debugDescription: ODLLocalizedError.balancerError"
+back_to_idle() {
+    awk '/handleRecordingCompletion\(\) - error/ { failed = 1 } failed && /caller: setupMenuWithMainMenu\(\)/ { idle = 1 }
+         END { exit !idle }' "$LOG"
+}
+check "the application returns to idle after the request" back_to_idle
+
+# Idle again: the shortcut starts a second request instead of being refused as busy.
+bash "$E2E/target-window.sh" focus >/dev/null
+bash "$E2E/key.sh" tap Alt_R 0.5
+second_request() { [ "$(grep -acF "recordingShortcutKeyDown() - requestid: " "$LOG")" -ge 2 ]; }
+check "a second press starts a new request" wait_for 5 second_request
+check "no press was refused as busy" bash -c "! grep -aqF 'recordingShortcutKeyDown() - app not idle' '$LOG'"
+wait_for 10 bash -c "[ \$(grep -acF 'ODLLocalizedError.balancerError' '$LOG') -ge 2 ]"
+
+stop_cleanly() { e2e_stop_app 10; }
+check "quits with status 0 on SIGTERM" stop_cleanly
+e2e_finish
