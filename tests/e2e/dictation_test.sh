@@ -10,7 +10,10 @@ e2e_fresh_home
 
 LOG="$XDG_DATA_HOME/Ordella/logs/app_log.txt"
 RECORDINGS="$HOME/Documents/Ordella/recordings"
-cleanup() { bash "$E2E/target-window.sh" stop >/dev/null 2>&1; }
+cleanup() {
+    [ -n "$ORDELLA_PID" ] && e2e_stop_app 5 >/dev/null 2>&1
+    bash "$E2E/target-window.sh" stop >/dev/null 2>&1
+}
 trap cleanup EXIT
 
 logged() { grep -aqF -- "$1" "$LOG"; }
@@ -48,6 +51,10 @@ check "the recording lasts as long as the key was held" has_sound
 
 check "the upload's refusal ends the request with an alert" wait_for 10 \
     logged "showAlertForError() - error.debugDescription: ODLLocalizedError.balancerError"
+toast_after_error() {
+    awk '/ODLLocalizedError.balancerError/ { failed = 1 } failed && /showODLToast\(\)/ { shown = 1 } END { exit !shown }' "$LOG"
+}
+check "the alert is shown as a toast" wait_for 5 toast_after_error
 back_to_idle() {
     awk '/handleRecordingCompletion\(\) - error/ { failed = 1 } failed && /caller: setupMenuWithMainMenu\(\)/ { idle = 1 }
          END { exit !idle }' "$LOG"
