@@ -135,6 +135,12 @@ public:
                             0, 0);
         xcb_flush(m_connection);
     }
+    // A round trip: everything sent before has been processed by the server.
+    void sync()
+    {
+        XcbReply<xcb_get_input_focus_reply_t> reply(
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
 
 private:
     xcb_connection_t *m_connection;
@@ -193,8 +199,11 @@ void xEventToHandler(benchmark::State &state, std::uint8_t xKey, bool routed)
         state.SetIterationTime(std::chrono::duration<double>(handled - read).count());
         sentToHandler += std::chrono::duration<double, std::micro>(handled - sent).count();
         injector.key(xKey, false);
+        injector.sync();
         QCoreApplication::processEvents();
     }
+    injector.key(xKey, false);
+    injector.sync();
     // Including the X server: from the other client's request to the handler.
     state.counters["sent_to_handler_us"] = benchmark::Counter(sentToHandler / double(state.iterations()));
 }
@@ -215,6 +224,10 @@ BENCHMARK(BM_XModifierPressToHandler)->UseManualTime()->Unit(benchmark::kMicrose
 
 int main(int argc, char **argv)
 {
+    // Settings, store and log of a throw-away home, never the user's.
+    QTemporaryDir home;
+    for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(variable, home.path().toUtf8());
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
