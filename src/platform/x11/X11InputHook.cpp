@@ -424,6 +424,8 @@ void X11InputHook::handleKeyPress(const xcb_key_press_event_t *e)
         // Only while a key of ours is held (our grab is active) do modifiers come this way; the
         // server then sends us no raw events, so this is the modifier change.
         route(keyEvent(*keyCode, true, xKey, e->state, e->time, e->root_x, e->root_y));
+        // Never leave the keyboard frozen (a no-op unless a grab of ours froze it for this key).
+        allow(XCB_ALLOW_REPLAY_KEYBOARD, e->time);
         return;
     }
     if (keyCode) {
