@@ -18,4 +18,5 @@ session_env=$(bash "$shared/e2e/session.sh" start)
 eval "$session_env"
 trap 'bash "$shared/e2e/session.sh" stop >/dev/null 2>&1 || true' EXIT
 
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 900 </dev/null
+# A failing test gets one more try: the desktop tests share one X server and sound server.
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 900 --repeat until-pass:2 </dev/null

@@ -248,6 +248,16 @@ void AppDelegate::installHooksForLowerSubsystems()
     alerts.playSystemSound = [](const QString &soundName) { SoundHelper::shared().playSound(soundName); };
     AppHelpers::installAlertHooks(std::move(alerts));
 
+    // A store that had to be moved aside is told to the user once, after start-up has built the toasts.
+    PersistenceController::setStoreProblemHandler([](const QString &message) {
+        QTimer::singleShot(0, qApp, [message] {
+            ODLToastRequest request;
+            request.messageText = message;
+            request.warningLevel = ODLToastViewWarningLevel::warning;
+            AppHelpers::showODLToast(request);
+        });
+    });
+
     // Keep the facilities already in place (the desktop's own, or a test's).
     SystemServices system;
     system.windowSystem = AppHelpers::windowSystem();

@@ -25,10 +25,11 @@ bash "$E2E/target-window.sh" start >/dev/null || { echo "FAIL - target window di
 bash "$E2E/target-window.sh" focus >/dev/null
 sleep 0.5
 
-bash "$E2E/key.sh" down Alt_R
+# Right Alt by key code: xdotool by name would press Alt_L first (see the e2e README).
+xdotool keydown "${XK_ALT_R:-108}"
 check "holding right Alt starts a recording" wait_for 5 logged "record() - requestID: "
 bash "$E2E/speak.sh" "hello world"
-bash "$E2E/key.sh" up Alt_R
+xdotool keyup "${XK_ALT_R:-108}"
 check "releasing it stops the recording" wait_for 5 logged "onRecordingShortcut() - ++++ recording stopped ++++"
 
 recording() { find "$RECORDINGS" -type f -name 'rec_*.caf' 2>/dev/null | head -n 1; }
@@ -63,7 +64,7 @@ check "the application returns to idle after the request" back_to_idle
 
 # Idle again: the shortcut starts a second request instead of being refused as busy.
 bash "$E2E/target-window.sh" focus >/dev/null
-bash "$E2E/key.sh" tap Alt_R 0.5
+xdotool keydown "${XK_ALT_R:-108}"; sleep 0.5; xdotool keyup "${XK_ALT_R:-108}"
 second_request() { [ "$(grep -acF "recordingShortcutKeyDown() - requestid: " "$LOG")" -ge 2 ]; }
 check "a second press starts a new request" wait_for 5 second_request
 check "no press was refused as busy" bash -c "! grep -aqF 'recordingShortcutKeyDown() - app not idle' '$LOG'"
