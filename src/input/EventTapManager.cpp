@@ -312,15 +312,7 @@ bool EventTapManager::shouldSwallowKeyEvent(const InputEvent &event, bool handle
         }
     }
 
-    QString text;
-    if (flags & ModifierFlags::control)
-        text += QStringLiteral(u"\u2303");
-    if (flags & ModifierFlags::option)
-        text += QStringLiteral(u"\u2325");
-    if (flags & ModifierFlags::shift)
-        text += QStringLiteral(u"\u21E7");
-    if (flags & ModifierFlags::command)
-        text += QStringLiteral(u"\u2318");
+    QString text = ModifierFlags::symbols(flags);
 
     if (event.type == InputEventType::keyDown || event.type == InputEventType::keyUp) {
         const auto &blocked = KeyboardShortcutManager::blockedKeyCodes();

@@ -100,15 +100,7 @@ QString KeyboardShortcutManager::combinationText(const KeyCombination &combinati
     const auto character = CarbonHelpers::keyCharacter(combination.keyCode);
     if (!character || character->isEmpty())
         return QString();
-    QString text;
-    if (combination.modifierFlags & ModifierFlags::control)
-        text += QStringLiteral(u"\u2303");
-    if (combination.modifierFlags & ModifierFlags::option)
-        text += QStringLiteral(u"\u2325");
-    if (combination.modifierFlags & ModifierFlags::shift)
-        text += QStringLiteral(u"\u21E7");
-    if (combination.modifierFlags & ModifierFlags::command)
-        text += QStringLiteral(u"\u2318");
+    QString text = ModifierFlags::symbols(combination.modifierFlags);
     if (combination.modifierFlags & ModifierFlags::function)
         text += QStringLiteral(u"\U0001F310\uFE0E");
     return text + character->toUpper();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 
 // Modifier flags of input events, with the values the stored shortcuts and the key-name tables use
@@ -21,5 +23,20 @@ constexpr Flags function = 0x800000;
 // The flags that distinguish one key combination from another.
 constexpr Flags deviceIndependentMask = capsLock | shift | control | option | command | numericPad | help | function;
 constexpr Flags combinationMask = shift | control | option | command | function;
+
+// The menu symbols of the held modifiers in their fixed order: ⌃ ⌥ ⇧ ⌘ (Fn is left to the caller).
+inline QString symbols(Flags flags)
+{
+    QString text;
+    if (flags & control)
+        text += QStringLiteral(u"\u2303");
+    if (flags & option)
+        text += QStringLiteral(u"\u2325");
+    if (flags & shift)
+        text += QStringLiteral(u"\u21E7");
+    if (flags & command)
+        text += QStringLiteral(u"\u2318");
+    return text;
+}
 
 } // namespace ModifierFlags

@@ -31,15 +31,7 @@ QString letterOf(std::uint16_t keyCode)
 
 QString combinationText(std::uint16_t keyCode, ModifierFlags::Flags flags)
 {
-    QString text;
-    if (flags & ModifierFlags::control)
-        text += QStringLiteral(u"\u2303");
-    if (flags & ModifierFlags::option)
-        text += QStringLiteral(u"\u2325");
-    if (flags & ModifierFlags::shift)
-        text += QStringLiteral(u"\u21E7");
-    if (flags & ModifierFlags::command)
-        text += QStringLiteral(u"\u2318");
+    QString text = ModifierFlags::symbols(flags);
     return text + letterOf(keyCode);
 }
 
