@@ -141,24 +141,16 @@ void KeyboardShortcutManager::setupDefaultSet()
         AppHelpers::cdSaveContext(&m_viewContext, QStringLiteral("setupDefaultSet()"));
     }
 
-    for (const auto &entry : AppConstants::defaultUserShortcuts()) {
-        auto row = m_viewContext.insertNewObject<UserShortcut>();
-        row->setUuid(QUuid::createUuid());
-        row->setTimestamp(QDateTime::currentDateTime());
-        row->setShortcutActionRawValue(rawValue(entry.action));
-        row->setIntelligenceActionItemIdString(entry.intelligenceActionItemId);
-        row->setIntelligenceActionCategoryRawValue(entry.intelligenceActionCategory);
-        row->setIntelligenceActionCompletionType(entry.intelligenceActionCompletion);
+    // The store builds the rows; here they get their hot keys and the current layout's key texts.
+    for (const auto &[row, entry] : DefaultShortcutSet::insertDefaultRows(m_viewContext)) {
         if (entry.key) {
             const KeyCombination combination{*entry.key, entry.modifierFlags & ModifierFlags::combinationMask};
             m_registry.setShortcut(combination, *registryName(*row));
-            QString text = combinationText(combination);
-            if (text.isEmpty()) // no keyboard layout to ask (no display)
-                text = DefaultShortcutSet::combinationText(combination.keyCode, combination.modifierFlags);
-            row->setShortcutString(text);
+            const QString text = combinationText(combination);
+            if (!text.isEmpty()) // empty without a keyboard layout to ask (no display): keep the table's text
+                row->setShortcutString(text);
         } else if (entry.singleModifierKeyCode) {
             const auto code = *entry.singleModifierKeyCode;
-            row->setModifierEventKeyCode(static_cast<qint16>(code));
             row->setSingleModifierDirection(directionText(code));
             row->setShortcutString(CarbonHelpers::keyCodeDisplayString(code));
         } else {
@@ -166,8 +158,8 @@ void KeyboardShortcutManager::setupDefaultSet()
                 QStringLiteral(
                     "setupDefaultSet() - invalid shortcut definition: missing key or singleModifierKeyCode"));
         }
-        updateKeysSetFromUserShortcuts();
     }
+    updateKeysSetFromUserShortcuts();
     AppHelpers::cdSaveContext(&m_viewContext, QStringLiteral("setupDefaultSet()"));
 }
 
