@@ -111,7 +111,10 @@ std::optional<double> MediaFile::duration(const QString &path)
     return seconds;
 }
 
-std::optional<MediaError> MediaFile::encodeOpusCaf(const QString &path, std::span<const float> samples, int sampleRate)
+namespace {
+// Writes the whole file in one go; a file left half-written by a failure is removed.
+template <typename Sample>
+std::optional<MediaError> encodeWholeFile(const QString &path, std::span<const Sample> samples, int sampleRate)
 {
     OpusCafWriter writer;
     std::optional<MediaError> error = writer.open(path, sampleRate);
@@ -123,19 +126,17 @@ std::optional<MediaError> MediaFile::encodeOpusCaf(const QString &path, std::spa
         QFile::remove(path);
     return error;
 }
+} // namespace
+
+std::optional<MediaError> MediaFile::encodeOpusCaf(const QString &path, std::span<const float> samples, int sampleRate)
+{
+    return encodeWholeFile(path, samples, sampleRate);
+}
 
 std::optional<MediaError> MediaFile::encodeOpusCaf(const QString &path, std::span<const int16_t> samples,
                                                    int sampleRate)
 {
-    OpusCafWriter writer;
-    std::optional<MediaError> error = writer.open(path, sampleRate);
-    if (!error)
-        error = writer.write(samples);
-    if (!error)
-        error = writer.finish();
-    if (error && writer.isFinished())
-        QFile::remove(path);
-    return error;
+    return encodeWholeFile(path, samples, sampleRate);
 }
 
 std::variant<PcmAudio, MediaError> MediaFile::decode(const QString &path, int sampleRate)
