@@ -135,7 +135,10 @@ void LoginAndRegistrationPresenter::updateLoginStateFromToken()
     // The stored token is known once the keyring has answered.
     m_tokens.whenLoaded(this, [this] {
         if (!m_tokens.getToken()) {
-            setLoginState(LoginState::logout);
+            // A login waiting for its confirmation has no token yet: a refresh that ends meanwhile
+            // leaves the code form alone.
+            if (!m_isLoginCheckInProcess)
+                setLoginState(LoginState::logout);
             return;
         }
         QTimer::singleShot(0, this, [this] { checkAndUpdateUserState(); });
