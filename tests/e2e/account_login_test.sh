@@ -30,7 +30,7 @@ EMU_PID=$!
 wait_for 60 grep -qx ready "$EMU_DIR/out" || { echo "FAIL - the emulator did not start"; cat "$EMU_DIR/err"; exit 1; }
 BACKEND=$(awk '$1 == "backend" { print $2 }' "$EMU_DIR/out")
 export ORDELLA_BACKEND_URL="$BACKEND"
-TOKEN=$(curl -s "$BACKEND/_emulator/info" | python3 -c 'import json,sys; print(json.load(sys.stdin)["token"])')
+TOKEN=$(python3 -c "import json, urllib.request; print(json.load(urllib.request.urlopen(\"$BACKEND/_emulator/info\"))[\"token\"])")
 
 logged() { grep -aqF -- "$1" "$LOG"; }
 count_logged() { grep -acF -- "$1" "$LOG"; }
@@ -113,7 +113,7 @@ xdotool key Return
 check "the login waits for the link" wait_for 20 screen_is waitingForOtp
 waiting_for_link() { [ "$(journal_count auth_wait)" -ge 1 ]; }
 check "the wait request reaches the backend" wait_for 10 waiting_for_link
-curl -s -X POST -d '{}' "$BACKEND/_emulator/click-link" >/dev/null
+python3 -c "import urllib.request; urllib.request.urlopen(urllib.request.Request(\"$BACKEND/_emulator/click-link\", data=b'{}', method='POST'))" >/dev/null
 check "clicking the link logs in" wait_for 20 screen_is loggedIn
 check "the token from the link is in the keyring" wait_for 10 bash -c "[ -n \"\$(secret-tool lookup user accountToken 2>/dev/null)\" ]"
 e2e_stop_app 10
