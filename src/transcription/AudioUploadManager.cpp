@@ -18,7 +18,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
-#include <QUrlQuery>
 
 #include <cmath>
 
@@ -61,6 +60,15 @@ std::optional<QString> textMember(const QJsonObject &object, const QString &key)
 {
     const QJsonValue value = object.value(key);
     return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
+// "name=value" pairs, percent-encoded; an empty value keeps its "=" (the servers require it).
+QString queryString(const QList<std::pair<QString, QString>> &items)
+{
+    QStringList pairs;
+    for (const auto &[name, value] : items)
+        pairs.append(QString::fromUtf8(QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value)));
+    return pairs.join(QLatin1Char('&'));
 }
 
 UploadError insecureServerError()
@@ -263,14 +271,13 @@ void AudioUploadManager::send(const std::shared_ptr<Request> &request, const Bac
 
     url.setPath(QStringLiteral("/transcribe"));
     url.setFragment(QString());
-    QUrlQuery query;
-    query.setQueryItems({
-        {QStringLiteral("app"), QString::fromUtf8(QUrl::toPercentEncoding(AppConstants::apiAppIdentifier()))},
-        {QStringLiteral("languages"), QString::fromUtf8(QUrl::toPercentEncoding(upload.languages))},
-        {QStringLiteral("os"), QString::fromUtf8(QUrl::toPercentEncoding(AppConstants::osVersionString()))},
-        {QStringLiteral("diarization"), boolText(upload.diarization)},
-    });
-    url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    url.setQuery(queryString({
+                     {QStringLiteral("app"), AppConstants::apiAppIdentifier()},
+                     {QStringLiteral("languages"), upload.languages},
+                     {QStringLiteral("os"), AppConstants::osVersionString()},
+                     {QStringLiteral("diarization"), boolText(upload.diarization)},
+                 }),
+                 QUrl::StrictMode);
     log(LogLevel::info,
         QStringLiteral("AudioUploadManager.uploadRecording() - successfully generated URL: ") + url.toString());
 
@@ -556,17 +563,15 @@ void AudioUploadManager::uploadFile(const QString &filePath, const QString &file
             completion(std::nullopt, std::nullopt, insecureServerError());
             return;
         }
-        QUrlQuery query;
-        query.setQueryItems({
-            {QStringLiteral("diarization"), boolText(diarization)},
-            {QStringLiteral("file_hash"), QString::fromUtf8(QUrl::toPercentEncoding(fileHash))},
-            {QStringLiteral("device_id"), AppConstants::deviceIdentifier()},
-            {QStringLiteral("os"), QString::fromUtf8(QUrl::toPercentEncoding(AppConstants::osVersionString()))},
-            {QStringLiteral("app"), QString::fromUtf8(QUrl::toPercentEncoding(AppConstants::apiAppIdentifier()))},
-            {QStringLiteral("languages"),
-             QString::fromUtf8(QUrl::toPercentEncoding(self->joinedTranslationLanguageCodes()))},
-        });
-        url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
+        url.setQuery(queryString({
+                         {QStringLiteral("diarization"), boolText(diarization)},
+                         {QStringLiteral("file_hash"), fileHash},
+                         {QStringLiteral("device_id"), AppConstants::deviceIdentifier()},
+                         {QStringLiteral("os"), AppConstants::osVersionString()},
+                         {QStringLiteral("app"), AppConstants::apiAppIdentifier()},
+                         {QStringLiteral("languages"), self->joinedTranslationLanguageCodes()},
+                     }),
+                     QUrl::StrictMode);
 
         auto file = std::make_unique<QFile>(filePath);
         if (!file->open(QIODevice::ReadOnly)) {
@@ -611,7 +616,21 @@ void AudioUploadManager::uploadFile(const QString &filePath, const QString &file
             } else {
                 log(LogLevel::error, QStringLiteral("AudioUploadManager.uploadFile() - Upload failed: <") +
                                          QString::number(body.size()) + QStringLiteral(" bytes>"));
-                completion(std::nullopt, status, UploadError::localized(ODLLocalizedError::balancerError));
+                // Say what happened: the server's own error when it sent one, else the status.
+                const QJsonDocument document = QJsonDocument::fromJson(body.split('\n').constFirst());
+                const std::optional<QString> identifier =
+                    document.isObject() ? textMember(document.object(), QStringLiteral("error")) : std::nullopt;
+                if (identifier)
+                    completion(std::nullopt, status,
+                               UploadError::server(
+                                   identifier,
+                                   textMember(document.object(), QStringLiteral("message")).value_or(*identifier)));
+                else
+                    completion(
+                        std::nullopt, status,
+                        UploadError::other(QStringLiteral("HTTPStatus"), status.value_or(0),
+                                           QStringLiteral("The upload failed (status %1).")
+                                               .arg(status ? QString::number(*status) : QStringLiteral("none"))));
             }
             if (self) {
                 self->m_uploadProgress = 0;
@@ -648,15 +667,14 @@ void AudioUploadManager::transcribeFile(const QString &fileUUID, const QString &
         completion(std::nullopt, std::nullopt, insecureServerError());
         return;
     }
-    QUrlQuery query;
-    query.setQueryItems({
-        {QStringLiteral("diarization"), boolText(diarization)},
-        {QStringLiteral("device_id"), AppConstants::deviceIdentifier()},
-        {QStringLiteral("os"), QString::fromUtf8(QUrl::toPercentEncoding(AppConstants::osVersionString()))},
-        {QStringLiteral("app"), QString::fromUtf8(QUrl::toPercentEncoding(AppConstants::apiAppIdentifier()))},
-        {QStringLiteral("languages"), QString::fromUtf8(QUrl::toPercentEncoding(joinedTranslationLanguageCodes()))},
-    });
-    url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    url.setQuery(queryString({
+                     {QStringLiteral("diarization"), boolText(diarization)},
+                     {QStringLiteral("device_id"), AppConstants::deviceIdentifier()},
+                     {QStringLiteral("os"), AppConstants::osVersionString()},
+                     {QStringLiteral("app"), AppConstants::apiAppIdentifier()},
+                     {QStringLiteral("languages"), joinedTranslationLanguageCodes()},
+                 }),
+                 QUrl::StrictMode);
     log(LogLevel::info, QStringLiteral("AudioUploadManager.transcribeFile() - finalURL: ") + url.toString());
 
     auto job = std::make_shared<FileTranscription>();

@@ -1,5 +1,6 @@
 #include "transcription/TranscriptionReply.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -68,15 +69,20 @@ Outcome parseStream(const Reply &reply)
     }
     const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &line : lines) {
+        // Wrapped in an array so that a scalar line parses too (and is skipped like any non-object).
         QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &error);
-        if (error.error != QJsonParseError::NoError) {
+        const QJsonDocument document =
+            QJsonDocument::fromJson(QByteArrayLiteral("[") + line.toUtf8() + QByteArrayLiteral("]"), &error);
+        if (error.error != QJsonParseError::NoError || document.array().size() != 1) {
+            if (error.error == QJsonParseError::NoError)
+                error.error = QJsonParseError::GarbageAtEnd;
             outcome.finalError = parseError(error);
             return outcome;
         }
-        if (!document.isObject())
+        const QJsonValue value = document.array().first();
+        if (!value.isObject())
             continue;
-        const QJsonObject object = document.object();
+        const QJsonObject object = value.toObject();
         if (std::optional<Failure> failure = failureOf(object)) {
             outcome.failure = std::move(failure);
             return outcome;

@@ -90,8 +90,9 @@ TEST_F(BalancingManagerTest, StoredTextIsReadAsARecordListOrNotAtAll)
         m_defaults.setValue(QStringLiteral("balancers"), QString::fromUtf8(c.text));
         BalancingManager manager(m_defaults);
         EXPECT_EQ(manager.balancers().size(), c.count);
-        if (c.count == 1)
+        if (c.count == 1) {
             EXPECT_EQ(manager.balancers()[0]->isOnline, !QByteArray(c.text).contains("false"));
+        }
     }
 }
 

@@ -59,7 +59,7 @@ public:
         }
         for (const QByteArray &line : out.split('\n')) {
             const QList<QByteArray> parts = line.split(' ');
-            if (parts.size() >= 3 && parts[0] == "backend")
+            if (parts.size() >= 2 && parts[0] == "backend")
                 m_backend = QString::fromUtf8(parts[1]);
             if (parts.size() >= 3 && parts[0] == "transcription")
                 m_servers.append({QString::fromUtf8(parts[1]), QString::fromUtf8(parts[2])});
@@ -135,7 +135,7 @@ public:
         QNetworkReply *reply = method == QStringLiteral("GET")
                                    ? m_network.get(request)
                                    : m_network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-        QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000);
+        EXPECT_TRUE(QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000)) << path.toStdString();
         const QJsonObject result = QJsonDocument::fromJson(reply->readAll()).object();
         EXPECT_EQ(reply->error(), QNetworkReply::NoError) << path.toStdString();
         reply->deleteLater();

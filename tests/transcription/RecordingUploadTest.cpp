@@ -47,7 +47,7 @@ protected:
             if (done)
                 done();
         });
-        m_journalStart = s_emulator->journal().size();
+        m_journalStart = s_emulator->journal(QStringLiteral("transcribe")).size();
     }
 
     UploadEnvironment environment(int timeoutMs = 120'000)
@@ -102,7 +102,7 @@ TEST_F(RecordingUploadTest, StreamedTextArrivesAndTheRequestIsWhatTheServersExpe
     EXPECT_TRUE(outcome.errors.isEmpty());
     EXPECT_EQ(outcome.finished, 1);
 
-    QTest::qWaitFor([this] { return !transcribeLines().isEmpty(); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !transcribeLines().isEmpty(); }, 5000));
     const QList<QJsonObject> lines = transcribeLines();
     ASSERT_EQ(lines.size(), 1);
     const QJsonObject &line = lines[0];
@@ -133,7 +133,9 @@ TEST_F(RecordingUploadTest, AnAIRequestGetsTheTextThenTheCompletionAndNeverSends
         s_emulator->configure(QJsonObject{{QStringLiteral("reply"), reply}});
         AudioUploadManager manager(environment());
         RecordingOutcome outcome;
-        manager.uploadRecording(upload(writeCafRecording(m_dir), true), outcome.callbacks());
+        RecordingUpload request = upload(writeCafRecording(m_dir), true);
+        request.languages = QString(); // an explicit empty language code is sent as an empty value
+        manager.uploadRecording(request, outcome.callbacks());
         ASSERT_TRUE(outcome.waitFinished());
         ASSERT_TRUE(outcome.errors.isEmpty());
         if (reply == QStringLiteral("stream")) {
@@ -145,13 +147,17 @@ TEST_F(RecordingUploadTest, AnAIRequestGetsTheTextThenTheCompletionAndNeverSends
             EXPECT_TRUE(outcome.results[0].contains(QStringLiteral("completion")));
         }
     }
-    QTest::qWaitFor([this] { return transcribeLines().size() >= 2; }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return transcribeLines().size() >= 2; }, 5000));
     for (const QJsonObject &line : transcribeLines()) {
         EXPECT_EQ(line.value(QStringLiteral("verdict")).toString(), QStringLiteral("ok"))
             << QJsonDocument(line).toJson().constData();
         const QJsonObject ai = line.value(QStringLiteral("json")).toObject().value(QStringLiteral("ai")).toObject();
         EXPECT_EQ(ai.value(QStringLiteral("prompt_id")).toString(), QStringLiteral("fix_grammar"));
         EXPECT_FALSE(ai.contains(QStringLiteral("text")));
+        const QJsonArray languages = line.value(QStringLiteral("query")).toArray().at(1).toArray();
+        EXPECT_EQ(languages.at(0).toString(), QStringLiteral("languages"));
+        EXPECT_TRUE(languages.at(1).isString());
+        EXPECT_EQ(languages.at(1).toString(), QString());
     }
 }
 

@@ -59,8 +59,9 @@ TEST(TranscriptionReplyTest, RepliesAreReadAsResultsFailuresOrFinalErrors)
         EXPECT_EQ(outcome.results.size(), c.results);
         EXPECT_EQ(outcome.failure.has_value(), c.end == End::failure);
         EXPECT_EQ(outcome.finalError.has_value(), c.end == End::finalError);
-        if (outcome.failure && c.identifier)
+        if (outcome.failure && c.identifier) {
             EXPECT_EQ(outcome.failure->identifier, QString::fromLatin1(c.identifier));
+        }
         if (outcome.failure && !c.identifier) {
             ASSERT_TRUE(outcome.failure->error.has_value());
             EXPECT_FALSE(outcome.failure->error->localizedDescription.isEmpty());
