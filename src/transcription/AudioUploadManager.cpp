@@ -28,14 +28,10 @@ void log(LogLevel level, const QString &message)
     LogManager::shared().log(level, message);
 }
 
-QString idText(const QUuid &id)
+// The query's "true"/"false".
+QString queryBool(bool value)
 {
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
+    return QVariant(value).toString();
 }
 
 std::optional<qint64> statusOf(QNetworkReply *reply)
@@ -205,7 +201,8 @@ void AudioUploadManager::attempt(const std::shared_ptr<Request> &request, const 
         const QString text = errorDescription(ODLLocalizedError::networkError);
         history(HistoryManagerLogLevel::error, text, *request);
         log(LogLevel::error, QStringLiteral("AudioUploadManager.uploadRecording() - requestID: ") +
-                                 idText(upload.requestId) + QStringLiteral(" - error: ") + text);
+                                 upload.requestId.toString(QUuid::WithoutBraces).toUpper() +
+                                 QStringLiteral(" - error: ") + text);
         deliver(request, std::nullopt, std::nullopt, std::nullopt);
         end(request);
         return;
@@ -221,7 +218,8 @@ void AudioUploadManager::attempt(const std::shared_ptr<Request> &request, const 
         if (!endpoint) {
             const QString text = errorDescription(ODLLocalizedError::balancerError);
             log(LogLevel::error, QStringLiteral("AudioUploadManager.uploadRecording() - requestID: ") +
-                                     idText(request->upload.requestId) + QStringLiteral(" - error: ") + text);
+                                     request->upload.requestId.toString(QUuid::WithoutBraces).toUpper() +
+                                     QStringLiteral(" - error: ") + text);
             self->history(HistoryManagerLogLevel::error, text, *request);
             self->deliver(request, std::nullopt, std::nullopt,
                           UploadError::localized(ODLLocalizedError::balancerError));
@@ -231,7 +229,7 @@ void AudioUploadManager::attempt(const std::shared_ptr<Request> &request, const 
         if (request->triedServers.contains(endpoint->uuid)) {
             // One attempt per listed server: servers that keep passing the request on end it here.
             log(LogLevel::error, QStringLiteral("AudioUploadManager.uploadRecording() - requestID: ") +
-                                     idText(request->upload.requestId) +
+                                     request->upload.requestId.toString(QUuid::WithoutBraces).toUpper() +
                                      QStringLiteral(" - every listed server was tried, giving up"));
             self->deliver(request, std::nullopt, request->lastStatus,
                           request->lastFailure ? TranscriptionReply::finalErrorOf(*request->lastFailure)
@@ -275,7 +273,7 @@ void AudioUploadManager::send(const std::shared_ptr<Request> &request, const Bac
                      {QStringLiteral("app"), AppConstants::apiAppIdentifier()},
                      {QStringLiteral("languages"), upload.languages},
                      {QStringLiteral("os"), AppConstants::osVersionString()},
-                     {QStringLiteral("diarization"), boolText(upload.diarization)},
+                     {QStringLiteral("diarization"), queryBool(upload.diarization)},
                  }),
                  QUrl::StrictMode);
     log(LogLevel::info,
@@ -564,7 +562,7 @@ void AudioUploadManager::uploadFile(const QString &filePath, const QString &file
             return;
         }
         url.setQuery(queryString({
-                         {QStringLiteral("diarization"), boolText(diarization)},
+                         {QStringLiteral("diarization"), queryBool(diarization)},
                          {QStringLiteral("file_hash"), fileHash},
                          {QStringLiteral("device_id"), AppConstants::deviceIdentifier()},
                          {QStringLiteral("os"), AppConstants::osVersionString()},
@@ -668,7 +666,7 @@ void AudioUploadManager::transcribeFile(const QString &fileUUID, const QString &
         return;
     }
     url.setQuery(queryString({
-                     {QStringLiteral("diarization"), boolText(diarization)},
+                     {QStringLiteral("diarization"), queryBool(diarization)},
                      {QStringLiteral("device_id"), AppConstants::deviceIdentifier()},
                      {QStringLiteral("os"), AppConstants::osVersionString()},
                      {QStringLiteral("app"), AppConstants::apiAppIdentifier()},

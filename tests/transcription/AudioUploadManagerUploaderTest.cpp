@@ -7,20 +7,12 @@
 namespace {
 
 // The dictation flow's uploader port on the real upload manager, against the emulator.
-class AudioUploadManagerUploaderTest : public ::testing::Test {
+class AudioUploadManagerUploaderTest : public EmulatorSuite<AudioUploadManagerUploaderTest> {
+public:
+    static QJsonObject scenario() { return QJsonObject{{QStringLiteral("stream_delay"), 0.01}}; }
+
 protected:
-    static void SetUpTestSuite()
-    {
-        s_emulator = new EmulatorHarness;
-        if (!s_emulator->start(QJsonObject{{QStringLiteral("stream_delay"), 0.01}}))
-            GTEST_SKIP_("emulator unavailable");
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_emulator;
-        s_emulator = nullptr;
-    }
-    void SetUp() override { m_balancing.setBalancersFromBackend(s_emulator->balancerElements()); }
+    void SetUp() override { m_balancing.setBalancersFromBackend(emulator()->balancerElements()); }
 
     UploadEnvironment environment(const QString &token)
     {
@@ -47,7 +39,6 @@ protected:
                 [&calls] { ++calls.finished; }};
     }
 
-    static inline EmulatorHarness *s_emulator = nullptr;
     QTemporaryDir m_dir;
     UserDefaults m_defaults{QStringLiteral("OrdellaTest"), QStringLiteral("Uploader")};
     BalancingManager m_balancing{m_defaults};
@@ -55,7 +46,7 @@ protected:
 
 TEST_F(AudioUploadManagerUploaderTest, OneResultPerEventThenFinishedOnce)
 {
-    AudioUploadManagerUploaderFactory factory(environment(s_emulator->token()));
+    AudioUploadManagerUploaderFactory factory(environment(emulator()->token()));
     std::unique_ptr<TranscriptionUploader> uploader = factory.makeUploader();
     TranscriptionUploadRequest request;
     request.filePath = writeCafRecording(m_dir);

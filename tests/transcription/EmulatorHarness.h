@@ -151,3 +151,23 @@ private:
     QJsonObject m_info;
     QNetworkAccessManager m_network;
 };
+
+// A test suite that shares one emulator, started with Suite::scenario() before its first case.
+template <typename Suite> class EmulatorSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        emulatorSlot() = std::make_unique<EmulatorHarness>();
+        if (!emulatorSlot()->start(Suite::scenario()))
+            GTEST_SKIP_("emulator unavailable");
+    }
+    static void TearDownTestSuite() { emulatorSlot().reset(); }
+    static EmulatorHarness *emulator() { return emulatorSlot().get(); }
+
+private:
+    static std::unique_ptr<EmulatorHarness> &emulatorSlot()
+    {
+        static std::unique_ptr<EmulatorHarness> slot;
+        return slot;
+    }
+};

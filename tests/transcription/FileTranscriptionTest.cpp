@@ -17,37 +17,30 @@ struct FileOutcome {
     int calls = 0;
 };
 
-class FileTranscriptionTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
+class FileTranscriptionTest : public EmulatorSuite<FileTranscriptionTest> {
+public:
+    static QJsonObject scenario()
     {
-        s_emulator = new EmulatorHarness;
-        const QJsonObject scenario{
+        return QJsonObject{
             {QStringLiteral("stream_delay"), 0.01},
             {QStringLiteral("progress_steps"), 3},
             {QStringLiteral("transcript_text"), QStringLiteral("file text from the emulator")},
         };
-        if (!s_emulator->start(scenario))
-            GTEST_SKIP_("emulator unavailable");
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_emulator;
-        s_emulator = nullptr;
     }
 
+protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        s_emulator->clearFaults();
-        m_balancing.setBalancersFromBackend(s_emulator->balancerElements());
+        emulator()->clearFaults();
+        m_balancing.setBalancersFromBackend(emulator()->balancerElements());
     }
 
     UploadEnvironment environment(QString token = {})
     {
         UploadEnvironment environment;
         environment.balancing = &m_balancing;
-        environment.token = [token] { return std::optional<QString>(token.isEmpty() ? s_emulator->token() : token); };
+        environment.token = [token] { return std::optional<QString>(token.isEmpty() ? emulator()->token() : token); };
         environment.measureLatency = false;
         return environment;
     }
@@ -83,7 +76,6 @@ protected:
         return outcome;
     }
 
-    static inline EmulatorHarness *s_emulator = nullptr;
     QTemporaryDir m_dir;
     UserDefaults m_defaults{QStringLiteral("OrdellaTest"), QStringLiteral("FileTranscription")};
     BalancingManager m_balancing{m_defaults};
@@ -113,7 +105,7 @@ TEST_F(FileTranscriptionTest, AFileUploadsThenShowsItsProgressLinesThenTheFinalT
     EXPECT_FALSE(transcribed.error);
     EXPECT_EQ(transcribed.calls, 1);
 
-    const QList<QJsonObject> uploads = s_emulator->journal(QStringLiteral("file_upload"));
+    const QList<QJsonObject> uploads = emulator()->journal(QStringLiteral("file_upload"));
     ASSERT_FALSE(uploads.isEmpty());
     const QJsonObject &line = uploads.last();
     EXPECT_EQ(line.value(QStringLiteral("verdict")).toString(), QStringLiteral("ok"))
@@ -121,7 +113,7 @@ TEST_F(FileTranscriptionTest, AFileUploadsThenShowsItsProgressLinesThenTheFinalT
     EXPECT_TRUE(line.value(QStringLiteral("path")).toString().endsWith(QStringLiteral("/my%20meeting%3F%23%25.caf")))
         << line.value(QStringLiteral("path")).toString().toStdString();
     EXPECT_EQ(line.value(QStringLiteral("body_size")).toInt(), file.size());
-    const QList<QJsonObject> transcriptions = s_emulator->journal(QStringLiteral("file_transcribe"));
+    const QList<QJsonObject> transcriptions = emulator()->journal(QStringLiteral("file_transcribe"));
     ASSERT_FALSE(transcriptions.isEmpty());
     EXPECT_EQ(transcriptions.last().value(QStringLiteral("verdict")).toString(), QStringLiteral("ok"));
 }
@@ -135,7 +127,7 @@ TEST_F(FileTranscriptionTest, FailuresSayWhatHappened)
         const FileOutcome outcome = upload(manager, path, QStringLiteral("a.caf"), QString());
         ASSERT_TRUE(outcome.error);
         EXPECT_TRUE(outcome.error->isServerError(QStringLiteral("Unauthorized")))
-            << QJsonDocument(s_emulator->journal(QStringLiteral("file_upload")).last()).toJson().constData();
+            << QJsonDocument(emulator()->journal(QStringLiteral("file_upload")).last()).toJson().constData();
         EXPECT_EQ(outcome.status, 401);
     }
     {
@@ -157,8 +149,8 @@ TEST_F(FileTranscriptionTest, FailuresSayWhatHappened)
     }
     {
         SCOPED_TRACE("server offline");
-        s_emulator->setFault(QStringLiteral("ts-1"), QStringLiteral("offline"));
-        s_emulator->setFault(QStringLiteral("ts-2"), QStringLiteral("offline"));
+        emulator()->setFault(QStringLiteral("ts-1"), QStringLiteral("offline"));
+        emulator()->setFault(QStringLiteral("ts-2"), QStringLiteral("offline"));
         AudioUploadManager manager(environment());
         const FileOutcome outcome = upload(manager, path, QStringLiteral("a.caf"), QString());
         ASSERT_TRUE(outcome.error);
@@ -167,11 +159,11 @@ TEST_F(FileTranscriptionTest, FailuresSayWhatHappened)
     }
     {
         SCOPED_TRACE("stream cut");
-        s_emulator->clearFaults();
+        emulator()->clearFaults();
         AudioUploadManager manager(environment());
         const FileOutcome uploaded = upload(manager, path, QStringLiteral("a.caf"), QString());
         ASSERT_TRUE(uploaded.uuid);
-        s_emulator->setFault(QStringLiteral("ts-1"), QStringLiteral("drop"));
+        emulator()->setFault(QStringLiteral("ts-1"), QStringLiteral("drop"));
         const FileOutcome outcome = transcribe(manager, *uploaded.uuid, QString());
         ASSERT_TRUE(outcome.error);
         EXPECT_FALSE(outcome.text);

@@ -7,7 +7,7 @@
 
 namespace {
 
-QJsonObject scenario()
+QJsonObject recordingScenario()
 {
     return QJsonObject{
         {QStringLiteral("transcript_text"), QStringLiteral("hello from the emulator")},
@@ -20,41 +20,32 @@ QJsonObject scenario()
 }
 
 // One emulator for the suite (three servers); every case clears the faults and the server marks.
-class RecordingUploadTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_emulator = new EmulatorHarness;
-        if (!s_emulator->start(scenario()))
-            GTEST_SKIP_("emulator unavailable");
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_emulator;
-        s_emulator = nullptr;
-    }
+class RecordingUploadTest : public EmulatorSuite<RecordingUploadTest> {
+public:
+    static QJsonObject scenario() { return recordingScenario(); }
 
+protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        s_emulator->clearFaults();
-        s_emulator->configure(QJsonObject{{QStringLiteral("reply"), QStringLiteral("stream")},
+        emulator()->clearFaults();
+        emulator()->configure(QJsonObject{{QStringLiteral("reply"), QStringLiteral("stream")},
                                           {QStringLiteral("servers"), QJsonObject{}}});
-        m_balancing.setBalancersFromBackend(s_emulator->balancerElements());
+        m_balancing.setBalancersFromBackend(emulator()->balancerElements());
         m_refreshes = 0;
         m_balancing.setRefreshFunction([this](const QString &, bool, std::function<void()> done) {
             ++m_refreshes;
             if (done)
                 done();
         });
-        m_journalStart = s_emulator->journal(QStringLiteral("transcribe")).size();
+        m_journalStart = emulator()->journal(QStringLiteral("transcribe")).size();
     }
 
     UploadEnvironment environment(int timeoutMs = 120'000)
     {
         UploadEnvironment environment;
         environment.balancing = &m_balancing;
-        environment.token = [] { return std::optional<QString>(s_emulator->token()); };
+        environment.token = [] { return std::optional<QString>(emulator()->token()); };
         environment.recordingTimeoutMs = timeoutMs;
         environment.measureLatency = false;
         return environment;
@@ -77,11 +68,10 @@ protected:
 
     QList<QJsonObject> transcribeLines() const
     {
-        QList<QJsonObject> lines = s_emulator->journal(QStringLiteral("transcribe"));
+        QList<QJsonObject> lines = emulator()->journal(QStringLiteral("transcribe"));
         return lines.mid(std::min<qsizetype>(lines.size(), m_transcribeStart));
     }
 
-    static inline EmulatorHarness *s_emulator = nullptr;
     QTemporaryDir m_dir;
     UserDefaults m_defaults{QStringLiteral("OrdellaTest"), QStringLiteral("RecordingUpload")};
     BalancingManager m_balancing{m_defaults};
@@ -92,7 +82,7 @@ protected:
 
 TEST_F(RecordingUploadTest, StreamedTextArrivesAndTheRequestIsWhatTheServersExpect)
 {
-    m_transcribeStart = s_emulator->journal(QStringLiteral("transcribe")).size();
+    m_transcribeStart = emulator()->journal(QStringLiteral("transcribe")).size();
     AudioUploadManager manager(environment());
     RecordingOutcome outcome;
     manager.uploadRecording(upload(writeCafRecording(m_dir)), outcome.callbacks());
@@ -127,10 +117,10 @@ TEST_F(RecordingUploadTest, StreamedTextArrivesAndTheRequestIsWhatTheServersExpe
 
 TEST_F(RecordingUploadTest, AnAIRequestGetsTheTextThenTheCompletionAndNeverSendsTheText)
 {
-    m_transcribeStart = s_emulator->journal(QStringLiteral("transcribe")).size();
+    m_transcribeStart = emulator()->journal(QStringLiteral("transcribe")).size();
     for (const QString &reply : {QStringLiteral("stream"), QStringLiteral("json")}) {
         SCOPED_TRACE(reply.toStdString());
-        s_emulator->configure(QJsonObject{{QStringLiteral("reply"), reply}});
+        emulator()->configure(QJsonObject{{QStringLiteral("reply"), reply}});
         AudioUploadManager manager(environment());
         RecordingOutcome outcome;
         RecordingUpload request = upload(writeCafRecording(m_dir), true);
@@ -185,10 +175,10 @@ TEST_F(RecordingUploadTest, AFailingFirstServerFailsOverToTheNext)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        s_emulator->clearFaults();
-        s_emulator->configure(QJsonObject{{QStringLiteral("reply"), QString::fromLatin1(c.reply)}});
-        s_emulator->setFault(QStringLiteral("ts-1"), c.fault);
-        m_balancing.setBalancersFromBackend(s_emulator->balancerElements());
+        emulator()->clearFaults();
+        emulator()->configure(QJsonObject{{QStringLiteral("reply"), QString::fromLatin1(c.reply)}});
+        emulator()->setFault(QStringLiteral("ts-1"), c.fault);
+        m_balancing.setBalancersFromBackend(emulator()->balancerElements());
         AudioUploadManager manager(environment(1500));
         RecordingOutcome outcome;
         manager.uploadRecording(upload(writeCafRecording(m_dir)), outcome.callbacks());
@@ -204,8 +194,8 @@ TEST_F(RecordingUploadTest, AFailingFirstServerFailsOverToTheNext)
 
 TEST_F(RecordingUploadTest, WhenEveryServerFailsTheCallerGetsExactlyOneError)
 {
-    for (const EmulatorHarness::Server &server : s_emulator->servers())
-        s_emulator->setFault(server.name, QStringLiteral("http500:502"));
+    for (const EmulatorHarness::Server &server : emulator()->servers())
+        emulator()->setFault(server.name, QStringLiteral("http500:502"));
     AudioUploadManager manager(environment());
     RecordingOutcome outcome;
     manager.uploadRecording(upload(writeCafRecording(m_dir)), outcome.callbacks());
@@ -223,15 +213,15 @@ TEST_F(RecordingUploadTest, WhenEveryServerFailsTheCallerGetsExactlyOneError)
 
 TEST_F(RecordingUploadTest, ServersThatKeepPassingTheRequestOnCannotMakeItLoop)
 {
-    s_emulator->setFault(QStringLiteral("ts-1"), QStringLiteral("error:NoOnlineFarms"));
-    s_emulator->setFault(QStringLiteral("ts-2"), QStringLiteral("error:NoOnlineFarms"));
+    emulator()->setFault(QStringLiteral("ts-1"), QStringLiteral("error:NoOnlineFarms"));
+    emulator()->setFault(QStringLiteral("ts-2"), QStringLiteral("error:NoOnlineFarms"));
     AudioUploadManager manager(environment());
     RecordingOutcome outcome;
     manager.uploadRecording(upload(writeCafRecording(m_dir)), outcome.callbacks());
     ASSERT_TRUE(outcome.waitFinished());
     ASSERT_EQ(outcome.errors.size(), 1);
     EXPECT_TRUE(outcome.errors[0].isServerError(QStringLiteral("NoOnlineFarms")));
-    EXPECT_EQ(s_emulator->journal(QStringLiteral("transcribe")).size() - m_journalStart, 2);
+    EXPECT_EQ(emulator()->journal(QStringLiteral("transcribe")).size() - m_journalStart, 2);
 }
 
 TEST_F(RecordingUploadTest, UnauthorizedIsReportedAsSuchAndKeepsTheServer)
@@ -250,7 +240,7 @@ TEST_F(RecordingUploadTest, UnauthorizedIsReportedAsSuchAndKeepsTheServer)
 
 TEST_F(RecordingUploadTest, ACancelEndsTheRequestQuietly)
 {
-    s_emulator->setFault(QStringLiteral("ts-1"), QStringLiteral("hang:5"));
+    emulator()->setFault(QStringLiteral("ts-1"), QStringLiteral("hang:5"));
     AudioUploadManager manager(environment());
     RecordingOutcome outcome;
     manager.uploadRecording(upload(writeCafRecording(m_dir)), outcome.callbacks());
