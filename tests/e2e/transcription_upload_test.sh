@@ -33,11 +33,11 @@ wait_for 20 grep -qx ready "$WORK/emulator.out" || { echo "FAIL - emulator did n
 BACKEND=$(awk '$1 == "backend" { print $2 }' "$WORK/emulator.out")
 
 # The stored server list, as the last user-information refresh would have left it.
-balancers=$(curl -s "$BACKEND/_emulator/info" | python3 -c '
-import json, sys
-servers = json.load(sys.stdin)["transcription_servers"]
+balancers=$(python3 -c '
+import json, sys, urllib.request
+servers = json.load(urllib.request.urlopen(sys.argv[1] + "/_emulator/info"))["transcription_servers"]
 print(json.dumps([{"uuid": s["uuid"], "name": s["name"], "url": s["url"], "isOnline": True} for s in servers],
-                 separators=(",", ":")).replace("\\", "\\\\").replace("\"", "\\\""))')
+                 separators=(",", ":")).replace("\\", "\\\\").replace("\"", "\\\""))' "$BACKEND")
 mkdir -p "$XDG_CONFIG_HOME/Ordella"
 printf '[General]\nbalancers="%s"\n' "$balancers" >"$XDG_CONFIG_HOME/Ordella/Ordella.conf"
 
