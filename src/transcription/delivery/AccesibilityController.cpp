@@ -112,7 +112,7 @@ void AccesibilityController::sendPasteKeystroke(const std::shared_ptr<PendingRes
         log(LogLevel::info, QStringLiteral("injectTextViaPaste() - Remote desktop client detected, sending Ctrl+V for "
                                            "Windows compatibility"));
         // The client needs a moment before it forwards the clipboard; waited for by a timer.
-        QTimer::singleShot(m_timing.remoteDesktopLead, this, [this, pending] { sendRemoteDesktopPaste(pending); });
+        QTimer::singleShot(m_timing.remoteDesktopLead, this, [this, pending] { sendRemoteDesktopPaste(pending, 0); });
         return;
     }
 
@@ -136,31 +136,26 @@ void AccesibilityController::sendPasteKeystroke(const std::shared_ptr<PendingRes
     decideRestore(pending);
 }
 
-void AccesibilityController::sendRemoteDesktopPaste(const std::shared_ptr<PendingRestore> &pending)
+void AccesibilityController::sendRemoteDesktopPaste(const std::shared_ptr<PendingRestore> &pending, std::size_t step)
 {
     // Control down, V down, V up, Control up, each a short pause after the one before, so the
     // client forwards them as separate key events.
-    struct Step {
+    struct KeyStep {
         KeyChordPoster::Keysym keysym;
         bool pressed;
     };
-    static const Step steps[] = {{kControlL, true}, {kLetterV, true}, {kLetterV, false}, {kControlL, false}};
-    auto next = std::make_shared<std::function<void(std::size_t)>>();
-    *next = [this, pending, next](std::size_t index) {
-        const Step &step = steps[index];
-        if (!m_keys->postKeyEvent(step.keysym, step.pressed))
-            log(LogLevel::error, QStringLiteral("injectTextViaPaste() - could not post a key of the paste keystroke"));
-        if (index + 1 < std::size(steps)) {
-            QTimer::singleShot(m_timing.remoteDesktopGap, this, [next, index] { (*next)(index + 1); });
-            return;
-        }
-        log(LogLevel::info, QStringLiteral("injectTextViaPaste() - Sent Ctrl+V for Windows remote desktop (raw key "
-                                           "sequence)"));
-        *next = nullptr; // ends the self-reference
-        emit pasteKeystrokeSent();
-        decideRestore(pending);
-    };
-    (*next)(0);
+    static constexpr KeyStep kSteps[] = {{kControlL, true}, {kLetterV, true}, {kLetterV, false}, {kControlL, false}};
+    if (!m_keys->postKeyEvent(kSteps[step].keysym, kSteps[step].pressed))
+        log(LogLevel::error, QStringLiteral("injectTextViaPaste() - could not post a key of the paste keystroke"));
+    if (step + 1 < std::size(kSteps)) {
+        QTimer::singleShot(m_timing.remoteDesktopGap, this,
+                           [this, pending, step] { sendRemoteDesktopPaste(pending, step + 1); });
+        return;
+    }
+    log(LogLevel::info,
+        QStringLiteral("injectTextViaPaste() - Sent Ctrl+V for Windows remote desktop (raw key sequence)"));
+    emit pasteKeystrokeSent();
+    decideRestore(pending);
 }
 
 void AccesibilityController::decideRestore(const std::shared_ptr<PendingRestore> &pending)

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -62,7 +63,7 @@ private:
     };
 
     void sendPasteKeystroke(const std::shared_ptr<PendingRestore> &pending);
-    void sendRemoteDesktopPaste(const std::shared_ptr<PendingRestore> &pending);
+    void sendRemoteDesktopPaste(const std::shared_ptr<PendingRestore> &pending, std::size_t step);
     void decideRestore(const std::shared_ptr<PendingRestore> &pending);
     void restoreOriginalContent(const std::shared_ptr<PendingRestore> &pending);
     bool pasteCtrlVForRemoteDesktop() const;
