@@ -194,6 +194,32 @@ TEST(AccesibilityController, CopyTranscriptOrAnEmptyClipboardLeaveTheTextThere)
     }
 }
 
+TEST(AccesibilityController, NeverPastesTheUsersClipboardInPlaceOfTheText)
+{
+    // The desktop refuses the first write (an unseen newer owner): the next try is in time.
+    {
+        Desk desk;
+        desk.userClipboard();
+        desk.clipboard->refusedWrites = 1;
+        desk.controller.injectTextViaPaste(QStringLiteral("dictated"));
+        ASSERT_TRUE(desk.sent.wait(2000));
+        EXPECT_EQ(desk.keys->posted.size(), 1u);
+        EXPECT_EQ(desk.clipboard->text(), QStringLiteral("dictated"));
+        ASSERT_TRUE(desk.restored.wait(2000));
+        desk.expectUserClipboard();
+    }
+    // It keeps refusing: no keystroke at all, and the user's clipboard stays.
+    {
+        Desk desk;
+        desk.userClipboard();
+        desk.clipboard->refusedWrites = 1000;
+        desk.controller.injectTextViaPaste(QStringLiteral("dictated"));
+        EXPECT_FALSE(desk.sent.wait(500));
+        EXPECT_TRUE(desk.keys->posted.empty());
+        desk.expectUserClipboard();
+    }
+}
+
 TEST(AccesibilityController, JavaProgramsAreTypedInto)
 {
     for (const bool copyTranscript : {false, true}) {

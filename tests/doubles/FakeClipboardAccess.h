@@ -8,7 +8,8 @@ public:
     Snapshot held;
     std::optional<QString> selection;
     std::uint64_t changes = 0;
-    int writes = 0; // setContents / setText / clear calls
+    int writes = 0;        // setContents / setText / clear calls
+    int refusedWrites = 0; // the next this many setText calls change nothing (another owner won)
 
     // What another application does when the user copies.
     void userCopies(const QString &text)
@@ -28,11 +29,15 @@ public:
     }
     void setText(const QString &text) override
     {
+        ++writes;
+        if (refusedWrites > 0) {
+            --refusedWrites;
+            return;
+        }
         auto data = std::make_shared<QMimeData>();
         data->setText(text);
         held = data;
         ++changes;
-        ++writes;
     }
     void clear() override
     {

@@ -16,6 +16,9 @@ constexpr KeyChordPoster::Keysym kControlL = 0xffe3;
 constexpr KeyChordPoster::Keysym kShiftL = 0xffe1;
 constexpr KeyChordPoster::Keysym kLetterV = 0x0076;
 
+constexpr int kClipboardAttempts = 10;
+constexpr std::chrono::milliseconds kClipboardRetryGap{10};
+
 const QString kInjectCaller = QStringLiteral("injectTextViaPaste(text:pid:)");
 const QString kRestoreCaller = QStringLiteral("restoreOriginalContent(originalContent:forceRestore:)");
 
@@ -68,7 +71,9 @@ bool AccesibilityController::pasteCtrlVForRemoteDesktop() const
 
 void AccesibilityController::injectTextViaPaste(const QString &text, std::optional<qint64>)
 {
-    const bool keyboard = m_classifier->shouldUseKeyboardInjection(true);
+    // One look at the window in front serves every rule of this delivery.
+    const AppInfo front = m_classifier->frontmostAppInfo();
+    const bool keyboard = FrontmostAppClassifier::shouldUseKeyboardInjection(true, front);
     log(LogLevel::info,
         QStringLiteral("injectTextViaPaste() - using ") +
             (keyboard ? QStringLiteral("Direct Keyboard Injection") : QStringLiteral("Clipboard Injection + CMD+V")));
@@ -93,7 +98,7 @@ void AccesibilityController::injectTextViaPaste(const QString &text, std::option
     log(LogLevel::info, QStringLiteral("injectTextViaPaste() - text                    : <privatized>"));
     m_clipboard->setString(text, kInjectCaller);
     // The caller's remaining work (the stop sound) comes before the keystroke.
-    QTimer::singleShot(0, this, [this, pending] { sendPasteKeystroke(pending); });
+    QTimer::singleShot(0, this, [this, pending, front] { sendPasteKeystroke(pending, front); });
 }
 
 void AccesibilityController::typeText(const QString &text, std::optional<qint64>)
@@ -105,9 +110,28 @@ void AccesibilityController::typeText(const QString &text, std::optional<qint64>
     });
 }
 
-void AccesibilityController::sendPasteKeystroke(const std::shared_ptr<PendingRestore> &pending)
+void AccesibilityController::sendPasteKeystroke(const std::shared_ptr<PendingRestore> &pending, const AppInfo &front,
+                                                int attempt)
 {
-    const bool remote = m_classifier->isRemoteDesktopClient(true);
+    // The desktop refuses a new clipboard owner whose time lies before another application's
+    // copy that we have not heard of yet; once the event loop has read that copy, a second try
+    // succeeds. Never paste the user's own clipboard in place of the text.
+    if (m_clipboard->getString() != pending->text) {
+        if (attempt >= kClipboardAttempts) {
+            log(LogLevel::error, QStringLiteral("injectTextViaPaste() - could not put the text on the clipboard, no "
+                                                "paste keystroke sent"));
+            if (m_pending == pending)
+                m_pending.reset();
+            return;
+        }
+        m_clipboard->setString(pending->text, kInjectCaller);
+        if (m_clipboard->getString() != pending->text) {
+            QTimer::singleShot(kClipboardRetryGap, this,
+                               [this, pending, front, attempt] { sendPasteKeystroke(pending, front, attempt + 1); });
+            return;
+        }
+    }
+    const bool remote = FrontmostAppClassifier::isRemoteDesktopClient(true, front);
     if (remote && pasteCtrlVForRemoteDesktop()) {
         log(LogLevel::info, QStringLiteral("injectTextViaPaste() - Remote desktop client detected, sending Ctrl+V for "
                                            "Windows compatibility"));
@@ -116,7 +140,7 @@ void AccesibilityController::sendPasteKeystroke(const std::shared_ptr<PendingRes
         return;
     }
 
-    const std::optional<QString> matchStyleApp = m_classifier->pasteAndMatchStyleApp();
+    const std::optional<QString> matchStyleApp = FrontmostAppClassifier::pasteAndMatchStyleApp(front);
     std::vector<KeyChordPoster::Keysym> chord{kControlL, kLetterV};
     if (matchStyleApp) {
         log(LogLevel::debug, QStringLiteral("injectTextViaPaste() - target app '") + *matchStyleApp +
@@ -124,7 +148,7 @@ void AccesibilityController::sendPasteKeystroke(const std::shared_ptr<PendingRes
                                                 "special 'Paste and Match Style' -> Shift + Command + V"));
         chord = {kControlL, kShiftL, kLetterV};
     } else {
-        const auto name = m_classifier->frontmostAppInfo().appName;
+        const auto name = front.appName;
         log(LogLevel::debug, QStringLiteral("injectTextViaPaste() - target app '") +
                                  name.value_or(QStringLiteral("nil")) +
                                  QStringLiteral("' is not listed in Constants.appsThatPreferPasteAndMatchStyle - using "

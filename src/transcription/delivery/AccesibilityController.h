@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ClipboardAccess.h"
+#include "transcription/delivery/FrontmostAppClassifier.h"
 
 #include <QObject>
 #include <QString>
@@ -11,7 +12,6 @@
 #include <optional>
 
 class ClipboardHelper;
-class FrontmostAppClassifier;
 class KeyChordPoster;
 class TextTyper;
 class TypingQueue;
@@ -61,8 +61,9 @@ private:
         ClipboardAccess::Snapshot original;
         QString text;
     };
+    using AppInfo = FrontmostAppClassifier::AppInfo;
 
-    void sendPasteKeystroke(const std::shared_ptr<PendingRestore> &pending);
+    void sendPasteKeystroke(const std::shared_ptr<PendingRestore> &pending, const AppInfo &front, int attempt = 0);
     void sendRemoteDesktopPaste(const std::shared_ptr<PendingRestore> &pending, std::size_t step);
     void decideRestore(const std::shared_ptr<PendingRestore> &pending);
     void restoreOriginalContent(const std::shared_ptr<PendingRestore> &pending);

@@ -153,14 +153,16 @@ FrontmostAppClassifier::AppInfo FrontmostAppClassifier::frontmostAppInfo() const
         info.bundleID = wmClass.join(QLatin1Char(' '));
     if (window->pid && m_applications)
         info.appName = m_applications->processName(*window->pid);
+    info.names = wmClass;
+    if (info.appName)
+        info.names << *info.appName;
     if (!window->title.isEmpty())
         info.windowTitle = window->title;
     return info;
 }
 
-bool FrontmostAppClassifier::shouldUseKeyboardInjection(bool log) const
+bool FrontmostAppClassifier::shouldUseKeyboardInjection(bool log, const AppInfo &info)
 {
-    const AppInfo info = frontmostAppInfo();
     if (log)
         logInfo(describe(
             QStringLiteral("FrontmostAppClassifier.shouldUseKeyboardInjection() - Classifying frontmost app:"), info));
@@ -176,9 +178,8 @@ bool FrontmostAppClassifier::shouldUseKeyboardInjection(bool log) const
     return false;
 }
 
-bool FrontmostAppClassifier::isRemoteDesktopClient(bool log) const
+bool FrontmostAppClassifier::isRemoteDesktopClient(bool log, const AppInfo &info)
 {
-    const AppInfo info = frontmostAppInfo();
     if (log)
         logInfo(
             describe(QStringLiteral("FrontmostAppClassifier.isRemoteDesktopClient() - Checking frontmost app:"), info));
@@ -193,21 +194,10 @@ bool FrontmostAppClassifier::isRemoteDesktopClient(bool log) const
     return false;
 }
 
-std::optional<QString> FrontmostAppClassifier::pasteAndMatchStyleApp() const
+std::optional<QString> FrontmostAppClassifier::pasteAndMatchStyleApp(const AppInfo &info)
 {
-    if (!m_windowSystem || !m_windowSystem->isAvailable())
-        return std::nullopt;
-    const auto active = m_windowSystem->activeWindow();
-    const auto window = active ? m_windowSystem->windowInfo(*active) : std::nullopt;
-    if (!window)
-        return std::nullopt;
-    QStringList names{window->wmClassInstance, window->wmClassName};
-    if (window->pid && m_applications) {
-        if (const auto process = m_applications->processName(*window->pid))
-            names << *process;
-    }
-    for (const QString &name : names) {
-        if (!name.isEmpty() && appsThatPreferPasteAndMatchStyle().contains(name.toLower()))
+    for (const QString &name : info.names) {
+        if (appsThatPreferPasteAndMatchStyle().contains(name.toLower()))
             return name;
     }
     return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -21,16 +22,21 @@ public:
         std::optional<QString> bundleID;    // WM_CLASS instance and class, blank-separated
         std::optional<QString> appName;     // process name of the window's owner
         std::optional<QString> windowTitle; // the window's title
+        QStringList names;                  // WM_CLASS instance and class, and the process name
     };
 
     FrontmostAppClassifier(std::shared_ptr<WindowSystem> windowSystem,
                            std::shared_ptr<RunningApplications> applications);
 
     AppInfo frontmostAppInfo() const;
-    bool shouldUseKeyboardInjection(bool log) const;
-    bool isRemoteDesktopClient(bool log) const;
+    // Each question reads the window in front afresh, or takes what the caller read a moment ago.
+    bool shouldUseKeyboardInjection(bool log) const { return shouldUseKeyboardInjection(log, frontmostAppInfo()); }
+    bool isRemoteDesktopClient(bool log) const { return isRemoteDesktopClient(log, frontmostAppInfo()); }
     // The name the paste-and-match-style set matched, else none (terminals paste with Control+Shift+V).
-    std::optional<QString> pasteAndMatchStyleApp() const;
+    std::optional<QString> pasteAndMatchStyleApp() const { return pasteAndMatchStyleApp(frontmostAppInfo()); }
+    static bool shouldUseKeyboardInjection(bool log, const AppInfo &info);
+    static bool isRemoteDesktopClient(bool log, const AppInfo &info);
+    static std::optional<QString> pasteAndMatchStyleApp(const AppInfo &info);
 
     static const std::vector<AppDetectionRule> &keyboardInjectionRules();
     static const std::vector<AppDetectionRule> &remoteDesktopRules();
