@@ -55,6 +55,7 @@ void AppDictation::install()
         controller.performPastingOnMainThread(text, std::move(completion));
     };
     hooks.cancelRecordingAndProcessing = [&controller] { controller.cancelRecordingAndProcessing(); };
+    hooks.prepareToQuit = [&controller](std::function<void()> ready) { controller.prepareToQuit(std::move(ready)); };
     hooks.onRecordingShortcut = [&controller](bool start, ShortcutAction action, const std::optional<QString> &itemId,
                                               const std::shared_ptr<UserShortcut> &row) {
         controller.onRecordingShortcut(start, action, itemId, dictationShortcut(row));
