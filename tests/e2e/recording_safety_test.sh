@@ -29,7 +29,8 @@ launches=0
 start_app() {
     e2e_start_app
     launches=$((launches + 1))
-    wait_for 20 logged_times "applicationDidBecomeActive() - appFinishedLaunching: true" "$launches"
+    wait_for 20 logged_times "applicationDidBecomeActive() - appFinishedLaunching: true" "$launches" &&
+        wait_for 10 logged_times "selectOptimalInputDevice() - selected mic: Ordella_Microphone" "$launches"
 }
 
 # The newest recording started after the mark file.
@@ -101,16 +102,14 @@ sqlite3 "$STORE" "PRAGMA user_version = 0;" && touch "$LOG"
 chmod 644 "$OLD_RECORDING" "$DATA/logs/old_log.txt" "$STORE" "$LOG"
 touch -d '2020-01-02 10:10:10' "$OLD_RECORDING"
 
-start_app
-check "the application finishes launching" true
+check "the application finishes launching and chooses the microphone" start_app
 check "an earlier run's recording is logged, not touched" wait_for 10 logged "1 recording(s) under $RECORDINGS are not in the history"
 check "files an earlier version left open become private (0700 folders, 0600 files)" wait_for 10 all_private
 check "the old recording is still there" test -f "$OLD_RECORDING"
-check "a microphone is chosen" wait_for 10 logged "selectOptimalInputDevice() - selected mic: Ordella_Microphone"
 bash "$E2E/target-window.sh" start >/dev/null || { echo "FAIL - target window did not start"; exit 1; }
 
 # ---- SIGKILL during a spoken recording.
-start_speaking_recording 1 "$SENTENCE"
+check "holding right Alt records" start_speaking_recording 1 "$SENTENCE"
 check "a killed recording's file already plays 2 s while recording" wait_for 15 decodes_at_least "$RECORDINGS" 2.0
 kill -KILL "$ORDELLA_PID"
 wait "$ORDELLA_PID" 2>/dev/null
@@ -121,13 +120,12 @@ check "after the kill the file decodes to at least 2 s" decodes_at_least "$RECOR
 check "and holds speech" holds_speech "$KILLED"
 check "the killed recording is private" mode_is 600 "$KILLED"
 
-start_app
-check "restarted after the kill, it runs normally" true
+check "restarted after the kill, it runs normally" start_app
 check "the killed recording is logged as not in the history" wait_for 10 logged "2 recording(s) under $RECORDINGS are not in the history"
 check "folders and files made by this version are private" bash -c "[ \$(stat -c %a '$(dirname "$KILLED")') = 700 ]"
 
 # ---- SIGTERM while recording: the file is finished and kept as a cancelled recording.
-start_speaking_recording 2 "$SENTENCE"
+check "holding right Alt records" start_speaking_recording 2 "$SENTENCE"
 check "recording before SIGTERM" wait_for 15 decodes_at_least "$RECORDINGS" 1.0
 TERMINATED=$(newest_recording "$RECORDINGS")
 T0=$(date +%s%N)
@@ -139,8 +137,7 @@ check "it holds speech" holds_speech "$TERMINATED"
 check "the history keeps it as \"Cancelled recording.\"" cancelled_row_for "$TERMINATED"
 
 # ---- Quit from the tray menu while recording: the same.
-start_app
-check "restarted" true
+check "restarted" start_app
 tray_icon_position() {
     local icon
     icon=$(xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ { inpanel = 1; next }
@@ -159,7 +156,7 @@ menu_popup_shown() {
     return 1
 }
 check "the tray icon is shown" wait_for 15 e2e_tray_icon_shown
-start_speaking_recording 3 "$SENTENCE"
+check "holding right Alt records" start_speaking_recording 3 "$SENTENCE"
 check "recording before the tray's Quit" wait_for 15 decodes_at_least "$RECORDINGS" 1.0
 QUITTED=$(newest_recording "$RECORDINGS")
 read -r TX TY < <(tray_icon_position)
@@ -210,23 +207,22 @@ if mount -t tmpfs -o size=320k,mode=0700 tmpfs "$SMALL" 2>/dev/null; then
     FILLER="$SMALL/filler"
     avail=$(df -B1 --output=avail "$SMALL" | tail -n 1)
     head -c $((avail - 22528)) /dev/zero >"$FILLER"
-    start_app
-    check "restarted with its recordings on a small disk" true
-    start_speaking_recording 4 "$SENTENCE"
+    check "restarted with its recordings on a small disk" start_app
+    check "holding right Alt records" start_speaking_recording 4 "$SENTENCE"
     check "the disk fills during the recording: the recording ends with a write error" wait_for 20 \
         logged "the recording could not be written, kept what was recorded"
     FULL=$(newest_recording "$SMALL/recordings")
     after_write_error() {
         awk '/the recording could not be written/ { failed = 1 } failed && /'"$1"'/ { seen = 1 } END { exit !seen }' "$LOG"
     }
-    check "the user sees the write error" wait_for 5 after_write_error 'showODLToast\\(\\)'
-    check "the application returns to idle" wait_for 5 after_write_error 'caller: setupMenuWithMainMenu\\(\\)'
+    check "the user sees the write error" wait_for 5 after_write_error 'showODLToast\(\)'
+    check "the application returns to idle" wait_for 5 after_write_error 'caller: setupMenuWithMainMenu\(\)'
     stop_speaking
     check "the partial file is kept and plays" decodes_at_least "$SMALL/recordings" 1.0
     check "it holds speech" holds_speech "$FULL"
     rm -f "$FILLER"
     SUCCESSES=$(grep -acF "audioRecorderDidFinishRecording() - success: true" "$LOG")
-    start_speaking_recording 5 "Hello again, the disk has room now."
+    check "holding right Alt records again" start_speaking_recording 5 "Hello again, the disk has room now."
     stop_speaking
     check "once space is freed the next recording works" wait_for 10 \
         logged_times "audioRecorderDidFinishRecording() - success: true" $((SUCCESSES + 1))
