@@ -74,15 +74,26 @@ all_private() {
     for f in "$STORE" "$LOG" "$DATA/logs/old_log.txt" "$OLD_RECORDING"; do mode_is 600 "$f" || return 1; done
 }
 
-# Holds right Alt over the target window and speaks in the background; waits until recording.
+# Holds right Alt over the target window and speaks in the background, once a recording runs. The
+# shortcut counts only while another application is in front, which the application may learn a moment
+# after the focus moved (after a restart it shows its own window): a press that started nothing is
+# released and made again.
 SPEAKER=""
+recordings_started() { grep -ac -- "- result: true" "$LOG"; }
+started_since() { [ "$(recordings_started)" -gt "$1" ]; }
 start_speaking_recording() {
+    local before tries
     touch "$MARK"
     sleep 0.01 # the recording's file must be newer than the mark (file times are not finer than the clock tick)
-    bash "$E2E/target-window.sh" focus >/dev/null
-    xdotool keydown "${XK_ALT_R:-108}"
-    wait_for 5 logged_times "record() - requestID: " "$1" || return 1
-    bash "$E2E/speak.sh" "$2" >/dev/null 2>&1 &
+    before=$(recordings_started)
+    for ((tries = 0; tries < 5; tries++)); do
+        bash "$E2E/target-window.sh" focus >/dev/null
+        xdotool keydown "${XK_ALT_R:-108}"
+        wait_for 3 started_since "$before" && break
+        xdotool keyup "${XK_ALT_R:-108}"
+    done
+    started_since "$before" || return 1
+    bash "$E2E/speak.sh" "$1" >/dev/null 2>&1 &
     SPEAKER=$!
 }
 stop_speaking() {
@@ -109,7 +120,7 @@ check "the old recording is still there" test -f "$OLD_RECORDING"
 bash "$E2E/target-window.sh" start >/dev/null || { echo "FAIL - target window did not start"; exit 1; }
 
 # ---- SIGKILL during a spoken recording.
-check "holding right Alt records" start_speaking_recording 1 "$SENTENCE"
+check "holding right Alt records" start_speaking_recording "$SENTENCE"
 check "a killed recording's file already plays 2 s while recording" wait_for 15 decodes_at_least "$RECORDINGS" 2.0
 kill -KILL "$ORDELLA_PID"
 wait "$ORDELLA_PID" 2>/dev/null
@@ -125,7 +136,7 @@ check "the killed recording is logged as not in the history" wait_for 10 logged 
 check "folders and files made by this version are private" bash -c "[ \$(stat -c %a '$(dirname "$KILLED")') = 700 ]"
 
 # ---- SIGTERM while recording: the file is finished and kept as a cancelled recording.
-check "holding right Alt records" start_speaking_recording 2 "$SENTENCE"
+check "holding right Alt records" start_speaking_recording "$SENTENCE"
 check "recording before SIGTERM" wait_for 15 decodes_at_least "$RECORDINGS" 1.0
 TERMINATED=$(newest_recording "$RECORDINGS")
 T0=$(date +%s%N)
@@ -138,30 +149,13 @@ check "the history keeps it as \"Cancelled recording.\"" cancelled_row_for "$TER
 
 # ---- Quit from the tray menu while recording: the same.
 check "restarted" start_app
-tray_icon_position() {
-    local icon
-    icon=$(xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ { inpanel = 1; next }
-        inpanel && /\("ordella" "Ordella"\)/ { print $1; exit }')
-    [ -n "$icon" ] || return 1
-    xwininfo -id "$icon" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
-        /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x + int(w / 2), y + int(h / 2) }'
-}
-menu_popup_shown() {
-    local w geometry
-    for w in $(xdotool search --onlyvisible --class ordella 2>/dev/null); do
-        xwininfo -id "$w" | grep -q "Override Redirect State: yes" || continue
-        geometry=$(xdotool getwindowgeometry "$w" | awk '/Geometry/ { print $2 }')
-        [ "${geometry%x*}" -gt 60 ] && [ "${geometry#*x}" -gt 100 ] && return 0
-    done
-    return 1
-}
 check "the tray icon is shown" wait_for 15 e2e_tray_icon_shown
-check "holding right Alt records" start_speaking_recording 3 "$SENTENCE"
+check "holding right Alt records" start_speaking_recording "$SENTENCE"
 check "recording before the tray's Quit" wait_for 15 decodes_at_least "$RECORDINGS" 1.0
 QUITTED=$(newest_recording "$RECORDINGS")
-read -r TX TY < <(tray_icon_position)
+read -r TX TY < <(e2e_tray_icon_position)
 xdotool mousemove "$TX" "$TY" click 1
-check "the tray menu opens while recording" wait_for 5 menu_popup_shown
+check "the tray menu opens while recording" wait_for 5 e2e_menu_popup_shown
 # From the bottom: Cancel (shown while recording), then Quit.
 xdotool key Up Up Return
 check "Quit is chosen in the tray menu" wait_for 5 logged "AppMenuBar.didClickQuitApp()"
@@ -208,7 +202,7 @@ if mount -t tmpfs -o size=320k,mode=0700 tmpfs "$SMALL" 2>/dev/null; then
     avail=$(df -B1 --output=avail "$SMALL" | tail -n 1)
     head -c $((avail - 22528)) /dev/zero >"$FILLER"
     check "restarted with its recordings on a small disk" start_app
-    check "holding right Alt records" start_speaking_recording 4 "$SENTENCE"
+    check "holding right Alt records" start_speaking_recording "$SENTENCE"
     check "the disk fills during the recording: the recording ends with a write error" wait_for 20 \
         logged "the recording could not be written, kept what was recorded"
     FULL=$(newest_recording "$SMALL/recordings")
@@ -222,7 +216,7 @@ if mount -t tmpfs -o size=320k,mode=0700 tmpfs "$SMALL" 2>/dev/null; then
     check "it holds speech" holds_speech "$FULL"
     rm -f "$FILLER"
     SUCCESSES=$(grep -acF "audioRecorderDidFinishRecording() - success: true" "$LOG")
-    check "holding right Alt records again" start_speaking_recording 5 "Hello again, the disk has room now."
+    check "holding right Alt records again" start_speaking_recording "Hello again, the disk has room now."
     stop_speaking
     check "once space is freed the next recording works" wait_for 10 \
         logged_times "audioRecorderDidFinishRecording() - success: true" $((SUCCESSES + 1))
