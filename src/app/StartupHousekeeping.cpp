@@ -1,12 +1,14 @@
 #include "app/StartupHousekeeping.h"
 
 #include "audio/RecordingPathHelper.h"
+#include "core/AppConstants.h"
 #include "core/LogManager.h"
 #include "core/PrivateFiles.h"
 #include "core/store/LogEntry.h"
 #include "core/store/ManagedObjectContext.h"
 #include "core/store/PersistenceController.h"
 
+#include <QRegularExpression>
 #include <QThreadPool>
 #include <QUrl>
 
@@ -23,12 +25,24 @@ void log(LogLevel level, const QString &text)
 
 void run(const Folders &folders, const QSet<QString> &namedInHistory, const QDateTime &sessionStart)
 {
-    for (const QString &folder : {folders.appData, folders.recordings}) {
-        if (folder.isEmpty())
-            continue;
-        if (const int changed = PrivateFiles::tighten(folder); changed > 0)
+    auto report = [](int changed, const QString &folder) {
+        if (changed > 0)
             log(LogLevel::info,
                 QStringLiteral("made %1 file(s) and folder(s) under %2 private").arg(changed).arg(folder));
+    };
+    if (!folders.appData.isEmpty())
+        report(PrivateFiles::tighten(folders.appData), folders.appData);
+    if (!folders.recordings.isEmpty()) {
+        // The recordings folder may be one the user chose (even a shared one): only our day folders and
+        // recordings in it change, and the folder itself only when it is our own default one.
+        static const QRegularExpression dayFolder(QStringLiteral("^\\d{4}(/\\d{2}(/\\d{2})?)?$"));
+        static const QRegularExpression recording(QStringLiteral("^\\d{4}/\\d{2}/\\d{2}/rec_[^/]*\\.caf$"));
+        const bool ownFolder = folders.recordings == AppConstants::defaultRecordingsPath();
+        report(PrivateFiles::tighten(folders.recordings, ownFolder,
+                                     [](const QString &path, bool isFolder) {
+                                         return (isFolder ? dayFolder : recording).match(path).hasMatch();
+                                     }),
+               folders.recordings);
     }
     if (folders.recordings.isEmpty())
         return;
@@ -54,9 +68,8 @@ void start(const Folders &folders, const QDateTime &sessionStart)
     } else {
         // Without the history every recording would look forgotten; say nothing about them.
         log(LogLevel::error, QStringLiteral("cannot read the history: ") + std::get<StoreError>(fetched).description());
-        QThreadPool::globalInstance()->start([folders, sessionStart] {
-            run(Folders{folders.appData, {}}, {}, sessionStart);
-            PrivateFiles::tighten(folders.recordings);
+        QThreadPool::globalInstance()->start([folders] {
+            run(folders, {}, QDateTime::fromSecsSinceEpoch(0)); // the rights only: nothing is older
         });
         return;
     }

@@ -35,14 +35,14 @@ void restrictNewFiles()
     ::umask(077);
 }
 
-int tighten(const QString &root)
+int tighten(const QString &root, bool includeRoot, const Ours &ours)
 {
     const fs::path top(QFile::encodeName(root).toStdString());
     std::error_code error;
     const auto status = fs::symlink_status(top, error);
     if (error)
         return 0;
-    int changed = tightenOne(top, status) ? 1 : 0;
+    int changed = includeRoot && tightenOne(top, status) ? 1 : 0;
     if (status.type() != fs::file_type::directory)
         return changed;
     // Links are not followed; an entry that cannot be read is skipped.
@@ -50,7 +50,15 @@ int tighten(const QString &root)
          !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
         std::error_code statusError;
         const auto entryStatus = it->symlink_status(statusError);
-        if (!statusError && tightenOne(it->path(), entryStatus))
+        if (statusError)
+            continue;
+        const bool isFolder = entryStatus.type() == fs::file_type::directory;
+        if (ours && !ours(QFile::decodeName(it->path().lexically_relative(top).string().c_str()), isFolder)) {
+            if (isFolder)
+                it.disable_recursion_pending();
+            continue;
+        }
+        if (tightenOne(it->path(), entryStatus))
             ++changed;
     }
     return changed;

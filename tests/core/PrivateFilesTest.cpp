@@ -56,4 +56,30 @@ TEST(PrivateFilesTest, TightensFoldersAndFilesButNotWhatALinkPointsTo)
     EXPECT_EQ(PrivateFiles::tighten(root.filePath(QStringLiteral("missing"))), 0);
 }
 
+// A folder the user chose and shares: only the entries that are ours change, the rest (and the
+// folder itself) keep their rights, and a folder that is not ours is not entered.
+TEST(PrivateFilesTest, OnlyWhatIsOursChangesInAFolderTheUserChose)
+{
+    QTemporaryDir root;
+    const QString chosen = root.filePath(QStringLiteral("Shared"));
+    ASSERT_TRUE(QDir().mkpath(chosen + QStringLiteral("/2025/01/02")));
+    ASSERT_TRUE(QDir().mkpath(chosen + QStringLiteral("/Photos")));
+    for (const QString &folder : {chosen, chosen + QStringLiteral("/2025"), chosen + QStringLiteral("/Photos")})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    makeFile(chosen + QStringLiteral("/2025/01/02/rec_1.caf"), 0644);
+    makeFile(chosen + QStringLiteral("/Photos/holiday.jpg"), 0644);
+    makeFile(chosen + QStringLiteral("/notes.txt"), 0644);
+
+    const auto ours = [](const QString &path, bool isFolder) {
+        return isFolder ? path.startsWith(QStringLiteral("2025")) : path.endsWith(QStringLiteral(".caf"));
+    };
+    PrivateFiles::tighten(chosen, false, ours);
+    EXPECT_EQ(modeOf(chosen), 0755u);
+    EXPECT_EQ(modeOf(chosen + QStringLiteral("/2025")), 0700u);
+    EXPECT_EQ(modeOf(chosen + QStringLiteral("/2025/01/02/rec_1.caf")), 0600u);
+    EXPECT_EQ(modeOf(chosen + QStringLiteral("/Photos")), 0755u);
+    EXPECT_EQ(modeOf(chosen + QStringLiteral("/Photos/holiday.jpg")), 0644u);
+    EXPECT_EQ(modeOf(chosen + QStringLiteral("/notes.txt")), 0644u);
+}
+
 } // namespace
