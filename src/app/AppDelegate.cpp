@@ -46,6 +46,7 @@
 #include <QMenu>
 #include <QNetworkInformation>
 #include <QScreen>
+#include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -418,6 +419,7 @@ void AppDelegate::applicationDidFinishLaunching()
             applicationDidBecomeActive();
     });
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { sessionEnding(); });
     // 20.
     step(20, QStringLiteral("power source monitor started"));
     PowerSourceMonitor::shared().startMonitoring();
@@ -436,6 +438,28 @@ void AppDelegate::applicationDidBecomeActive()
     QTimer::singleShot(0, this, [this] {
         log(QStringLiteral("applicationDidBecomeActive() - appFinishedLaunching: ") + boolText(true));
     });
+}
+
+void AppDelegate::requestQuit(const QString &reason)
+{
+    if (m_quitRequested)
+        return;
+    m_quitRequested = true;
+    log(QStringLiteral("requestQuit() - quitting, asked by ") + reason);
+    if (!m_dictation.prepareToQuit) {
+        QCoreApplication::quit();
+        return;
+    }
+    // A recorder that never answers does not keep the application alive.
+    QTimer::singleShot(kQuitGrace, qApp, [] { QCoreApplication::quit(); });
+    m_dictation.prepareToQuit([] { QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); }); });
+}
+
+void AppDelegate::sessionEnding()
+{
+    log(QStringLiteral("sessionEnding() - the desktop session ends"));
+    if (m_dictation.prepareToQuit)
+        m_dictation.prepareToQuit([] {});
 }
 
 void AppDelegate::applicationWillTerminate()
@@ -633,7 +657,7 @@ void AppDelegate::handleMenuOption(const MenuOption &option)
     case MenuOption::Kind::quit:
         log(QStringLiteral("setupMenuActionHandling() - .quit, calling NSApp.terminate(nil)"));
         m_userPressedQuit = true;
-        QCoreApplication::quit();
+        requestQuit(QStringLiteral("the menu"));
         return;
     case MenuOption::Kind::changeMic:
         if (option.mic) {

@@ -12,6 +12,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -83,8 +84,17 @@ public:
         RecordingCallback onRecordingShortcut;
         std::function<bool()> isContinuousSpeechActive;
         std::function<void()> stopContinuousSpeech;
+        // Finishes a running recording (kept as cancelled); calls back when none is left.
+        std::function<void(std::function<void()> ready)> prepareToQuit;
     };
     void setDictationHooks(DictationHooks hooks);
+
+    // Every way to quit (the menu, a signal) comes here: a recording still running is finished and
+    // written to the history first, then the event loop ends (at the latest after kQuitGrace).
+    void requestQuit(const QString &reason);
+    // The session is ending: a running recording is finished now; the quit itself follows from it.
+    void sessionEnding();
+    static constexpr std::chrono::milliseconds kQuitGrace{1500};
 
     bool userPressedQuit() const { return m_userPressedQuit; }
     void setUserPressedQuit(bool pressed) { m_userPressedQuit = pressed; }
@@ -178,6 +188,7 @@ private:
     std::optional<qint64> m_targetPID;
     AppActivity m_appStatus = AppActivity::idle;
     bool m_userPressedQuit = false;
+    bool m_quitRequested = false;
     bool m_didRequestMicPermissions = false;
     bool m_showsDockIcon = true;
     bool m_launched = false;

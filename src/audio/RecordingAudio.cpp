@@ -33,6 +33,69 @@ template <typename Fn> void onGuiThread(Fn fn)
         QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
 }
 
+constexpr size_t kDrainBlock = 4096;
+
+// Worker: moves what the capture thread left in the ring into the writer. The first failed write
+// is kept; later samples are dropped (the file ends at its last whole packet).
+void drain(RecordingSession &session)
+{
+    session.drainPosted.store(false, std::memory_order_release);
+    session.drainBuffer.resize(kDrainBlock);
+    for (;;) {
+        const size_t got = session.ring.pop(session.drainBuffer);
+        if (got == 0)
+            break;
+        if (session.writer && !session.writeError) {
+            if (auto error = session.writer->write(std::span<const float>(session.drainBuffer.data(), got)))
+                session.writeError = error->message;
+        }
+    }
+}
+
+// Worker: stops the stream (after waiting briefly for the samples the server still holds when
+// `waitForTail`), writes the rest and finishes the file. True when the file is whole.
+bool endRecording(RecordingSession &session, bool waitForTail)
+{
+    if (session.stream) {
+        if (waitForTail) {
+            // Let the server hand over what it captured up to now before the stream goes.
+            session.stream->hurry();
+            const auto recorded = std::chrono::steady_clock::now() - session.streamStarted;
+            const long long wanted = std::chrono::duration_cast<std::chrono::microseconds>(recorded).count() *
+                                     RecordingFormat::kSampleRate / 1000000;
+            std::unique_lock lock(session.progressMutex);
+            session.progress.wait_for(lock, kTailWait,
+                                      [&] { return session.samplesCaptured >= wanted || session.streamFailed; });
+        }
+        session.stream->stop();
+        session.stream.reset();
+    }
+    session.recording = false;
+    drain(session);
+    if (!session.writer)
+        return false;
+    const auto finishError = session.writer->finish();
+    session.writer.reset();
+    if (finishError && !session.writeError)
+        session.writeError = finishError->message;
+    if (const long long dropped = session.samplesDropped.load(); dropped > 0)
+        log(LogLevel::error,
+            QStringLiteral("RecordingAudio - the disk fell behind, %1 samples were lost").arg(dropped));
+    if (session.writeError)
+        log(LogLevel::error,
+            QStringLiteral("RecordingAudio.stop() - writing failed, the file keeps what was written: ") +
+                *session.writeError);
+    return !session.writeError && !session.streamFailed;
+}
+
+// Worker: reports the end of the recording once.
+void complete(RecordingSession &session, bool success)
+{
+    if (session.completed.exchange(true) || !session.deliver)
+        return;
+    session.deliver(success, session.writeError);
+}
+
 } // namespace
 
 RecordingAudio::RecordingAudio(const QString &path, QObject *parent)
@@ -55,15 +118,8 @@ RecordingAudio::~RecordingAudio()
     // stays readable, without a completion.
     m_session->ownerGone = true;
     m_worker->post([session = m_session] {
-        if (session->stream) {
-            session->stream->stop();
-            session->stream.reset();
-        }
-        session->recording = false;
-        if (session->writer) {
-            session->writer->finish();
-            session->writer.reset();
-        }
+        session->completed = true;
+        endRecording(*session, false);
     });
 }
 
@@ -74,7 +130,7 @@ void RecordingAudio::record(const QUuid &requestID, const TimeElapsed &stopwatch
     std::weak_ptr<RecordingSession> weak = m_session;
     QPointer<RecordingAudio> owner(this);
     m_session->recordCalled = std::chrono::steady_clock::now();
-    m_worker->post([weak, owner, id, stopwatch] {
+    m_worker->post([weak, owner, id, stopwatch, worker = m_worker.get()] {
         auto session = weak.lock();
         if (!session || session->ownerGone) {
             log(LogLevel::error, QStringLiteral("record() - requestID: ") + id +
@@ -96,6 +152,12 @@ void RecordingAudio::record(const QUuid &requestID, const TimeElapsed &stopwatch
             session->writer.reset();
         }
         session->meter.reset();
+        session->deliver = [owner](bool success, const std::optional<QString> &writeError) {
+            onGuiThread([owner, success, writeError] {
+                if (owner)
+                    owner->deliverCompletion(success, writeError);
+            });
+        };
         log(LogLevel::info, QStringLiteral("record() - requestID: ") + id +
                                 QStringLiteral(" - preparing finished in ") +
                                 QString::asprintf("%.3f", stopwatch.elapsedSeconds()) +
@@ -109,18 +171,31 @@ void RecordingAudio::record(const QUuid &requestID, const TimeElapsed &stopwatch
             request.streamName = QStringLiteral("Dictation");
             auto started = session->capture->start(
                 request,
-                [raw](std::span<const float> samples) {
+                [raw, worker, weak](std::span<const float> samples) {
+                    // The sound server's thread: measure and hand over, nothing that may wait on the disk.
                     if (raw->firstSampleMicros < 0)
                         raw->firstSampleMicros = std::chrono::duration_cast<std::chrono::microseconds>(
                                                      std::chrono::steady_clock::now() - raw->recordCalled)
                                                      .count();
-                    if (!raw->writeError) {
-                        if (auto error = raw->writer->write(samples))
-                            raw->writeError = error->message;
-                    }
+                    const size_t taken = raw->ring.push(samples);
+                    if (taken < samples.size())
+                        raw->samplesDropped += (long long)(samples.size() - taken);
                     raw->meter.add(samples);
                     raw->samplesCaptured += (long long)samples.size();
                     raw->progress.notify_all();
+                    if (!raw->drainPosted.exchange(true, std::memory_order_acq_rel))
+                        worker->post([weak] {
+                            auto session = weak.lock();
+                            if (!session || !session->recording)
+                                return;
+                            drain(*session);
+                            if (session->writeError) {
+                                // A full disk ends the recording now; what was written stays.
+                                log(LogLevel::error, QStringLiteral("RecordingAudio - writing failed, stopping: ") +
+                                                         *session->writeError);
+                                complete(*session, endRecording(*session, false));
+                            }
+                        });
                 },
                 [raw](const QString &reason) {
                     raw->streamFailed = true;
@@ -137,18 +212,16 @@ void RecordingAudio::record(const QUuid &requestID, const TimeElapsed &stopwatch
                 log(LogLevel::error, QStringLiteral("record() - requestID: ") + id +
                                          QStringLiteral(" - the sound server refused the recording: ") +
                                          std::get<QString>(started));
-                session->writer.reset(); // removes the empty file
+                session->writer->discard();
+                session->writer.reset();
                 result = QStringLiteral("false");
             }
         }
         log(LogLevel::info, QStringLiteral("record() - requestID: ") + id + QStringLiteral(" - result: ") + result);
 
-        if (!session->recording && !session->completed.exchange(true)) {
+        if (!session->recording) {
             // A start that failed ends here, so the owner can end its request.
-            onGuiThread([owner] {
-                if (owner)
-                    owner->deliverCompletion(false);
-            });
+            complete(*session, false);
         }
     });
 }
@@ -156,8 +229,7 @@ void RecordingAudio::record(const QUuid &requestID, const TimeElapsed &stopwatch
 void RecordingAudio::stop()
 {
     std::weak_ptr<RecordingSession> weak = m_session;
-    QPointer<RecordingAudio> owner(this);
-    m_worker->post([weak, owner] {
+    m_worker->post([weak] {
         auto session = weak.lock();
         const bool alive = session && !session->ownerGone;
         const bool hasRecorder = alive && session->writer;
@@ -173,37 +245,11 @@ void RecordingAudio::stop()
                                 QStringLiteral(" / peakPower: ") + powerText(peak));
         if (!alive)
             return;
-        if (session->stream) {
-            // Let the server hand over what it captured up to now before the stream goes.
-            session->stream->hurry();
-            const auto recorded = std::chrono::steady_clock::now() - session->streamStarted;
-            const long long wanted = std::chrono::duration_cast<std::chrono::microseconds>(recorded).count() *
-                                     RecordingFormat::kSampleRate / 1000000;
-            std::unique_lock lock(session->progressMutex);
-            session->progress.wait_for(lock, kTailWait,
-                                       [&] { return session->samplesCaptured >= wanted || session->streamFailed; });
-            lock.unlock();
-            session->stream->stop();
-            session->stream.reset();
-        }
-        session->recording = false;
+        const bool hadWriter = session->writer != nullptr;
+        const bool success = endRecording(*session, true);
         log(LogLevel::info, QStringLiteral("RecordingAudio.stop() - recording stopped"));
-        if (!session->writer)
-            return;
-        const auto finishError = session->writer->finish();
-        session->writer.reset();
-        if (finishError)
-            log(LogLevel::error,
-                QStringLiteral("RecordingAudio.stop() - the file could not be finished: ") + finishError->message);
-        if (session->writeError)
-            log(LogLevel::error, QStringLiteral("RecordingAudio.stop() - writing failed: ") + *session->writeError);
-        const bool success = !finishError && !session->writeError && !session->streamFailed;
-        if (session->completed.exchange(true))
-            return;
-        onGuiThread([owner, success] {
-            if (owner)
-                owner->deliverCompletion(success);
-        });
+        if (hadWriter)
+            complete(*session, success);
     });
 }
 
@@ -213,8 +259,9 @@ void RecordingAudio::stopAndDiscard()
     stop();
 }
 
-void RecordingAudio::deliverCompletion(bool success)
+void RecordingAudio::deliverCompletion(bool success, const std::optional<QString> &writeError)
 {
+    m_writeError = writeError;
     log(LogLevel::info, QStringLiteral("RecordingAudio.audioRecorderDidFinishRecording() - success: ") +
                             (success ? QStringLiteral("true") : QStringLiteral("false")));
     if (!onRecordingCompletion) {

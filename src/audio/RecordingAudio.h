@@ -20,7 +20,9 @@ struct RecordingSession;
 // default source. record() and stop() return at once; the work runs in order on the audio worker
 // thread, so a stop asked for while the start is still preparing stops the recording right after it.
 // The end is reported once, on the GUI thread, through onRecordingCompletion (URL, success): after the
-// file is complete, or with success false when the recording could not be started.
+// file is complete, or with success false when the recording could not be started or the file could
+// not be written (then writeError() says why and the file keeps what was written). A write that
+// fails while recording (a full disk) ends the recording at once.
 class RecordingAudio : public QObject {
     Q_OBJECT
 
@@ -43,6 +45,8 @@ public:
     void record(const QUuid &requestID, const TimeElapsed &stopwatch);
     void stop();
     void stopAndDiscard();
+    // Why the file could not be written, for the completion being delivered (GUI thread).
+    const std::optional<QString> &writeError() const { return m_writeError; }
 
     // The recorder's meters (any thread): true while samples are being captured.
     bool isRecording() const;
@@ -55,7 +59,7 @@ public:
     std::optional<double> firstSampleLatency() const;
 
 private:
-    void deliverCompletion(bool success);
+    void deliverCompletion(bool success, const std::optional<QString> &writeError);
 
     const QUrl m_url;
     const int m_bitRate = 16000;
@@ -63,4 +67,5 @@ private:
     const int m_channels = 1;
     std::shared_ptr<SerialWorker> m_worker;
     std::shared_ptr<RecordingSession> m_session;
+    std::optional<QString> m_writeError;
 };

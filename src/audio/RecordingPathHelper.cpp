@@ -1,10 +1,12 @@
 #include "audio/RecordingPathHelper.h"
 
+#include "audio/media/RecordingFormat.h"
 #include "core/AppConstants.h"
 #include "core/LogManager.h"
 #include "core/UserDefaults.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -60,4 +62,26 @@ std::pair<QString, QString> RecordingPathHelper::newRecordingPaths(const QDateTi
     const QString stamp = QString::asprintf("%04d%02d%02d-%02d%02d%02d-%03d", day.year(), day.month(), day.day(),
                                             time.hour(), time.minute(), time.second(), time.msec());
     return {folder, folder + QStringLiteral("/rec_") + stamp + QStringLiteral(".caf")};
+}
+
+QStringList RecordingPathHelper::unnamedRecordings(const QString &recordingsFolder, const QSet<QString> &named,
+                                                   const QDateTime &before)
+{
+    QStringList found;
+    const QLatin1String extension(RecordingFormat::kFileExtension);
+    // Name filters would also keep the iterator out of the day folders; the name is checked here.
+    QDirIterator it(recordingsFolder, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        if (!info.fileName().startsWith(QLatin1String("rec_")) || !info.fileName().endsWith(extension))
+            continue;
+        if (info.lastModified() >= before)
+            continue;
+        if (named.contains(path) || named.contains(info.canonicalFilePath()))
+            continue;
+        found << path;
+    }
+    found.sort();
+    return found;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 
@@ -26,4 +28,9 @@ public:
     // ASCII digits whatever the locale. The folder is created.
     static std::pair<QString, QString> newRecordingPaths(const QDateTime &date);
     static std::pair<QString, QString> newRecordingPaths(const QDateTime &date, const QString &recordingsFolder);
+
+    // Recording files under `recordingsFolder` last written before `before` whose path is not in
+    // `named` (a run that ended while recording leaves such files). Only looks; sorted.
+    static QStringList unnamedRecordings(const QString &recordingsFolder, const QSet<QString> &named,
+                                         const QDateTime &before);
 };

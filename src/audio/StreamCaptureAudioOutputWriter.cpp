@@ -75,6 +75,8 @@ void StreamCaptureAudioOutputWriter::discard()
         m_stream->stop();
         m_stream.reset();
     }
-    m_writer.reset(); // an unfinished writer removes its file
+    if (m_writer)
+        m_writer->discard();
+    m_writer.reset();
     QFile::remove(m_outputURL.toLocalFile());
 }

@@ -1,6 +1,7 @@
 #include "core/UserDefaults.h"
 
 #include "core/AppConstants.h"
+#include "core/LogManager.h"
 
 #include <QSettings>
 
@@ -113,11 +114,25 @@ QString UserDefaults::stringValue(const QString &key) const
     return value(key).toString();
 }
 
+void UserDefaults::checkWritten(QSettings &settings, const QString &key)
+{
+    // QSettings writes later and quietly; write now so that a full disk or a read-only file is seen.
+    settings.sync();
+    if (settings.status() == QSettings::NoError)
+        return;
+    LogManager::shared().log(LogLevel::error,
+                             QStringLiteral("UserDefaults - the setting \"%1\" could not be saved to %2 (%3)")
+                                 .arg(key, settings.fileName(),
+                                      settings.status() == QSettings::AccessError ? QStringLiteral("access error")
+                                                                                  : QStringLiteral("format error")));
+}
+
 void UserDefaults::setValue(const QString &key, const QVariant &value)
 {
     {
         QSettings settings(QSettings::NativeFormat, QSettings::UserScope, m_organization, m_application);
         settings.setValue(key, value);
+        checkWritten(settings, key);
     }
     emit valueChanged(key);
 }
@@ -127,6 +142,7 @@ void UserDefaults::remove(const QString &key)
     {
         QSettings settings(QSettings::NativeFormat, QSettings::UserScope, m_organization, m_application);
         settings.remove(key);
+        checkWritten(settings, key);
     }
     emit valueChanged(key);
 }
@@ -157,6 +173,7 @@ void UserDefaults::clear()
     {
         QSettings settings(QSettings::NativeFormat, QSettings::UserScope, m_organization, m_application);
         settings.clear();
+        checkWritten(settings, QStringLiteral("(all)"));
     }
     emit valueChanged(QString());
 }

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <optional>
 
+class QSettings;
+
 // The user's settings: QSettings (native format, "Ordella"/"Ordella") with a default for every
 // known key. Structured values (lists, dictionaries, rectangles) are stored as JSON text; a stored
 // text that does not decode reads back as the key's default. Usable from any thread.
@@ -89,6 +91,7 @@ signals:
     void valueChanged(const QString &key);
 
 private:
+    static void checkWritten(QSettings &settings, const QString &key);
     template <typename V, typename Decode> std::optional<V> decodedStored(const QString &key, Decode decode) const
     {
         const QVariant stored = storedValue(key);

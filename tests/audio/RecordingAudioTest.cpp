@@ -6,9 +6,14 @@
 #include "doubles/FakeAudioCapture.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <csignal>
 #include <thread>
+
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -45,11 +50,17 @@ protected:
 
 TEST_F(RecordingAudioTest, RecordsTheCapturedSoundIntoACompleteOpusFile)
 {
+    // The file must hold exactly what the capture delivered (times are for bench/, not here).
+    std::atomic<long long> delivered{0};
+    const auto tone = m_capture->generator;
+    m_capture->generator = [&delivered, tone](const QString &source, long long n) {
+        delivered = std::max(delivered.load(), n + 1);
+        return tone(source, n);
+    };
     auto recorder = makeRecorder(QStringLiteral("rec.caf"));
     EXPECT_EQ(recorder->bitRate(), 16000);
     EXPECT_EQ(int(recorder->sampleRate()), 16000);
     EXPECT_EQ(recorder->channels(), 1);
-    const auto began = std::chrono::steady_clock::now();
     recorder->record(QUuid::createUuid(), m_stopwatch);
     ASSERT_TRUE(waitUntil([&] { return recorder->isRecording(); }));
     pump(600);
@@ -59,7 +70,6 @@ TEST_F(RecordingAudioTest, RecordsTheCapturedSoundIntoACompleteOpusFile)
     EXPECT_NEAR(*recorder->averagePower(), -9.0, 0.5);
     EXPECT_NEAR(*recorder->peakPower(), -6.0, 0.5);
     recorder->stop();
-    const double recorded = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     ASSERT_TRUE(waitUntil([&] { return m_completion.calls > 0; }));
     pump(50);
     EXPECT_EQ(m_completion.calls, 1);
@@ -75,9 +85,11 @@ TEST_F(RecordingAudioTest, RecordsTheCapturedSoundIntoACompleteOpusFile)
     }
     const auto duration = MediaFile::duration(path);
     ASSERT_TRUE(duration.has_value());
-    EXPECT_NEAR(*duration, recorded, 0.05);
+    EXPECT_NEAR(*duration, double(delivered.load()) / 16000.0, 0.021); // within one Opus frame
+    EXPECT_GT(*duration, 0.5);
     ASSERT_TRUE(recorder->firstSampleLatency().has_value());
-    EXPECT_LT(*recorder->firstSampleLatency(), 0.1);
+    EXPECT_GE(*recorder->firstSampleLatency(), 0.0);
+    EXPECT_FALSE(recorder->writeError().has_value());
 }
 
 TEST_F(RecordingAudioTest, AStopDuringPreparationStillStopsTheRecording)
@@ -151,6 +163,46 @@ TEST_F(RecordingAudioTest, ABrokenStreamEndsWithSuccessFalse)
     ASSERT_TRUE(waitUntil([&] { return m_completion.calls > 0; }));
     EXPECT_FALSE(m_completion.success);
     EXPECT_TRUE(MediaFile::duration(recorder->url().toLocalFile()).has_value()); // what was captured is kept
+}
+
+// A full disk in the middle of a recording (here: a file size limit): the recording ends at once,
+// without a stop, reports the write error, and the file keeps the audio written before.
+TEST_F(RecordingAudioTest, AFailedWriteEndsTheRecordingAndKeepsWhatWasWritten)
+{
+    constexpr rlim_t kHeader = 16512; // the file's header with its packet table room
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = kHeader + 1500; // about 0.7 s of speech
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+
+    auto recorder = makeRecorder(QStringLiteral("full.caf"));
+    recorder->record(QUuid::createUuid(), m_stopwatch);
+    const bool ended = waitUntil([&] { return m_completion.calls > 0; }, 20000);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    ASSERT_TRUE(ended);
+
+    EXPECT_FALSE(m_completion.success);
+    ASSERT_TRUE(recorder->writeError().has_value());
+    EXPECT_FALSE(recorder->writeError()->isEmpty());
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_EQ(m_capture->running(), 0);
+    const QString path = recorder->url().toLocalFile();
+    EXPECT_LE(QFileInfo(path).size(), qint64(limited.rlim_cur));
+    const auto duration = MediaFile::duration(path);
+    ASSERT_TRUE(duration.has_value());
+    EXPECT_GT(*duration, 0.3);
+    if (const QString probed = probe(path); !probed.isEmpty()) {
+        EXPECT_EQ(probed, QStringLiteral("caf,opus,1"));
+    }
+
+    // The owner's stop afterwards changes nothing.
+    recorder->stop();
+    m_worker->waitUntilIdle(std::chrono::seconds(5));
+    pump(50);
+    EXPECT_EQ(m_completion.calls, 1);
 }
 
 TEST_F(RecordingAudioTest, WithoutACompletionTheApplicationReturnsToIdle)

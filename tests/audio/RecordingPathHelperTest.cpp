@@ -98,4 +98,33 @@ TEST(RecordingPathHelperTest, AFileInPlaceOfTheDayFolderFailsQuietly)
     EXPECT_FALSE(QFileInfo::exists(file));
 }
 
+// Files of a run that ended while recording are found (and only found): named ones, newer ones and
+// other files are not.
+TEST(RecordingPathHelperTest, RecordingsNoHistoryRowNamesAreFound)
+{
+    QTemporaryDir root;
+    const QDateTime sessionStart = QDateTime::currentDateTime();
+    auto make = [&](const QString &relative, const QDateTime &modified) {
+        const QString path = root.path() + QLatin1Char('/') + relative;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        file.flush(); // a later flush would set the time again
+        EXPECT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+        return path;
+    };
+    const QDateTime earlier = sessionStart.addSecs(-3600);
+    const QString named = make(QStringLiteral("2025/01/02/rec_20250102-101010-000.caf"), earlier);
+    const QString orphan = make(QStringLiteral("2025/01/02/rec_20250102-111111-000.caf"), earlier);
+    const QString olderOrphan = make(QStringLiteral("2024/12/31/rec_20241231-090000-000.caf"), earlier);
+    make(QStringLiteral("2025/01/02/rec_20250102-121212-000.caf"), sessionStart.addSecs(5)); // this run's
+    make(QStringLiteral("2025/01/02/notes.txt"), earlier);
+    EXPECT_EQ(RecordingPathHelper::unnamedRecordings(root.path(), {named}, sessionStart),
+              (QStringList{olderOrphan, orphan}));
+    EXPECT_TRUE(QFile::exists(orphan));
+    EXPECT_TRUE(
+        RecordingPathHelper::unnamedRecordings(root.path() + QStringLiteral("/missing"), {}, sessionStart).isEmpty());
+}
+
 } // namespace

@@ -63,6 +63,30 @@ e2e_tray_icon_shown() {
     xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ { inpanel = 1; next } inpanel && /\("ordella" "Ordella"\)/ { found = 1 } END { exit !found }'
 }
 
+# The status menu popped up from the tray icon is shown.
+e2e_menu_popup_shown() {
+    # The status menu is an override-redirect window of ours, larger than the 22x22 tray icon.
+    local w geometry width height
+    for w in $(xdotool search --onlyvisible --class ordella 2>/dev/null); do
+        xwininfo -id "$w" | grep -q "Override Redirect State: yes" || continue
+        geometry=$(xdotool getwindowgeometry "$w" | awk '/Geometry/ { print $2 }')
+        width=${geometry%x*}
+        height=${geometry#*x}
+        [ "$width" -gt 60 ] && [ "$height" -gt 100 ] && return 0
+    done
+    return 1
+}
+
+# "x y" of the tray icon's centre on the screen.
+e2e_tray_icon_position() {
+    local icon
+    icon=$(xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ { inpanel = 1; next }
+        inpanel && /\("ordella" "Ordella"\)/ { print $1; exit }')
+    [ -n "$icon" ] || return 1
+    xwininfo -id "$icon" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+        /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x + int(w / 2), y + int(h / 2) }'
+}
+
 PASSED=0
 FAILED=0
 check() {

@@ -58,28 +58,6 @@ sys.exit(0 if left > 50 and right < left // 4 else 1)
 '
 }
 
-menu_popup_shown() {
-    # The status menu is an override-redirect window of ours, larger than the 22x22 tray icon.
-    local w geometry width height
-    for w in $(xdotool search --onlyvisible --class ordella 2>/dev/null); do
-        xwininfo -id "$w" | grep -q "Override Redirect State: yes" || continue
-        geometry=$(xdotool getwindowgeometry "$w" | awk '/Geometry/ { print $2 }')
-        width=${geometry%x*}
-        height=${geometry#*x}
-        [ "$width" -gt 60 ] && [ "$height" -gt 100 ] && return 0
-    done
-    return 1
-}
-
-tray_icon_position() {
-    local icon
-    icon=$(xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ { inpanel = 1; next }
-        inpanel && /\("ordella" "Ordella"\)/ { print $1; exit }')
-    [ -n "$icon" ] || return 1
-    xwininfo -id "$icon" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
-        /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x + int(w / 2), y + int(h / 2) }'
-}
-
 window_gone() { [ -z "$(main_window)" ]; }
 window_back() { [ -n "$(main_window)" ]; }
 
@@ -116,15 +94,15 @@ OFFER=$(visible_window "A new version of Ordella is available!")
 check "declining the offer is logged" wait_for 5 log_has "updater() - (willInstallUpdateOnQuit) - user clicked 'Not now'"
 
 # The tray icon opens the status menu on a left click.
-read -r TX TY < <(tray_icon_position)
+read -r TX TY < <(e2e_tray_icon_position)
 xdotool mousemove "$TX" "$TY" click 1
-check "a click on the tray icon opens the status menu" wait_for 5 menu_popup_shown
+check "a click on the tray icon opens the status menu" wait_for 5 e2e_menu_popup_shown
 check "the menu was rebuilt as it opened" log_has "AppMenuBar.menuWillOpen()"
 # The session's microphone is listed and marked as the chosen one.
 check "the microphone submenu marks the chosen source" wait_for 5 bash -c "grep -q 'AppMenuBar.rebuildMicrophoneSubmenu() - \[x\] ' '$LOG'"
 bash "$E2E/screenshot.sh" "$SHOTS/shell-tray-menu.png" >/dev/null 2>&1
 xdotool key Escape
-menu_closed() { ! menu_popup_shown; }
+menu_closed() { ! e2e_menu_popup_shown; }
 check "the status menu closes" wait_for 5 menu_closed
 
 # Escape on the main window closes it.

@@ -78,6 +78,7 @@ void AppDictation::install()
     hooks.cancelRecordingAndProcessing = [&controller] { controller.cancelRecordingAndProcessing(); };
     hooks.isContinuousSpeechActive = [this] { return m_continuousSpeech->isActive(); };
     hooks.stopContinuousSpeech = [this] { m_continuousSpeech->stopMonitoring(); };
+    hooks.prepareToQuit = [&controller](std::function<void()> ready) { controller.prepareToQuit(std::move(ready)); };
     hooks.onRecordingShortcut = [&controller](bool start, ShortcutAction action, const std::optional<QString> &itemId,
                                               const std::shared_ptr<UserShortcut> &row) {
         controller.onRecordingShortcut(start, action, itemId, dictationShortcut(row));

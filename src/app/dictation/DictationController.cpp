@@ -232,6 +232,10 @@ bool DictationController::startRecording(const QUuid &id)
             if (self)
                 self->handleRecorderFailed(id, reason);
         },
+        [self, id](const QString &filePath, const QString &reason) {
+            if (self)
+                self->handleRecordingWriteFailed(id, filePath, reason);
+        },
     });
     m_recordAudio = recorder;
     m_pendingRecorders[id] = recorder;
@@ -353,6 +357,7 @@ void DictationController::handleRecorderFailed(const QUuid &id, const QString &r
 {
     if (auto node = m_pendingRecorders.extract(id); !node.empty())
         QTimer::singleShot(0, this, [recorder = std::move(node.mapped())] {});
+    const QuitCheck quitCheck{*this};
     log(LogLevel::error, QStringLiteral("startRecording() - requestID ") + idText(id) +
                              QStringLiteral(" - the recording could not start: ") + reason);
     if (!isCurrent(id))
@@ -365,6 +370,55 @@ void DictationController::handleRecorderFailed(const QUuid &id, const QString &r
     m_services.alerts.showErrorDialog(error, std::nullopt, true, false);
 }
 
+void DictationController::handleRecordingWriteFailed(const QUuid &id, const QString &filePath, const QString &reason)
+{
+    if (auto node = m_pendingRecorders.extract(id); !node.empty())
+        QTimer::singleShot(0, this, [recorder = std::move(node.mapped())] {});
+    log(LogLevel::error, QStringLiteral("startRecording() - requestID ") + idText(id) +
+                             QStringLiteral(" - the recording could not be written, kept what was recorded at ") +
+                             QUrl::fromLocalFile(filePath).toString() + QStringLiteral(": ") + reason);
+    if (isCancelled(id)) {
+        m_services.history.log(HistoryManagerLogLevel::error,
+                               errorDescription(ODLLocalizedError::userCancelledRecordingError), filePath, id);
+    } else {
+        const DictationError error = DictationError::message(
+            std::nullopt, localized("The recording could not be saved completely (%1). What was recorded before is "
+                                    "kept in the history.")
+                              .arg(reason));
+        m_services.history.log(HistoryManagerLogLevel::error, error.localizedDescription, filePath, id);
+        if (isCurrent(id))
+            m_services.alerts.showErrorDialog(error, std::nullopt, false, false);
+    }
+    if (isCurrent(id)) {
+        m_recorderFinishTimer.stop();
+        stopRecordingDurationTimer(QStringLiteral("startRecording()"), QStringLiteral("recording not written"));
+        finishRequest(id);
+    }
+    notifyIfQuitReady();
+}
+
+// MARK: - Quit
+
+void DictationController::prepareToQuit(std::function<void()> ready)
+{
+    m_quitReady = std::move(ready);
+    if (!m_pendingRecorders.empty()) {
+        // The recording is kept as a cancelled one; quitting waits for its file and history row.
+        log(LogLevel::warning, QStringLiteral("prepareToQuit() - quitting while recording, finishing the recording"));
+        cancelRecordingAndProcessing();
+    }
+    notifyIfQuitReady();
+}
+
+void DictationController::notifyIfQuitReady()
+{
+    if (!m_quitReady || !m_pendingRecorders.empty())
+        return;
+    log(LogLevel::info, QStringLiteral("prepareToQuit() - no recording left, ready to quit"));
+    auto ready = std::exchange(m_quitReady, {});
+    ready();
+}
+
 // MARK: - The recorder's file
 
 void DictationController::handleRecordingFinished(const QUuid &id, const QString &filePath, bool success,
@@ -372,6 +426,7 @@ void DictationController::handleRecordingFinished(const QUuid &id, const QString
 {
     if (auto node = m_pendingRecorders.extract(id); !node.empty())
         QTimer::singleShot(0, this, [recorder = std::move(node.mapped())] {});
+    const QuitCheck quitCheck{*this};
     if (isCurrent(id))
         m_recorderFinishTimer.stop();
 

@@ -68,6 +68,9 @@ public:
     void performPastingOnMainThread(const QString &text, std::function<void(bool)> completion = {});
 
     void cancelRecordingAndProcessing();
+    // Quitting: a recording still running is cancelled and its file finished; `ready` runs (once) when
+    // no recorder is left, at once when there is none.
+    void prepareToQuit(std::function<void()> ready);
 
     // Continuous voice to text on and off.
     void keyDownContinuousVoiceToText();
@@ -127,6 +130,13 @@ private:
     void handleRecordingFinished(const QUuid &id, const QString &filePath, bool success,
                                  std::chrono::milliseconds startTime);
     void handleRecorderFailed(const QUuid &id, const QString &reason);
+    void handleRecordingWriteFailed(const QUuid &id, const QString &filePath, const QString &reason);
+    void notifyIfQuitReady();
+    // Tells a waiting quit when the handler that made it ready returns.
+    struct QuitCheck {
+        DictationController &controller;
+        ~QuitCheck() { controller.notifyIfQuitReady(); }
+    };
     void resolveActionAndHandOff(const QUuid &id, const QString &filePath, bool success);
     void handleRecordingCompletion(const QString &filePath, bool success, const QUuid &id, ShortcutAction action,
                                    const std::optional<QString> &itemId);
@@ -166,5 +176,6 @@ private:
     QSet<QUuid> m_cancelledRequests;
     QSet<QUuid> m_abandonedRequests;
     std::map<QUuid, std::function<void()>> m_sideRequests;
+    std::function<void()> m_quitReady;
     std::optional<QUuid> m_aiRunOwner;
 };

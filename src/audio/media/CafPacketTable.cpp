@@ -106,36 +106,3 @@ std::optional<double> CafPacketTable::exactDuration() const
         return double(total) / sampleRate;
     return double(validFrames) / sampleRate;
 }
-
-std::optional<MediaError> CafPacketTable::writeTrim(const QString &path, int32_t primingFrames, int64_t validFrames)
-{
-    auto parsed = read(path);
-    if (!parsed)
-        return MediaError{QStringLiteral("%1 is not a CAF file").arg(fileName(path))};
-    if (auto *error = std::get_if<MediaError>(&*parsed))
-        return *error;
-    const auto &table = std::get<CafPacketTable>(*parsed);
-    if (!table.hasPacketTable)
-        return MediaError{QStringLiteral("%1 has no packet table").arg(fileName(path))};
-    const int64_t total = table.packetCount * table.framesPerPacket;
-    const int64_t remainder = total - primingFrames - validFrames;
-    if (primingFrames < 0 || validFrames < 0 || remainder < 0 || remainder > INT32_MAX)
-        return MediaError{QStringLiteral("%1: trim %2 + %3 does not fit %4 frames")
-                              .arg(fileName(path))
-                              .arg(primingFrames)
-                              .arg(validFrames)
-                              .arg(total)};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
-        return MediaError{QStringLiteral("cannot update %1: %2").arg(fileName(path), file.errorString())};
-    char fields[16];
-    qToBigEndian<qint64>(validFrames, fields);
-    qToBigEndian<qint32>(primingFrames, fields + 8);
-    qToBigEndian<qint32>(int32_t(remainder), fields + 12);
-    if (!file.seek(table.packetTableOffset + kChunkHeaderSize + 8) ||
-        file.write(fields, sizeof fields) != sizeof fields)
-        return MediaError{QStringLiteral("cannot update %1: %2").arg(fileName(path), file.errorString())};
-    if (!file.flush())
-        return MediaError{QStringLiteral("cannot update %1: %2").arg(fileName(path), file.errorString())};
-    return std::nullopt;
-}

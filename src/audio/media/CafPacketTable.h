@@ -27,9 +27,5 @@ struct CafPacketTable {
     // variable-size packets have no packet table, gives an error.
     static std::optional<std::variant<CafPacketTable, MediaError>> read(const QString &path);
 
-    // Writes priming and remainder frames (and the valid frame count they imply) into an existing
-    // packet table, so readers that honour them see the audio's true length.
-    static std::optional<MediaError> writeTrim(const QString &path, int32_t primingFrames, int64_t validFrames);
-
     std::optional<double> exactDuration() const;
 };

@@ -122,8 +122,8 @@ std::optional<MediaError> encodeWholeFile(const QString &path, std::span<const S
         error = writer.write(samples);
     if (!error)
         error = writer.finish();
-    if (error && writer.isFinished())
-        QFile::remove(path);
+    if (error)
+        writer.discard();
     return error;
 }
 } // namespace

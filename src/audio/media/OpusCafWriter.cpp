@@ -1,6 +1,5 @@
 #include "audio/media/OpusCafWriter.h"
 
-#include "audio/media/CafPacketTable.h"
 #include "audio/media/RecordingFormat.h"
 #include "core/LogManager.h"
 
@@ -15,18 +14,13 @@ extern "C" {
 
 namespace {
 constexpr int kFrameSamples = RecordingFormat::kSampleRate / 50; // 20 ms, the encoder's default frame
+constexpr int kOpusFileRate = 48000;
+constexpr int kRateScale = kOpusFileRate / RecordingFormat::kSampleRate;
 } // namespace
 
 OpusCafWriter::OpusCafWriter() = default;
 
-OpusCafWriter::~OpusCafWriter()
-{
-    if (m_format && !m_finished) {
-        LogManager::shared().log(
-            LogLevel::warning, QStringLiteral("OpusCafWriter - destroyed before finish(), removing the partial file"));
-        discard();
-    }
-}
+OpusCafWriter::~OpusCafWriter() = default;
 
 std::optional<MediaError> OpusCafWriter::fail(const QString &what)
 {
@@ -36,17 +30,14 @@ std::optional<MediaError> OpusCafWriter::fail(const QString &what)
 
 void OpusCafWriter::discard()
 {
-    m_stream = nullptr;
-    m_format.reset();
     m_encoder.reset();
     m_resampler.reset();
-    if (!m_path.isEmpty())
-        QFile::remove(m_path);
+    m_file.remove();
 }
 
 std::optional<MediaError> OpusCafWriter::open(const QString &path, int inputSampleRate, int complexity)
 {
-    if (m_format || m_finished)
+    if (m_file.isOpen() || m_finished)
         return fail(QStringLiteral("open() called twice"));
     if (inputSampleRate <= 0)
         return fail(QStringLiteral("invalid input sample rate %1").arg(inputSampleRate));
@@ -68,37 +59,21 @@ std::optional<MediaError> OpusCafWriter::open(const QString &path, int inputSamp
     av_channel_layout_default(&m_encoder->ch_layout, RecordingFormat::kChannels);
     // Speech is what we record; the voice mode keeps it intelligible at this low bit rate.
     av_opt_set(m_encoder->priv_data, "application", "voip", 0);
-
-    AVFormatContext *rawFormat = nullptr;
-    const QByteArray url = QByteArrayLiteral("file:") + QFile::encodeName(path);
-    int rc = avformat_alloc_output_context2(&rawFormat, nullptr, "caf", url.constData());
-    m_format.reset(rawFormat);
-    if (rc < 0 || !m_format)
-        return fail(QStringLiteral("cannot create a CAF writer: %1").arg(FFmpeg::errorText(rc)));
-    if (m_format->oformat->flags & AVFMT_GLOBALHEADER)
-        m_encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-
+    int rc = 0;
     if ((rc = avcodec_open2(m_encoder.get(), codec, nullptr)) < 0) {
-        m_format.reset();
+        m_encoder.reset();
         return fail(QStringLiteral("cannot open the Opus encoder: %1").arg(FFmpeg::errorText(rc)));
     }
-    m_stream = avformat_new_stream(m_format.get(), nullptr);
-    if (!m_stream) {
-        m_format.reset();
-        return fail(QStringLiteral("out of memory"));
-    }
-    m_stream->time_base = m_encoder->time_base;
-    if ((rc = avcodec_parameters_from_context(m_stream->codecpar, m_encoder.get())) < 0) {
-        m_format.reset();
-        return fail(QStringLiteral("cannot set the stream format: %1").arg(FFmpeg::errorText(rc)));
-    }
-    if ((rc = avio_open(&m_format->pb, url.constData(), AVIO_FLAG_WRITE)) < 0) {
-        m_format.reset();
-        return fail(QStringLiteral("cannot create %1: %2").arg(path, FFmpeg::errorText(rc)));
-    }
-    if ((rc = avformat_write_header(m_format.get(), nullptr)) < 0) {
-        discard();
-        return fail(QStringLiteral("cannot write the header of %1: %2").arg(path, FFmpeg::errorText(rc)));
+    // Opus packets count frames at 48 kHz, whatever rate the encoder takes.
+    const int frameSize = m_encoder->frame_size > 0 ? m_encoder->frame_size : kFrameSamples;
+    CafStreamFile::Format format;
+    format.sampleRate = double(kOpusFileRate);
+    format.formatId = 'o' << 24 | 'p' << 16 | 'u' << 8 | 's';
+    format.framesPerPacket = uint32_t(frameSize * kRateScale);
+    format.channels = uint32_t(RecordingFormat::kChannels);
+    if (auto error = m_file.create(path, format, int32_t(m_encoder->initial_padding * kRateScale))) {
+        m_encoder.reset();
+        return fail(error->message);
     }
 
     if (m_inputRate != RecordingFormat::kSampleRate) {
@@ -140,8 +115,10 @@ std::optional<MediaError> OpusCafWriter::write(std::span<const int16_t> samples)
 
 std::optional<MediaError> OpusCafWriter::write(std::span<const float> samples)
 {
-    if (!m_format || m_finished)
+    if (!m_file.isOpen() || m_finished)
         return MediaError{QStringLiteral("write() on a writer that is not open")};
+    if (m_failed)
+        return MediaError{QStringLiteral("write() after a failed write")};
     if (samples.empty())
         return std::nullopt;
     if (m_resampler) {
@@ -207,12 +184,12 @@ std::optional<MediaError> OpusCafWriter::drainPackets()
             return std::nullopt;
         if (rc < 0)
             return fail(QStringLiteral("encoding failed: %1").arg(FFmpeg::errorText(rc)));
-        av_packet_rescale_ts(m_packet.get(), m_encoder->time_base, m_stream->time_base);
-        m_packet->stream_index = m_stream->index;
-        const int written = av_write_frame(m_format.get(), m_packet.get());
+        auto written = m_file.appendPacket(std::span<const uint8_t>(m_packet->data, size_t(m_packet->size)));
         av_packet_unref(m_packet.get());
-        if (written < 0)
-            return fail(QStringLiteral("cannot write to %1: %2").arg(m_path, FFmpeg::errorText(written)));
+        if (written) {
+            m_failed = true;
+            return fail(written->message);
+        }
     }
 }
 
@@ -220,50 +197,38 @@ std::optional<MediaError> OpusCafWriter::finish()
 {
     if (m_finished)
         return std::nullopt;
-    if (!m_format)
+    if (!m_file.isOpen())
         return MediaError{QStringLiteral("finish() on a writer that is not open")};
-    if (m_resampler) {
-        // Whatever the resampler still holds belongs to the end of the recording.
-        const int maxOut = swr_get_out_samples(m_resampler.get(), 0);
-        if (maxOut > 0) {
-            const size_t start = m_pending.size();
-            m_pending.resize(start + size_t(maxOut));
-            auto *out = reinterpret_cast<uint8_t *>(m_pending.data() + start);
-            const int got = swr_convert(m_resampler.get(), &out, maxOut, nullptr, 0);
-            m_pending.resize(start + size_t(std::max(got, 0)));
-            m_samplesIn += std::max(got, 0);
+    // After a failed write the file keeps what was written; it is closed with its exact table.
+    std::optional<MediaError> error;
+    if (!m_failed) {
+        if (m_resampler) {
+            // Whatever the resampler still holds belongs to the end of the recording.
+            const int maxOut = swr_get_out_samples(m_resampler.get(), 0);
+            if (maxOut > 0) {
+                const size_t start = m_pending.size();
+                m_pending.resize(start + size_t(maxOut));
+                auto *out = reinterpret_cast<uint8_t *>(m_pending.data() + start);
+                const int got = swr_convert(m_resampler.get(), &out, maxOut, nullptr, 0);
+                m_pending.resize(start + size_t(std::max(got, 0)));
+                m_samplesIn += std::max(got, 0);
+            }
         }
+        error = encodeBuffered(true);
+        if (!error) {
+            const int rc = avcodec_send_frame(m_encoder.get(), nullptr);
+            if (rc < 0 && rc != AVERROR_EOF)
+                error = fail(QStringLiteral("cannot flush the encoder: %1").arg(FFmpeg::errorText(rc)));
+        }
+        if (!error)
+            error = drainPackets();
     }
-    if (auto error = encodeBuffered(true))
-        return error;
-    int rc = avcodec_send_frame(m_encoder.get(), nullptr);
-    if (rc < 0 && rc != AVERROR_EOF)
-        return fail(QStringLiteral("cannot flush the encoder: %1").arg(FFmpeg::errorText(rc)));
-    if (auto error = drainPackets())
-        return error;
-    if ((rc = av_write_trailer(m_format.get())) < 0)
-        return fail(QStringLiteral("cannot finish %1: %2").arg(m_path, FFmpeg::errorText(rc)));
-    if ((rc = avio_closep(&m_format->pb)) < 0)
-        return fail(QStringLiteral("cannot close %1: %2").arg(m_path, FFmpeg::errorText(rc)));
-    const int encoderRate = m_encoder->sample_rate;
-    const int priming = m_encoder->initial_padding;
-    m_stream = nullptr;
-    m_format.reset();
+    // A file cut short ends at its last whole packet; otherwise it ends at the last sample taken in.
+    const int64_t validFrames = m_failed ? -1 : int64_t(std::llround(double(m_samplesIn) * kRateScale));
+    if (auto finished = m_file.finish(validFrames); finished && !error)
+        error = fail(finished->message);
     m_encoder.reset();
     m_resampler.reset();
     m_finished = true;
-
-    // The packet table counts frames at the file's own rate (48 kHz for Opus).
-    auto parsed = CafPacketTable::read(m_path);
-    if (!parsed || std::holds_alternative<MediaError>(*parsed))
-        return fail(QStringLiteral("%1 cannot be read back after writing").arg(m_path));
-    const auto &table = std::get<CafPacketTable>(*parsed);
-    if (table.packetCount == 0)
-        return std::nullopt; // an empty recording: nothing to trim
-    const double scale = table.sampleRate / encoderRate;
-    const auto primingFrames = int32_t(std::llround(priming * scale));
-    const auto validFrames = int64_t(std::llround(double(m_samplesIn) * scale));
-    if (auto error = CafPacketTable::writeTrim(m_path, primingFrames, validFrames))
-        return fail(error->message);
-    return std::nullopt;
+    return error;
 }

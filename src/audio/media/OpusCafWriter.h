@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/media/CafStreamFile.h"
 #include "audio/media/FFmpegHandles.h"
 #include "audio/media/MediaError.h"
 
@@ -11,8 +12,10 @@
 #include <vector>
 
 // Encodes mono PCM, pushed in pieces of any size, into an Opus ".caf" file at the recording format
-// (16 kHz, one channel, 16 kbit/s). Input at another rate is resampled. The file is complete, with its
-// packet table and exact length, only after finish() returned no error. Not thread-safe: one owner thread.
+// (16 kHz, one channel, 16 kbit/s). Input at another rate is resampled. The file is readable while it
+// grows (up to about the last second, see CafStreamFile) and has its exact length after finish(). A
+// writer destroyed unfinished, or whose writes failed, leaves what it wrote; discard() removes the file.
+// Not thread-safe: one owner thread.
 class OpusCafWriter {
 public:
     OpusCafWriter();
@@ -27,9 +30,12 @@ public:
     std::optional<MediaError> open(const QString &path, int inputSampleRate, int complexity = kDefaultComplexity);
     std::optional<MediaError> write(std::span<const float> samples);
     std::optional<MediaError> write(std::span<const int16_t> samples);
+    // Ends the file. After a failed write, closes it at its last whole packet and returns an error.
     std::optional<MediaError> finish();
+    // Closes and removes the file.
+    void discard();
 
-    bool isOpen() const { return m_format != nullptr; }
+    bool isOpen() const { return m_file.isOpen(); }
     bool isFinished() const { return m_finished; }
     QString path() const { return m_path; }
     // Samples at 16 kHz taken in so far (after resampling).
@@ -40,19 +46,18 @@ private:
     std::optional<MediaError> sendFrame(const float *samples, int count);
     std::optional<MediaError> drainPackets();
     std::optional<MediaError> fail(const QString &what);
-    void discard();
 
     QString m_path;
-    FFmpeg::OutputFormat m_format;
+    CafStreamFile m_file;
     FFmpeg::CodecContext m_encoder;
     FFmpeg::Resampler m_resampler;
     FFmpeg::Frame m_frame;
     FFmpeg::Packet m_packet;
-    AVStream *m_stream = nullptr; // owned by m_format
     int m_inputRate = 0;
     std::vector<float> m_pending;
     std::vector<float> m_converted;
     int64_t m_samplesIn = 0;
     int64_t m_nextPts = 0;
     bool m_finished = false;
+    bool m_failed = false;
 };

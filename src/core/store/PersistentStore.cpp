@@ -14,6 +14,7 @@
 #include <QUuid>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -190,12 +191,23 @@ std::variant<std::shared_ptr<PersistentStore>, StoreError> PersistentStore::open
     if (!inMemory) {
         if (auto problem = checkFileHeader(path))
             return *problem;
-        QDir().mkpath(QFileInfo(path).absolutePath());
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
+            ::chmod(QFile::encodeName(folder).constData(), 0700);
     }
     auto opened = SqliteDatabase::open(path);
     if (auto *error = std::get_if<StoreError>(&opened))
         return *error;
     std::shared_ptr<PersistentStore> store(new PersistentStore(path, std::move(std::get<SqliteDatabase>(opened))));
+    if (!inMemory) {
+        // The store holds the transcripts: the user's alone (its journals take the same rights).
+        ::chmod(QFile::encodeName(path).constData(), 0600);
+        for (const auto &suffix : sidecarSuffixes())
+            ::chmod(QFile::encodeName(path + suffix).constData(), 0600);
+        // Another process holding the file at start (a second copy finishing, a backup tool) is
+        // waited for: SQLite retries with growing pauses for a few seconds before it gives up.
+        store->m_db.setBusyTimeout(kOpenBusyTimeout);
+    }
 
     // Reading the schema touches the first page: a file that is no database fails here.
     if (auto error = store->m_db.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
@@ -217,6 +229,7 @@ std::variant<std::shared_ptr<PersistentStore>, StoreError> PersistentStore::open
         return *error;
     // Room for the history's indexes when a clean-up touches many rows at once (allocated on use).
     store->m_db.exec(QStringLiteral("PRAGMA cache_size = -16384"));
+    store->m_db.setBusyTimeout(SqliteDatabase::kBusyTimeout);
     return store;
 }
 

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,6 +31,8 @@ class PersistentStore {
 public:
     static constexpr int kSchemaVersion = 1;
     static inline const QString kInMemoryPath = QStringLiteral(":memory:");
+    // How long opening waits for a store file that another process holds.
+    static constexpr std::chrono::milliseconds kOpenBusyTimeout{4000};
 
     struct Row {
         qint64 primaryKey = 0;

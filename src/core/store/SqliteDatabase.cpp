@@ -19,8 +19,13 @@ std::variant<SqliteDatabase, StoreError> SqliteDatabase::open(const QString &pat
     }
     sqlite3_extended_result_codes(raw, 0);
     // Only another process (a second copy, a database tool) ever holds the file; wait briefly.
-    sqlite3_busy_timeout(raw, 250);
+    db.setBusyTimeout(kBusyTimeout);
     return db;
+}
+
+void SqliteDatabase::setBusyTimeout(std::chrono::milliseconds timeout)
+{
+    sqlite3_busy_timeout(m_db.get(), int(timeout.count()));
 }
 
 std::optional<StoreError> SqliteDatabase::exec(const QString &sql)

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -17,6 +18,9 @@ public:
     // Opens (creating when missing) the database file at `path`; ":memory:" gives a private
     // in-memory database.
     static std::variant<SqliteDatabase, StoreError> open(const QString &path);
+    // How long a statement waits, retrying with growing pauses, while another process holds the file.
+    void setBusyTimeout(std::chrono::milliseconds timeout);
+    static constexpr std::chrono::milliseconds kBusyTimeout{250};
 
     SqliteDatabase(SqliteDatabase &&) noexcept = default;
     SqliteDatabase &operator=(SqliteDatabase &&) noexcept = default;

@@ -153,16 +153,26 @@ TEST_F(MediaFileTest, WriterTakesPiecesOfAnySizeAndAnEmptyRecording)
     }
 }
 
-TEST_F(MediaFileTest, WriterDestroyedUnfinishedLeavesNoFile)
+TEST_F(MediaFileTest, WriterDestroyedUnfinishedKeepsAReadableFileAndDiscardRemovesIt)
 {
     const QString path = file(QStringLiteral("abandoned.caf"));
     {
         OpusCafWriter writer;
         ASSERT_FALSE(writer.open(path, 16000).has_value());
-        const auto samples = toneAfterSilence(16000, 0, 0.5);
+        const auto samples = toneAfterSilence(16000, 0, 2.5);
         ASSERT_FALSE(writer.write(samples).has_value());
     }
-    EXPECT_FALSE(QFile::exists(path));
+    // What was written up to the last table update (at most a second back) is kept.
+    const auto duration = MediaFile::duration(path);
+    ASSERT_TRUE(duration.has_value());
+    EXPECT_GE(*duration, 1.5);
+
+    const QString discarded = file(QStringLiteral("discarded.caf"));
+    OpusCafWriter writer;
+    ASSERT_FALSE(writer.open(discarded, 16000).has_value());
+    ASSERT_FALSE(writer.write(toneAfterSilence(16000, 0, 0.5)).has_value());
+    writer.discard();
+    EXPECT_FALSE(QFile::exists(discarded));
 }
 
 TEST_F(MediaFileTest, WritingIntoAMissingFolderFails)

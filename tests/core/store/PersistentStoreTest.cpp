@@ -9,6 +9,10 @@
 #include <QDir>
 #include <QSet>
 
+#include <future>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -269,4 +273,40 @@ TEST(PersistentStore, DamageFoundWhileRunningIsCheckedInFullAtTheNextStart)
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("Persistence.sqlite.corrupt-*")}).size(), 1);
     EXPECT_TRUE(
         std::holds_alternative<std::vector<std::shared_ptr<LogEntry>>>(persistence.viewContext().fetch<LogEntry>()));
+}
+
+// Another process holds the store file while Ordella starts (a second copy finishing its last write):
+// opening waits for it instead of running the whole session on a store that is never saved. The
+// file is the user's alone, also when an earlier version left it readable to others.
+TEST(PersistentStore, AStoreBusyAtStartIsWaitedForAndMadePrivate)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Persistence.sqlite"));
+    {
+        auto first = PersistentStore::open(path);
+        ASSERT_TRUE(std::holds_alternative<std::shared_ptr<PersistentStore>>(first));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+
+    sqlite3 *holder = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::promise<void> opening;
+    std::thread release([&holder, started = opening.get_future()]() mutable {
+        started.wait();
+        // Longer than a single statement's usual wait; the release is what the open waits for.
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(holder);
+    });
+    opening.set_value();
+    auto outcome = PersistentStore::openOrRecover(path);
+    release.join();
+    EXPECT_FALSE(outcome.problem) << outcome.problem->description().toStdString();
+    EXPECT_FALSE(outcome.inMemoryFallback);
+    ASSERT_TRUE(outcome.store);
+    EXPECT_FALSE(outcome.store->isInMemory());
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }

@@ -11,6 +11,12 @@ RecordingAudioRecorder::RecordingAudioRecorder(const QString &filePath)
     m_recorder->onRecordingCompletion = [this](const QUrl &url, bool success) {
         const QString path = url.toLocalFile();
         // The recorder reports a start that failed with success false and no file.
+        if (!success && m_recorder->writeError() && QFileInfo(path).size() > 0) {
+            if (m_callbacks.writeFailed) {
+                m_callbacks.writeFailed(path, *m_recorder->writeError());
+                return;
+            }
+        }
         if (!success && QFileInfo(path).size() <= 0) {
             if (m_callbacks.failed)
                 m_callbacks.failed(QStringLiteral("the recorder could not start"));

@@ -13,6 +13,9 @@ public:
         std::function<void(const QString &filePath, bool success)> finished;
         // The recording could not be prepared or started; `finished` never follows.
         std::function<void(const QString &reason)> failed;
+        // The file could not be written to the end (a full disk); it keeps what was written and the
+        // recording has ended. Instead of `finished`.
+        std::function<void(const QString &filePath, const QString &reason)> writeFailed;
     };
 
     virtual ~DictationRecorder() = default;

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstddef>
+#include <span>
+#include <vector>
+
+// Samples handed from one producer thread (the sound server's callback) to one consumer thread (the
+// audio worker) without a lock, so the producer never waits for the consumer's disk. A full ring
+// drops what does not fit and says how much it took.
+class SampleRing {
+public:
+    // `capacity` is rounded up to a power of two.
+    explicit SampleRing(size_t capacity) : m_buffer(std::bit_ceil(std::max<size_t>(capacity, 2)))
+    {
+        m_mask = m_buffer.size() - 1;
+    }
+
+    // Producer only.
+    size_t push(std::span<const float> samples)
+    {
+        const size_t head = m_head.load(std::memory_order_relaxed);
+        const size_t tail = m_tail.load(std::memory_order_acquire);
+        const size_t count = std::min(samples.size(), m_buffer.size() - (head - tail));
+        const size_t start = head & m_mask;
+        const size_t first = std::min(count, m_buffer.size() - start);
+        std::copy_n(samples.data(), first, m_buffer.data() + start);
+        std::copy_n(samples.data() + first, count - first, m_buffer.data());
+        m_head.store(head + count, std::memory_order_release);
+        return count;
+    }
+
+    // Consumer only.
+    size_t pop(std::span<float> out)
+    {
+        const size_t tail = m_tail.load(std::memory_order_relaxed);
+        const size_t head = m_head.load(std::memory_order_acquire);
+        const size_t count = std::min(out.size(), head - tail);
+        const size_t start = tail & m_mask;
+        const size_t first = std::min(count, m_buffer.size() - start);
+        std::copy_n(m_buffer.data() + start, first, out.data());
+        std::copy_n(m_buffer.data(), count - first, out.data() + first);
+        m_tail.store(tail + count, std::memory_order_release);
+        return count;
+    }
+
+    size_t capacity() const { return m_buffer.size(); }
+
+private:
+    std::vector<float> m_buffer;
+    size_t m_mask = 0;
+    std::atomic<size_t> m_head{0}; // written by the producer
+    std::atomic<size_t> m_tail{0}; // written by the consumer
+};

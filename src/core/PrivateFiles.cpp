@@ -1,0 +1,67 @@
+#include "core/PrivateFiles.h"
+
+#include <QFile>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Folders 0700, regular files 0600; anything else (links, sockets) stays as it is.
+bool tightenOne(const fs::path &path, const fs::file_status &status)
+{
+    fs::perms wanted;
+    if (status.type() == fs::file_type::directory)
+        wanted = fs::perms::owner_all;
+    else if (status.type() == fs::file_type::regular)
+        wanted = fs::perms::owner_read | fs::perms::owner_write;
+    else
+        return false;
+    if ((status.permissions() & fs::perms::mask) == wanted)
+        return false;
+    std::error_code error;
+    fs::permissions(path, wanted, fs::perm_options::replace, error);
+    return !error;
+}
+
+} // namespace
+
+namespace PrivateFiles {
+
+void restrictNewFiles()
+{
+    ::umask(077);
+}
+
+int tighten(const QString &root, bool includeRoot, const Ours &ours)
+{
+    const fs::path top(QFile::encodeName(root).toStdString());
+    std::error_code error;
+    const auto status = fs::symlink_status(top, error);
+    if (error)
+        return 0;
+    int changed = includeRoot && tightenOne(top, status) ? 1 : 0;
+    if (status.type() != fs::file_type::directory)
+        return changed;
+    // Links are not followed; an entry that cannot be read is skipped.
+    for (auto it = fs::recursive_directory_iterator(top, fs::directory_options::skip_permission_denied, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        std::error_code statusError;
+        const auto entryStatus = it->symlink_status(statusError);
+        if (statusError)
+            continue;
+        const bool isFolder = entryStatus.type() == fs::file_type::directory;
+        if (ours && !ours(QFile::decodeName(it->path().lexically_relative(top).string().c_str()), isFolder)) {
+            if (isFolder)
+                it.disable_recursion_pending();
+            continue;
+        }
+        if (tightenOne(it->path(), entryStatus))
+            ++changed;
+    }
+    return changed;
+}
+
+} // namespace PrivateFiles
