@@ -30,16 +30,26 @@ e2e_stop_emulator() {
     EMU_DIR=""
 }
 
+# e2e_emulator_control PATH [JSON] — a request to the emulator's control interface; prints the reply.
+e2e_emulator_control() {
+    python3 - "$BACKEND/_emulator/$1" "${2:-}" <<'PY'
+import sys, urllib.request
+url, body = sys.argv[1], sys.argv[2]
+request = urllib.request.Request(url, data=body.encode() if body else None, method="POST" if body else "GET")
+print(urllib.request.urlopen(request, timeout=10).read().decode())
+PY
+}
+
 # e2e_emulator_fault SERVER FAULT|null — sets or clears a server's fault at run time.
 e2e_emulator_fault() {
     local fault=$2
     [ "$fault" = null ] || fault="\"$fault\""
-    curl -sf -X POST -d "{\"server\": \"$1\", \"fault\": $fault}" "$BACKEND/_emulator/fault" >/dev/null
+    e2e_emulator_control fault "{\"server\": \"$1\", \"fault\": $fault}" >/dev/null
 }
 
 # e2e_emulator_config JSON — changes the emulator's knobs at run time.
 e2e_emulator_config() {
-    curl -sf -X POST -d "$1" "$BACKEND/_emulator/config" >/dev/null
+    e2e_emulator_control config "$1" >/dev/null
 }
 
 # e2e_journal_count ENDPOINT [SERVER] — requests of that endpoint (and server) journaled so far.
@@ -86,7 +96,7 @@ e2e_login() {
     xdotool key Return
     wait_for 20 e2e_login_screen_is waitingForOtp || return 1
     local code
-    code=$(curl -sf "$BACKEND/_emulator/info" | python3 -c 'import json,sys; print(json.load(sys.stdin)["code"])')
+    code=$(e2e_emulator_control info | python3 -c 'import json,sys; print(json.load(sys.stdin)["code"])')
     xdotool type --delay 30 "$code"
     xdotool key Return
     wait_for 20 e2e_login_screen_is loggedIn || return 1

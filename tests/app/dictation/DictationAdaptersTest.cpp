@@ -153,9 +153,10 @@ TEST(HistoryManagerWriter, WritesRowsAndFindsTheNewest)
 TEST(WindowSystemFrontmostApplications, ActivatesTheTargetsWindow)
 {
     auto windows = std::make_shared<FakeWindowSystem>();
-    windows->addWindow(
-        {1, 100, QStringLiteral("editor"), QStringLiteral("Editor"), true, false, QRect(0, 0, 400, 300)});
-    windows->addWindow({2, 200, QStringLiteral("term"), QStringLiteral("Term"), true, false, QRect(0, 0, 400, 300)});
+    windows->addWindow({1, 100, QStringLiteral("editor"), QStringLiteral("Editor"), QStringLiteral("notes.txt"), true,
+                        false, QRect(0, 0, 400, 300)});
+    windows->addWindow({2, 200, QStringLiteral("term"), QStringLiteral("Term"), QStringLiteral("shell"), true, false,
+                        QRect(0, 0, 400, 300)});
     windows->setActive(2);
     WindowSystemFrontmostApplications frontmost(windows, 30ms);
     EXPECT_EQ(frontmost.frontmostProcessId(), std::optional<qint64>(200));
