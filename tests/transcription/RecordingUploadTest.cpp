@@ -265,3 +265,42 @@ TEST_F(RecordingUploadTest, AnUnreadableRecordingEndsWithAnError)
 }
 
 } // namespace
+
+namespace {
+
+// The caller may cancel, or drop its uploader, from inside its own result callback.
+TEST_F(RecordingUploadTest, TheCallerMayCancelOrDropTheManagerFromItsCallback)
+{
+    {
+        SCOPED_TRACE("cancel after the text");
+        AudioUploadManager manager(environment());
+        RecordingOutcome outcome;
+        RecordingCallbacks callbacks = outcome.callbacks();
+        auto record = callbacks.result;
+        callbacks.result = [&](const std::optional<QVariantMap> &result, std::optional<qint64> status,
+                               const std::optional<UploadError> &error) {
+            record(result, status, error);
+            manager.cancelUpload();
+        };
+        manager.uploadRecording(upload(writeCafRecording(m_dir), true), std::move(callbacks));
+        ASSERT_TRUE(outcome.waitFinished());
+        EXPECT_EQ(outcome.results.size(), 1);
+        EXPECT_EQ(outcome.finished, 1);
+    }
+    {
+        SCOPED_TRACE("drop the manager after the text");
+        auto manager = std::make_unique<AudioUploadManager>(environment());
+        int results = 0;
+        manager->uploadRecording(upload(writeCafRecording(m_dir), true),
+                                 RecordingCallbacks{[&](const std::optional<QVariantMap> &, std::optional<qint64>,
+                                                        const std::optional<UploadError> &) {
+                                                        ++results;
+                                                        manager.reset();
+                                                    },
+                                                    {}});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !manager; }, 30000));
+        EXPECT_EQ(results, 1);
+    }
+}
+
+} // namespace
