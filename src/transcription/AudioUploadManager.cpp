@@ -725,8 +725,13 @@ void AudioUploadManager::transcribeFile(const QString &fileUUID, const QString &
         }
         handleTranscriptionLines(job, true);
         if (!job->done) {
-            finishTranscription(job, QString(), 200, std::nullopt);
-            balancing().initializeIfNeeded(QStringLiteral("AudioUploadManager.transcribeFile()"), false);
+            // A stream that ends without its text is a failure, not an empty transcript.
+            log(LogLevel::error,
+                QStringLiteral("AudioUploadManager.transcribeFile() - the stream ended without a text"));
+            finishTranscription(job, std::nullopt, 200,
+                                UploadError::other(QStringLiteral("TranscriptionStream"), -3,
+                                                   QStringLiteral("The transcription ended without a text.")));
+            balancing().setLastTranscriptionHadError(true);
         }
     });
 }
@@ -748,6 +753,12 @@ void AudioUploadManager::handleTranscriptionLines(const std::shared_ptr<FileTran
     if (atEnd && !job->done && !job->pending.isEmpty()) {
         const QByteArray last = job->pending;
         job->pending.clear();
+        if (TranscriptionReply::isCutStream(last)) {
+            log(LogLevel::error, QStringLiteral("AudioUploadManager.transcribeFile() - the stream was cut mid-line"));
+            finishTranscription(job, std::nullopt, std::nullopt, TranscriptionReply::cutStreamError());
+            balancing().setLastTranscriptionHadError(true);
+            return;
+        }
         handleTranscriptionLine(job, last);
     }
 }

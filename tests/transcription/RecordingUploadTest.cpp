@@ -304,3 +304,22 @@ TEST_F(RecordingUploadTest, TheCallerMayCancelOrDropTheManagerFromItsCallback)
 }
 
 } // namespace
+
+namespace {
+
+// A stream line that is not JSON ends the request with the parse error; no other server is asked.
+TEST_F(RecordingUploadTest, ANonJsonStreamLineEndsTheRequestWithoutFailover)
+{
+    emulator()->setFault(QStringLiteral("ts-1"), QStringLiteral("malformed"));
+    AudioUploadManager manager(environment());
+    RecordingOutcome outcome;
+    manager.uploadRecording(upload(writeCafRecording(m_dir)), outcome.callbacks());
+    ASSERT_TRUE(outcome.waitFinished());
+    EXPECT_TRUE(outcome.results.isEmpty());
+    ASSERT_EQ(outcome.errors.size(), 1);
+    EXPECT_EQ(outcome.errors[0].code, 3840);
+    EXPECT_EQ(emulator()->journal(QStringLiteral("transcribe")).size() - m_journalStart, 1);
+    EXPECT_TRUE(m_balancing.balancers()[0]->isOnline);
+}
+
+} // namespace
