@@ -66,6 +66,16 @@ protected:
         return upload;
     }
 
+    // One recording through a fresh manager, until the request is over.
+    RecordingOutcome uploadOnce()
+    {
+        AudioUploadManager manager(environment());
+        RecordingOutcome outcome;
+        manager.uploadRecording(upload(writeCafRecording(m_dir)), outcome.callbacks());
+        EXPECT_TRUE(outcome.waitFinished());
+        return outcome;
+    }
+
     QList<QJsonObject> transcribeLines() const
     {
         QList<QJsonObject> lines = emulator()->journal(QStringLiteral("transcribe"));
@@ -83,10 +93,8 @@ protected:
 TEST_F(RecordingUploadTest, StreamedTextArrivesAndTheRequestIsWhatTheServersExpect)
 {
     m_transcribeStart = emulator()->journal(QStringLiteral("transcribe")).size();
-    AudioUploadManager manager(environment());
-    RecordingOutcome outcome;
-    manager.uploadRecording(upload(writeCafRecording(m_dir)), outcome.callbacks());
-    ASSERT_TRUE(outcome.waitFinished());
+    const RecordingOutcome outcome = uploadOnce();
+    ASSERT_EQ(outcome.finished, 1);
     ASSERT_EQ(outcome.results.size(), 1);
     EXPECT_EQ(outcome.results[0].value(QStringLiteral("text")).toString(), QStringLiteral("hello from the emulator"));
     EXPECT_TRUE(outcome.errors.isEmpty());
@@ -196,10 +204,8 @@ TEST_F(RecordingUploadTest, WhenEveryServerFailsTheCallerGetsExactlyOneError)
 {
     for (const EmulatorHarness::Server &server : emulator()->servers())
         emulator()->setFault(server.name, QStringLiteral("http500:502"));
-    AudioUploadManager manager(environment());
-    RecordingOutcome outcome;
-    manager.uploadRecording(upload(writeCafRecording(m_dir)), outcome.callbacks());
-    ASSERT_TRUE(outcome.waitFinished());
+    const RecordingOutcome outcome = uploadOnce();
+    ASSERT_EQ(outcome.finished, 1);
     EXPECT_TRUE(outcome.results.isEmpty());
     ASSERT_EQ(outcome.errors.size(), 1);
     EXPECT_TRUE(outcome.errors[0].isServerError(QStringLiteral("InternalServerError")))
@@ -215,10 +221,8 @@ TEST_F(RecordingUploadTest, ServersThatKeepPassingTheRequestOnCannotMakeItLoop)
 {
     emulator()->setFault(QStringLiteral("ts-1"), QStringLiteral("error:NoOnlineFarms"));
     emulator()->setFault(QStringLiteral("ts-2"), QStringLiteral("error:NoOnlineFarms"));
-    AudioUploadManager manager(environment());
-    RecordingOutcome outcome;
-    manager.uploadRecording(upload(writeCafRecording(m_dir)), outcome.callbacks());
-    ASSERT_TRUE(outcome.waitFinished());
+    const RecordingOutcome outcome = uploadOnce();
+    ASSERT_EQ(outcome.finished, 1);
     ASSERT_EQ(outcome.errors.size(), 1);
     EXPECT_TRUE(outcome.errors[0].isServerError(QStringLiteral("NoOnlineFarms")));
     EXPECT_EQ(emulator()->journal(QStringLiteral("transcribe")).size() - m_journalStart, 2);
@@ -311,10 +315,8 @@ namespace {
 TEST_F(RecordingUploadTest, ANonJsonStreamLineEndsTheRequestWithoutFailover)
 {
     emulator()->setFault(QStringLiteral("ts-1"), QStringLiteral("malformed"));
-    AudioUploadManager manager(environment());
-    RecordingOutcome outcome;
-    manager.uploadRecording(upload(writeCafRecording(m_dir)), outcome.callbacks());
-    ASSERT_TRUE(outcome.waitFinished());
+    const RecordingOutcome outcome = uploadOnce();
+    ASSERT_EQ(outcome.finished, 1);
     EXPECT_TRUE(outcome.results.isEmpty());
     ASSERT_EQ(outcome.errors.size(), 1);
     EXPECT_EQ(outcome.errors[0].code, 3840);
