@@ -203,8 +203,8 @@ void AudioUploadManager::attempt(const std::shared_ptr<Request> &request, const 
         log(LogLevel::error, QStringLiteral("AudioUploadManager.uploadRecording() - requestID: ") +
                                  upload.requestId.toString(QUuid::WithoutBraces).toUpper() +
                                  QStringLiteral(" - error: ") + text);
-        deliver(request, std::nullopt, std::nullopt, std::nullopt);
-        end(request);
+        if (deliver(request, std::nullopt, std::nullopt, std::nullopt))
+            end(request);
         return;
     }
     QPointer<AudioUploadManager> self(this);
@@ -221,9 +221,9 @@ void AudioUploadManager::attempt(const std::shared_ptr<Request> &request, const 
                                      request->upload.requestId.toString(QUuid::WithoutBraces).toUpper() +
                                      QStringLiteral(" - error: ") + text);
             self->history(HistoryManagerLogLevel::error, text, *request);
-            self->deliver(request, std::nullopt, std::nullopt,
-                          UploadError::localized(ODLLocalizedError::balancerError));
-            self->end(request);
+            if (self->deliver(request, std::nullopt, std::nullopt,
+                              UploadError::localized(ODLLocalizedError::balancerError)))
+                self->end(request);
             return;
         }
         if (request->triedServers.contains(endpoint->uuid)) {
@@ -231,10 +231,10 @@ void AudioUploadManager::attempt(const std::shared_ptr<Request> &request, const 
             log(LogLevel::error, QStringLiteral("AudioUploadManager.uploadRecording() - requestID: ") +
                                      request->upload.requestId.toString(QUuid::WithoutBraces).toUpper() +
                                      QStringLiteral(" - every listed server was tried, giving up"));
-            self->deliver(request, std::nullopt, request->lastStatus,
-                          request->lastFailure ? TranscriptionReply::finalErrorOf(*request->lastFailure)
-                                               : UploadError::localized(ODLLocalizedError::balancerError));
-            self->end(request);
+            if (self->deliver(request, std::nullopt, request->lastStatus,
+                              request->lastFailure ? TranscriptionReply::finalErrorOf(*request->lastFailure)
+                                                   : UploadError::localized(ODLLocalizedError::balancerError)))
+                self->end(request);
             return;
         }
         request->triedServers.insert(endpoint->uuid);
@@ -253,8 +253,8 @@ void AudioUploadManager::send(const std::shared_ptr<Request> &request, const Bac
     QUrl url(endpoint->url, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty()) {
         log(LogLevel::error, QStringLiteral("AudioUploadManager.uploadRecording() - error: failed to generate URL"));
-        deliver(request, std::nullopt, std::nullopt, UploadError::localized(ODLLocalizedError::invalidUrlError));
-        end(request);
+        if (deliver(request, std::nullopt, std::nullopt, UploadError::localized(ODLLocalizedError::invalidUrlError)))
+            end(request);
         return;
     }
     if (!mayCarryToken(url)) {
@@ -290,10 +290,10 @@ void AudioUploadManager::send(const std::shared_ptr<Request> &request, const Bac
     if (!body->open(QIODevice::ReadOnly)) {
         log(LogLevel::error, QStringLiteral("AudioUploadManager.uploadRecording() - prepare data failed with error: ") +
                                  body->errorString());
-        deliver(request, std::nullopt, std::nullopt,
-                UploadError::other(QStringLiteral("NSCocoaErrorDomain"), 260,
-                                   QStringLiteral("The recording could not be read.")));
-        end(request);
+        if (deliver(request, std::nullopt, std::nullopt,
+                    UploadError::other(QStringLiteral("NSCocoaErrorDomain"), 260,
+                                       QStringLiteral("The recording could not be read."))))
+            end(request);
         return;
     }
 
@@ -353,9 +353,12 @@ void AudioUploadManager::handleReply(const std::shared_ptr<Request> &request, co
         log(LogLevel::info, isText ? QStringLiteral("AudioUploadManager.uploadRecording() - got TEXT event")
                                    : QStringLiteral("AudioUploadManager.uploadRecording() - got COMPLETION event"));
         completionEvent = completionEvent || !isText;
-        deliver(request, result, status, std::nullopt);
-        if (request->ended || request->cancelled)
+        if (!deliver(request, result, status, std::nullopt) || request->ended)
             return;
+        if (request->cancelled) { // cancelled from inside the callback
+            end(request);
+            return;
+        }
     }
     if (completionEvent || (!outcome.results.isEmpty() && whole.mimeType != QStringLiteral("text/event-stream")))
         balancing().initializeIfNeeded(QStringLiteral("AudioUploadManager.uploadRecording()"), false);
@@ -364,8 +367,8 @@ void AudioUploadManager::handleReply(const std::shared_ptr<Request> &request, co
         log(LogLevel::error, QStringLiteral("AudioUploadManager.uploadRecording() - event parsing error: ") +
                                  outcome.finalError->debugDescription);
         history(HistoryManagerLogLevel::error, outcome.finalError->localizedDescription, *request);
-        deliver(request, std::nullopt, status, outcome.finalError);
-        end(request);
+        if (deliver(request, std::nullopt, status, outcome.finalError))
+            end(request);
         return;
     }
     if (outcome.failure) {
@@ -413,8 +416,8 @@ void AudioUploadManager::evaluateAndHandleError(const std::shared_ptr<Request> &
     case Decision::stop:
         log(LogLevel::warning, QStringLiteral("AudioUploadManager.evaluateAndHandleError() - handling STOP"));
         history(HistoryManagerLogLevel::warning, entryText, *request);
-        deliver(request, std::nullopt, status, finalError);
-        end(request);
+        if (deliver(request, std::nullopt, status, finalError))
+            end(request);
         return;
     case Decision::lastServer:
         endpoint->isOnline = false;
@@ -424,15 +427,15 @@ void AudioUploadManager::evaluateAndHandleError(const std::shared_ptr<Request> &
         history(HistoryManagerLogLevel::error, entryText, *request);
         balancing().resetAllServersToOnline();
         balancing().refreshUserInfo(QStringLiteral("AudioUploadManager.evaluateAndHandleError()"));
-        deliver(request, std::nullopt, status, finalError);
-        end(request);
+        if (deliver(request, std::nullopt, status, finalError))
+            end(request);
         return;
     case Decision::unauthorized:
         log(LogLevel::warning, QStringLiteral("AudioUploadManager.evaluateAndHandleError() - 'Unauthorized' error, "
                                               "will not invalidate balancer"));
         history(HistoryManagerLogLevel::error, entryText, *request);
-        deliver(request, std::nullopt, status, finalError);
-        end(request);
+        if (deliver(request, std::nullopt, status, finalError))
+            end(request);
         return;
     case Decision::skipAndRetry:
         history(HistoryManagerLogLevel::error, entryText, *request);
@@ -456,15 +459,18 @@ void AudioUploadManager::evaluateAndHandleError(const std::shared_ptr<Request> &
     }
 }
 
-void AudioUploadManager::deliver(const std::shared_ptr<Request> &request, const std::optional<QVariantMap> &result,
+bool AudioUploadManager::deliver(const std::shared_ptr<Request> &request, const std::optional<QVariantMap> &result,
                                  std::optional<qint64> status, const std::optional<UploadError> &error)
 {
     if (request->ended || request->cancelled)
-        return;
+        return true;
     if (result)
         request->deliveredResult = true;
+    // The caller may drop its uploader (and this manager) from inside its callback.
+    QPointer<AudioUploadManager> self(this);
     if (request->callbacks.result)
         request->callbacks.result(result, status, error);
+    return !self.isNull();
 }
 
 void AudioUploadManager::end(const std::shared_ptr<Request> &request)
@@ -719,8 +725,13 @@ void AudioUploadManager::transcribeFile(const QString &fileUUID, const QString &
         }
         handleTranscriptionLines(job, true);
         if (!job->done) {
-            finishTranscription(job, QString(), 200, std::nullopt);
-            balancing().initializeIfNeeded(QStringLiteral("AudioUploadManager.transcribeFile()"), false);
+            // A stream that ends without its text is a failure, not an empty transcript.
+            log(LogLevel::error,
+                QStringLiteral("AudioUploadManager.transcribeFile() - the stream ended without a text"));
+            finishTranscription(job, std::nullopt, 200,
+                                UploadError::other(QStringLiteral("TranscriptionStream"), -3,
+                                                   QStringLiteral("The transcription ended without a text.")));
+            balancing().setLastTranscriptionHadError(true);
         }
     });
 }
@@ -742,6 +753,12 @@ void AudioUploadManager::handleTranscriptionLines(const std::shared_ptr<FileTran
     if (atEnd && !job->done && !job->pending.isEmpty()) {
         const QByteArray last = job->pending;
         job->pending.clear();
+        if (TranscriptionReply::isCutStream(last)) {
+            log(LogLevel::error, QStringLiteral("AudioUploadManager.transcribeFile() - the stream was cut mid-line"));
+            finishTranscription(job, std::nullopt, std::nullopt, TranscriptionReply::cutStreamError());
+            balancing().setLastTranscriptionHadError(true);
+            return;
+        }
         handleTranscriptionLine(job, last);
     }
 }

@@ -99,7 +99,8 @@ private:
     void handleReply(const std::shared_ptr<Request> &request, const BackendBalancerPtr &endpoint, QNetworkReply *reply);
     void evaluateAndHandleError(const std::shared_ptr<Request> &request, const BackendBalancerPtr &endpoint,
                                 const TranscriptionReply::Failure &failure, std::optional<qint64> status);
-    void deliver(const std::shared_ptr<Request> &request, const std::optional<QVariantMap> &result,
+    // False when the manager no longer exists after the caller's callback.
+    bool deliver(const std::shared_ptr<Request> &request, const std::optional<QVariantMap> &result,
                  std::optional<qint64> status, const std::optional<UploadError> &error);
     void end(const std::shared_ptr<Request> &request);
     void history(HistoryManagerLogLevel level, const QString &message, const Request &request) const;

@@ -61,6 +61,13 @@ Failure statusFailure(int status)
 Outcome parseStream(const Reply &reply)
 {
     Outcome outcome;
+    if (isCutStream(reply.body)) {
+        // Nothing of a cut stream is delivered: the next server answers the whole request.
+        Failure failure;
+        failure.error = cutStreamError();
+        outcome.failure = std::move(failure);
+        return outcome;
+    }
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder.decode(reply.body);
     if (decoder.hasError()) {
@@ -101,6 +108,28 @@ Outcome parseStream(const Reply &reply)
     }
     return outcome;
 }
+
+} // namespace
+
+bool isCutStream(const QByteArray &body)
+{
+    // Every line ends with a line feed; a last line without one that is not JSON was cut off.
+    const qsizetype lastFeed = body.lastIndexOf('\n');
+    const QByteArray tail = body.mid(lastFeed + 1).trimmed();
+    if (tail.isEmpty())
+        return false;
+    QJsonParseError error{};
+    QJsonDocument::fromJson(QByteArrayLiteral("[") + tail + QByteArrayLiteral("]"), &error);
+    return error.error != QJsonParseError::NoError;
+}
+
+UploadError cutStreamError()
+{
+    return UploadError::other(QStringLiteral("NSURLErrorDomain"), -1005,
+                              QStringLiteral("The connection to the transcription server was lost."));
+}
+
+namespace {
 
 Outcome parseSingle(const Reply &reply)
 {

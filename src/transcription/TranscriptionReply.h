@@ -39,6 +39,10 @@ struct Reply {
 
 Outcome parse(const Reply &reply);
 
+// A stream whose last line has no line feed and is not JSON: the connection ended mid-line.
+bool isCutStream(const QByteArray &body);
+UploadError cutStreamError();
+
 enum class Decision {
     cancelled,          // ended quietly: no result, no retry
     stop,               // the server said not to try another one

@@ -66,6 +66,16 @@ protected:
         return upload;
     }
 
+    // One recording through a fresh manager, until the request is over.
+    RecordingOutcome uploadOnce()
+    {
+        AudioUploadManager manager(environment());
+        RecordingOutcome outcome;
+        manager.uploadRecording(upload(writeCafRecording(m_dir)), outcome.callbacks());
+        EXPECT_TRUE(outcome.waitFinished());
+        return outcome;
+    }
+
     QList<QJsonObject> transcribeLines() const
     {
         QList<QJsonObject> lines = emulator()->journal(QStringLiteral("transcribe"));
@@ -83,10 +93,8 @@ protected:
 TEST_F(RecordingUploadTest, StreamedTextArrivesAndTheRequestIsWhatTheServersExpect)
 {
     m_transcribeStart = emulator()->journal(QStringLiteral("transcribe")).size();
-    AudioUploadManager manager(environment());
-    RecordingOutcome outcome;
-    manager.uploadRecording(upload(writeCafRecording(m_dir)), outcome.callbacks());
-    ASSERT_TRUE(outcome.waitFinished());
+    const RecordingOutcome outcome = uploadOnce();
+    ASSERT_EQ(outcome.finished, 1);
     ASSERT_EQ(outcome.results.size(), 1);
     EXPECT_EQ(outcome.results[0].value(QStringLiteral("text")).toString(), QStringLiteral("hello from the emulator"));
     EXPECT_TRUE(outcome.errors.isEmpty());
@@ -196,10 +204,8 @@ TEST_F(RecordingUploadTest, WhenEveryServerFailsTheCallerGetsExactlyOneError)
 {
     for (const EmulatorHarness::Server &server : emulator()->servers())
         emulator()->setFault(server.name, QStringLiteral("http500:502"));
-    AudioUploadManager manager(environment());
-    RecordingOutcome outcome;
-    manager.uploadRecording(upload(writeCafRecording(m_dir)), outcome.callbacks());
-    ASSERT_TRUE(outcome.waitFinished());
+    const RecordingOutcome outcome = uploadOnce();
+    ASSERT_EQ(outcome.finished, 1);
     EXPECT_TRUE(outcome.results.isEmpty());
     ASSERT_EQ(outcome.errors.size(), 1);
     EXPECT_TRUE(outcome.errors[0].isServerError(QStringLiteral("InternalServerError")))
@@ -215,10 +221,8 @@ TEST_F(RecordingUploadTest, ServersThatKeepPassingTheRequestOnCannotMakeItLoop)
 {
     emulator()->setFault(QStringLiteral("ts-1"), QStringLiteral("error:NoOnlineFarms"));
     emulator()->setFault(QStringLiteral("ts-2"), QStringLiteral("error:NoOnlineFarms"));
-    AudioUploadManager manager(environment());
-    RecordingOutcome outcome;
-    manager.uploadRecording(upload(writeCafRecording(m_dir)), outcome.callbacks());
-    ASSERT_TRUE(outcome.waitFinished());
+    const RecordingOutcome outcome = uploadOnce();
+    ASSERT_EQ(outcome.finished, 1);
     ASSERT_EQ(outcome.errors.size(), 1);
     EXPECT_TRUE(outcome.errors[0].isServerError(QStringLiteral("NoOnlineFarms")));
     EXPECT_EQ(emulator()->journal(QStringLiteral("transcribe")).size() - m_journalStart, 2);
@@ -262,6 +266,62 @@ TEST_F(RecordingUploadTest, AnUnreadableRecordingEndsWithAnError)
     ASSERT_TRUE(outcome.waitFinished());
     ASSERT_EQ(outcome.errors.size(), 1);
     EXPECT_EQ(outcome.errors[0].code, 260);
+}
+
+} // namespace
+
+namespace {
+
+// The caller may cancel, or drop its uploader, from inside its own result callback.
+TEST_F(RecordingUploadTest, TheCallerMayCancelOrDropTheManagerFromItsCallback)
+{
+    {
+        SCOPED_TRACE("cancel after the text");
+        AudioUploadManager manager(environment());
+        RecordingOutcome outcome;
+        RecordingCallbacks callbacks = outcome.callbacks();
+        auto record = callbacks.result;
+        callbacks.result = [&](const std::optional<QVariantMap> &result, std::optional<qint64> status,
+                               const std::optional<UploadError> &error) {
+            record(result, status, error);
+            manager.cancelUpload();
+        };
+        manager.uploadRecording(upload(writeCafRecording(m_dir), true), std::move(callbacks));
+        ASSERT_TRUE(outcome.waitFinished());
+        EXPECT_EQ(outcome.results.size(), 1);
+        EXPECT_EQ(outcome.finished, 1);
+    }
+    {
+        SCOPED_TRACE("drop the manager after the text");
+        auto manager = std::make_unique<AudioUploadManager>(environment());
+        int results = 0;
+        manager->uploadRecording(upload(writeCafRecording(m_dir), true),
+                                 RecordingCallbacks{[&](const std::optional<QVariantMap> &, std::optional<qint64>,
+                                                        const std::optional<UploadError> &) {
+                                                        ++results;
+                                                        manager.reset();
+                                                    },
+                                                    {}});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !manager; }, 30000));
+        EXPECT_EQ(results, 1);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A stream line that is not JSON ends the request with the parse error; no other server is asked.
+TEST_F(RecordingUploadTest, ANonJsonStreamLineEndsTheRequestWithoutFailover)
+{
+    emulator()->setFault(QStringLiteral("ts-1"), QStringLiteral("malformed"));
+    const RecordingOutcome outcome = uploadOnce();
+    ASSERT_EQ(outcome.finished, 1);
+    EXPECT_TRUE(outcome.results.isEmpty());
+    ASSERT_EQ(outcome.errors.size(), 1);
+    EXPECT_EQ(outcome.errors[0].code, 3840);
+    EXPECT_EQ(emulator()->journal(QStringLiteral("transcribe")).size() - m_journalStart, 1);
+    EXPECT_TRUE(m_balancing.balancers()[0]->isOnline);
 }
 
 } // namespace
