@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/AppState.h"
 #include "app/dictation/adapters/UserShortcutSnapshot.h"
+#include "audio/AudioLevelTap.h"
 #include "audio/MicrophoneManager.h"
 #include "audio/SoundHelper.h"
 #include "core/UserDefaults.h"
@@ -40,12 +41,15 @@ AppDictation::AppDictation(AppDelegate &delegate, QObject *parent)
     m_inserter = orStandIn<TextInserter, ClipboardTextInserter>(
         std::move(ports.textInserter), AppHelpers::keyChordPoster(), viewContextOf(delegate), UserDefaults::standard());
     m_ai = orStandIn<AIExecutor, UnavailableAIExecutor>(std::move(ports.aiExecutor));
-    m_continuousSpeech = std::move(ports.continuousSpeech);
-    ContinuousSpeech &continuousSpeech = m_continuousSpeech ? *m_continuousSpeech : m_shell;
+    m_levels = std::make_unique<AudioLevelTap>();
+    m_continuousSpeech = std::make_unique<ContinuousSpeechManager>(ContinuousSpeechManager::Services{
+        *m_levels, m_recorders, m_uploaders->makeUploader(), m_history, m_alerts, m_settings, m_appState, m_clock,
+        [this](const QString &text) { m_flow->controller().performPastingOnMainThread(text, nullptr); },
+        [this] { m_flow->controller().setupMenuWithMainMenu(); }});
 
     m_flow = std::make_unique<DictationFlow>(DictationServices{
         m_appState, m_settings, m_microphone, m_recorders, *m_uploader, *m_uploaders, *m_inserter, *m_ai, m_shell,
-        m_shell, m_history, m_sounds, m_frontmost, m_alerts, continuousSpeech, m_shell, m_clipboard, m_clock});
+        m_shell, m_history, m_sounds, m_frontmost, m_alerts, *m_continuousSpeech, m_shell, m_clipboard, m_clock});
     m_actionHandler = std::make_shared<FlowShortcutActionHandler>(m_flow->handlers(), AppState::shared());
 }
 
@@ -72,6 +76,8 @@ void AppDictation::install()
         controller.performPastingOnMainThread(text, std::move(completion));
     };
     hooks.cancelRecordingAndProcessing = [&controller] { controller.cancelRecordingAndProcessing(); };
+    hooks.isContinuousSpeechActive = [this] { return m_continuousSpeech->isActive(); };
+    hooks.stopContinuousSpeech = [this] { m_continuousSpeech->stopMonitoring(); };
     hooks.onRecordingShortcut = [&controller](bool start, ShortcutAction action, const std::optional<QString> &itemId,
                                               const std::shared_ptr<UserShortcut> &row) {
         controller.onRecordingShortcut(start, action, itemId, dictationShortcut(row));

@@ -15,6 +15,7 @@
 #include "app/dictation/adapters/UnavailableTranscriptionUploaderFactory.h"
 #include "app/dictation/adapters/UserDefaultsDictationSettings.h"
 #include "app/dictation/adapters/WindowSystemFrontmostApplications.h"
+#include "app/dictation/continuous/ContinuousSpeechManager.h"
 #include "app/dictation/ports/SteadyMonotonicClock.h"
 
 #include <QObject>
@@ -54,13 +55,14 @@ private:
     std::unique_ptr<TranscriptionUploader> m_uploader;
     std::unique_ptr<TextInserter> m_inserter;
     std::unique_ptr<AIExecutor> m_ai;
-    std::unique_ptr<ContinuousSpeech> m_continuousSpeech;
     HistoryManagerWriter m_history;
     SoundHelperPlayer m_sounds;
     WindowSystemFrontmostApplications m_frontmost;
     AlertsErrorPresenter m_alerts;
     QtSelectionClipboard m_clipboard;
     SteadyMonotonicClock m_clock;
+    std::unique_ptr<AudioLevelSource> m_levels;
+    std::unique_ptr<ContinuousSpeechManager> m_continuousSpeech;
     std::unique_ptr<DictationFlow> m_flow;
     std::shared_ptr<FlowShortcutActionHandler> m_actionHandler;
 };

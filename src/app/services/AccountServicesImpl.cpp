@@ -2,8 +2,10 @@
 
 #include "account/LoginAndRegistrationPresenter.h"
 #include "account/LoginAndRegistrationViewNew.h"
+#include "account/AccountTokenStore.h"
 #include "account/LoginResourceService.h"
 #include "app/AppState.h"
+#include "transcription/BalancingManager.h"
 
 namespace {
 
@@ -15,7 +17,7 @@ bool internetAvailable()
 LoginAndRegistrationPresenter &presenter()
 {
     const bool made = LoginAndRegistrationPresenter::sharedExists();
-    LoginResourceService::shared().setInternetAvailable(&internetAvailable);
+    AccountServicesImpl::service();
     LoginAndRegistrationPresenter &shared = LoginAndRegistrationPresenter::shared();
     if (!made) {
         LoginPresenterHooks hooks;
@@ -42,7 +44,7 @@ void AccountServicesImpl::takeLoginPresenter()
 
 void AccountServicesImpl::refreshUserInfo(const QString &caller, bool ignoreDebounceTime)
 {
-    LoginResourceService::shared().refreshUserInfo(caller, ignoreDebounceTime);
+    service().refreshUserInfo(caller, ignoreDebounceTime);
 }
 
 void AccountServicesImpl::logOut()
@@ -53,4 +55,33 @@ void AccountServicesImpl::logOut()
 QWidget *AccountServicesImpl::createLoginView()
 {
     return new LoginAndRegistrationViewNew(presenter());
+}
+
+LoginResourceService &AccountServicesImpl::service()
+{
+    // Wired once, before the first reply can arrive (the service's requests answer on the event loop).
+    static LoginResourceService &wired = []() -> LoginResourceService & {
+        LoginResourceService &shared = LoginResourceService::shared();
+        shared.setInternetAvailable(&internetAvailable);
+        UserInfoTargets targets;
+        targets.setBalancers = [](const QJsonArray &servers) {
+            BalancingManager::shared().setBalancersFromBackend(servers);
+        };
+        shared.setUserInfoTargets(std::move(targets));
+        return shared;
+    }();
+    return wired;
+}
+
+std::optional<QString> AccountServicesImpl::token()
+{
+    return AccountTokenStore::shared().getToken();
+}
+
+void AccountServicesImpl::refreshAndWait(const QString &caller, bool ignoreDebounceTime, std::function<void()> done)
+{
+    service().refreshUserInfo(caller, ignoreDebounceTime, [done = std::move(done)](const auto &) {
+        if (done)
+            done();
+    });
 }
