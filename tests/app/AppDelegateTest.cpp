@@ -4,6 +4,7 @@
 #include "app/LoginItemHelper.h"
 #include "core/IntelligenceActionCategory.h"
 #include "core/UserDefaults.h"
+#include "core/alerts/AlertHooks.h"
 #include "core/store/CdSaveContext.h"
 #include "core/store/ManagedObjectContext.h"
 #include "core/store/PersistenceController.h"
@@ -179,6 +180,18 @@ TEST_F(AppDelegateTest, ReopenShowsTheMainWindowOnTheSelectedTab)
     drainEvents();
     EXPECT_TRUE(delegate->mainWindow()->isVisible());
     EXPECT_EQ(delegate->mainWindow()->contentView()->localSelectedTab(), ContentViewTab::history);
+}
+
+TEST_F(AppDelegateTest, MainTabShowsTheLoginScreenAndTheUnauthorizedCardLogsOut)
+{
+    launched();
+    ASSERT_NE(delegate->mainWindow(), nullptr);
+    QWidget *pane = delegate->mainWindow()->contentView()->pane(ContentViewTab::main);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->objectName(), QStringLiteral("fakeLoginView"));
+    ASSERT_TRUE(AppHelpers::alertHooks().logOut);
+    AppHelpers::alertHooks().logOut();
+    EXPECT_TRUE(journal->contains(QStringLiteral("account.logOut")));
 }
 
 TEST_F(AppDelegateTest, ShowMainWindowMovesTheSidebarAndTheMirror)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QWidget>
+
 #include "app/AppPermissionHelper.h"
 #include "app/services/AppServices.h"
 #include "core/AppConstants.h"
@@ -122,6 +124,13 @@ public:
     void refreshUserInfo(const QString &caller, bool) override
     {
         m_journal->append(QStringLiteral("account.refreshUserInfo(") + caller + u')');
+    }
+    void logOut() override { m_journal->append(QStringLiteral("account.logOut")); }
+    QWidget *createLoginView() override
+    {
+        auto *view = new QWidget;
+        view->setObjectName(QStringLiteral("fakeLoginView"));
+        return view;
     }
 
 private:

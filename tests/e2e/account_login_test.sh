@@ -6,57 +6,30 @@
 # and Logout deletes the token.
 set -u
 . "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/emulator_lib.sh"
 e2e_require_session
 e2e_fresh_home
 command -v secret-tool >/dev/null || { echo "SKIP: no secret-tool"; exit 77; }
 
 LOG="$XDG_DATA_HOME/Ordella/logs/app_log.txt"
 SETTINGS="$XDG_CONFIG_HOME/Ordella/Ordella.conf"
-EMU_DIR=$(mktemp -d "${TMPDIR:-/tmp}/ordella-e2e-emulator.XXXXXX")
-EMU_PID=""
 EMAIL="e2e+login@example.org"
 
 cleanup() {
     [ -n "$ORDELLA_PID" ] && e2e_stop_app 5 >/dev/null 2>&1
-    [ -n "$EMU_PID" ] && kill -TERM "$EMU_PID" 2>/dev/null && wait "$EMU_PID" 2>/dev/null
     secret-tool clear user accountToken 2>/dev/null
-    rm -rf "$EMU_DIR"
+    e2e_stop_emulator
 }
 trap cleanup EXIT
 
-python3 "$ORDELLA_SOURCE_DIR/../shared/backend-emulator/ordella_backend.py" --port 0 --journal "$EMU_DIR/journal.jsonl" \
-    --quiet >"$EMU_DIR/out" 2>"$EMU_DIR/err" &
-EMU_PID=$!
-wait_for 60 grep -qx ready "$EMU_DIR/out" || { echo "FAIL - the emulator did not start"; cat "$EMU_DIR/err"; exit 1; }
-BACKEND=$(awk '$1 == "backend" { print $2 }' "$EMU_DIR/out")
-export ORDELLA_BACKEND_URL="$BACKEND"
+secret-tool clear user accountToken 2>/dev/null
+e2e_start_emulator
 TOKEN=$(python3 -c "import json, urllib.request; print(json.load(urllib.request.urlopen(\"$BACKEND/_emulator/info\"))[\"token\"])")
 
 logged() { grep -aqF -- "$1" "$LOG"; }
-count_logged() { grep -acF -- "$1" "$LOG"; }
-main_window() { xdotool search --onlyvisible --name "^Ordella v" 2>/dev/null | head -n1; }
-keyring_token() { secret-tool search --all user accountToken 2>/dev/null | awk -F' = ' '/^secret = / { print $2 }'; }
-journal_count() { python3 - "$EMU_DIR/journal.jsonl" "$1" <<'PY'
-import json, sys
-n = 0
-for line in open(sys.argv[1]):
-    if json.loads(line).get("endpoint") == sys.argv[2]:
-        n += 1
-print(n)
-PY
-}
-
-# Opens the main window (a second launch asks the running one to show it) and waits for the focus.
-open_main_window() {
-    "$ORDELLA_BIN" >/dev/null 2>&1
-    wait_for 15 main_window || return 1
-    local w
-    w=$(main_window)
-    xdotool windowactivate --sync "$w" >/dev/null 2>&1
-    wait_for 5 bash -c "[ \"\$(xdotool getactivewindow 2>/dev/null)\" = \"$w\" ]"
-}
-
-screen_is() { [ "$(grep -aF 'LoginAndRegistrationViewNew - screen: ' "$LOG" | tail -n1 | sed 's/.*screen: //')" = "$1" ]; }
+journal_count() { e2e_journal_count "$1"; }
+open_main_window() { e2e_open_main_window; }
+screen_is() { e2e_login_screen_is "$1"; }
 
 # ---- login by code ----
 e2e_start_app
