@@ -7,9 +7,11 @@
 
 DraggablePanel::DraggablePanel(HitTestManager &hitTest, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
-                          Qt::NoDropShadowWindowHint),
+                          Qt::NoDropShadowWindowHint | Qt::X11BypassWindowManagerHint),
       m_hitTest(hitTest)
 {
+    // Outside the window manager's care: no frame, never focused, exactly where it is put, on every
+    // desktop, and stacked above the managed windows when mapped and raised.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
     setAttribute(Qt::WA_TranslucentBackground);

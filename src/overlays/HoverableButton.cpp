@@ -2,6 +2,7 @@
 
 #include "core/AppConstants.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -15,11 +16,20 @@ HoverableButton::HoverableButton(QWidget *parent) : QPushButton(QStringLiteral("
     setToolTip(QStringLiteral("Cancel"));
     setFlat(true);
     setFocusPolicy(Qt::NoFocus);
-    setAttribute(Qt::WA_TranslucentBackground);
     QFont small = font();
     small.setPixelSize(kFontSize);
     setFont(small);
     setFixedSize(kSide, kSide);
+}
+
+void HoverableButton::mousePressEvent(QMouseEvent *event)
+{
+    event->ignore();
+}
+
+void HoverableButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->ignore();
 }
 
 void HoverableButton::enterEvent(QEnterEvent *event)

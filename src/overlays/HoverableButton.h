@@ -18,6 +18,9 @@ public:
     void setHoverHandler(std::function<void(bool)> handler) { m_hoverHandler = std::move(handler); }
 
 protected:
+    // Clicks go on to the overlay window, where the "cancel" region takes them.
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;

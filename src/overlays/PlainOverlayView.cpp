@@ -19,10 +19,7 @@ QPainterPath outline(OverlayType type, const QRectF &rect)
 }
 } // namespace
 
-PlainOverlayView::PlainOverlayView(OverlayType type, QWidget *parent) : OverlayContentView(parent), m_type(type)
-{
-    setAttribute(Qt::WA_TranslucentBackground);
-}
+PlainOverlayView::PlainOverlayView(OverlayType type, QWidget *parent) : OverlayContentView(parent), m_type(type) {}
 
 QRegion PlainOverlayView::drawnRegion() const
 {

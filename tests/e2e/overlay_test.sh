@@ -11,6 +11,7 @@ e2e_fresh_home
 
 LOG="$XDG_DATA_HOME/Ordella/logs/app_log.txt"
 WORK="$HOME/overlay"
+echo "# home: $HOME"
 mkdir -p "$WORK"
 XEV_PID=""
 OWN_SESSION=""
@@ -58,17 +59,32 @@ stride = 1 + 3 * width
 print(*raw[y * stride + 1 + 3 * x:y * stride + 1 + 3 * x + 3])
 PY
 }
-# see_through <label> <x> <y> <w> <h>: over the xev window (white), the window's corner shows white and
-# its centre the button's colour.
-see_through() {
+# shows_button <label> <x> <y> <size>: the screenshot has the button's colour at the window's centre;
+# with "see-through" also the window below (xev, white) at the window's corner.
+shows_button() {
     local png="$WORK/$1.png" x=$2 y=$3 s=$4 corner centre
     bash "$E2E/screenshot.sh" "$png" || return 1
     corner=$(pixel "$png" $((x + 1)) $((y + 1)))
     centre=$(pixel "$png" $((x + s / 2)) $((y + s / 2)))
     echo "    corner: $corner, centre: $centre"
-    [ "$corner" = "255 255 255" ] || return 1
+    if [ "${5:-}" = see-through ]; then [ "$corner" = "255 255 255" ] || return 1; fi
     read -r r g b <<<"$centre"
     [ "$b" -gt 150 ] && [ "$g" -lt 100 ] && [ "$r" -lt 160 ]
+}
+# The refused upload ends in an error toast (320 x 240) centred on the screen, over the button: one
+# click on its top closes it.
+toast_shown() {
+    local w
+    for w in $(xdotool search --onlyvisible --name '^Ordella v' 2>/dev/null); do
+        xwininfo -id "$w" | grep -q 'Width: 320' && return 0
+    done
+    return 1
+}
+export -f toast_shown
+close_toast() {
+    wait_for 10 toast_shown || return 1
+    xdotool mousemove "$1" "$2" click 1
+    wait_for 5 bash -c '! toast_shown'
 }
 
 start_xev() {
@@ -91,7 +107,9 @@ check "at start the button window is at (968, 484, 48, 48)" wait_for 10 overlay_
 
 start_xev 800 350 || echo "xev did not start"
 check "the button stays above the window below" wait_for 5 overlay_is "968,484,48,48"
-check "the window below shows at the button's transparent corners" see_through plain 968 484 48
+# Without a compositing manager this X server shows the transparent pixels of a translucent window
+# black; clicks still pass there (below).
+check "the button is drawn above the window below" shows_button plain 968 484 48
 
 before=$(presses_seen_by_xev)
 xdotool mousemove 970 486 click 1
@@ -101,9 +119,13 @@ before=$(presses_seen_by_xev)
 xdotool mousemove 992 508 click 1
 check "a click on the button runs its action" wait_for 5 logged "AirButtonView tapped, calling action"
 check "the recording overlay takes the button's centre" wait_for 10 overlay_is "936,452,112,112"
+# Long enough to be sent (shorter recordings are dropped).
+sleep 0.8
 xdotool mousemove 976 492 click 1
 check "a click on the recording overlay ends the recording" wait_for 10 logged "recording stopped"
-check "the button is back when idle again" wait_for 20 overlay_is "968,484,48,48"
+check "the refused upload's toast closes on a click" close_toast 960 440
+# Back at the centre of the transcribing overlay, which the screen's centre held.
+check "the button is back when idle again" wait_for 20 overlay_is "936,516,48,48"
 sleep 0.3
 check "no click on the overlays reached the window below" test "$(presses_seen_by_xev)" -eq "$before"
 stop_xev
@@ -116,11 +138,11 @@ xdotool type --delay 50 "$TYPED" &
 TYPER=$!
 sleep 0.5
 taps=$(count_logged "AirButtonView tapped")
-xdotool mousemove 992 508 click 1
+xdotool mousemove 960 540 click 1
 wait_for 5 bash -c "[ \$(grep -acF 'AirButtonView tapped' '$LOG') -gt $taps ]"
-wait_for 10 overlay_is "936,452,112,112"
+wait_for 10 overlay_is "904,484,112,112"
 # The cancel button at the right middle of the recording overlay.
-xdotool mousemove 1038 508 click 1
+xdotool mousemove 1006 540 click 1
 wait "$TYPER"
 check "the cancel button cancels the recording" wait_for 5 logged "recording/processing has been cancelled by the user"
 check "every typed character reached the target window" bash "$E2E/target-window.sh" wait "$TYPED" 10
@@ -141,8 +163,9 @@ xdotool mousemove 100 100
 check "dual: the application finishes launching" launch
 check "dual: the button starts on the first monitor" wait_for 10 overlay_is "968,484,48,48"
 start_xev 800 350 || echo "xev did not start"
+wait_for 5 shows_button composited 968 484 48 see-through
 check "dual, composited: the window below shows at the transparent corners" \
-    wait_for 5 see_through composited 968 484 48
+    shows_button composited 968 484 48 see-through
 stop_xev
 
 # Drag the button by its centre onto the second monitor.
@@ -175,6 +198,7 @@ xrandr --delmonitor ordella-right >/dev/null
 check "removing a monitor rebuilds the overlay windows" \
     wait_for 10 bash -c "[ \$(grep -acF 'OverlayScreenController.screenChanged()' '$LOG') -gt $rebuilt ]"
 check "the button shows again on the remaining monitor" wait_for 10 overlay_is "968,484,48,48"
+echo "    overlays: $(overlays | tr '\n' ' ')"
 check "dual: quits with status 0 on SIGTERM" e2e_stop_app 10
 
 e2e_finish

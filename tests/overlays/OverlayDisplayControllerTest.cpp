@@ -86,7 +86,8 @@ protected:
             type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
         QMouseEvent event(type, QPointF(global - target.pos()), QPointF(global),
                           type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
-        QCoreApplication::sendEvent(&target, &event);
+        // Through the window, which hands it to the widget under the pointer, as on the desktop.
+        QCoreApplication::sendEvent(target.windowHandle(), &event);
     }
 
     QString screenKey() const
