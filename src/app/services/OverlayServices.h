@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/OverlayType.h"
+
+#include <chrono>
+
 // What the shell uses of the overlays. The base class draws no panels, but still reports when launch
 // has reached the step that builds them: dictation waits for that step, not for panels to exist.
 class OverlayServices {
@@ -10,7 +14,14 @@ public:
     virtual void buildOverlayPanels() { m_panelsBuilt = true; }
     virtual bool hasOverlayPanels() const { return m_panelsBuilt; }
     virtual void showAirButton() {}
+    // One overlay at a time: the old one goes first. Without panels only the removal happens.
+    virtual void showOverlay(OverlayType overlayType, bool preserveAppFocus, bool showWhenIdle)
+    {
+        (void)overlayType, (void)showWhenIdle;
+        removeOverlay(true, preserveAppFocus);
+    }
     virtual void removeOverlay(bool force, bool preserveAppFocus) { (void)force, (void)preserveAppFocus; }
+    virtual void hideAirButton(std::chrono::milliseconds interval) { (void)interval; }
     virtual void handleScreenParametersChanged() {}
     virtual void handleSystemWake() {}
 

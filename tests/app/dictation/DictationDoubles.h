@@ -256,8 +256,17 @@ public:
     bool panelsReady() const override { return ready; }
     void showOverlay(DictationOverlay overlay) override
     {
-        events.append(overlay == DictationOverlay::recording ? QStringLiteral("recording")
-                                                             : QStringLiteral("transcribing"));
+        switch (overlay) {
+        case DictationOverlay::recording:
+            events.append(QStringLiteral("recording"));
+            break;
+        case DictationOverlay::transcribing:
+            events.append(QStringLiteral("transcribing"));
+            break;
+        case DictationOverlay::intelligizing:
+            events.append(QStringLiteral("intelligizing"));
+            break;
+        }
     }
     void showAirButton() override { events.append(QStringLiteral("button")); }
     void removeOverlay(bool force, bool preserve) override

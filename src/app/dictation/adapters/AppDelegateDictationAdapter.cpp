@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "core/LogManager.h"
+#include "core/OverlayType.h"
 
 AppDelegateDictationAdapter::AppDelegateDictationAdapter(AppDelegate &delegate) : m_delegate(delegate) {}
 
@@ -17,14 +18,18 @@ bool AppDelegateDictationAdapter::panelsReady() const
 
 void AppDelegateDictationAdapter::showOverlay(DictationOverlay overlay)
 {
-    // The overlay controller does not show the recording and transcribing overlays yet; the tray
-    // image still follows the state.
-    LogManager::shared().log(
-        LogLevel::info,
-        QStringLiteral("showOverlay() - Called with overlayType: ") +
-            (overlay == DictationOverlay::recording ? QStringLiteral("recording") : QStringLiteral("transcribing")) +
-            QStringLiteral(", on thread: main"));
-    m_delegate.services().overlays->removeOverlay(true, false);
+    OverlayType type = OverlayType::recording;
+    switch (overlay) {
+    case DictationOverlay::recording:
+        break;
+    case DictationOverlay::transcribing:
+        type = OverlayType::transcribing;
+        break;
+    case DictationOverlay::intelligizing:
+        type = OverlayType::intelligizing;
+        break;
+    }
+    m_delegate.services().overlays->showOverlay(type, false, false);
 }
 
 void AppDelegateDictationAdapter::showAirButton()

@@ -1,4 +1,4 @@
 #pragma once
 
 // The overlays the dictation flow asks for.
-enum class DictationOverlay { recording, transcribing };
+enum class DictationOverlay { recording, transcribing, intelligizing };

@@ -1,0 +1,76 @@
+// What showing an overlay costs on the desktop session: from showOverlay() to the overlay window
+// mapped with its bounding and input shapes set, the X server having handled every request (one
+// round trip at the end). Needs an X display (the e2e session); skipped without.
+#include "core/UserDefaults.h"
+#include "overlays/HitTestManager.h"
+#include "overlays/OverlayDisplayController.h"
+#include "overlays/OverlayScreenController.h"
+#include "overlays/PlainOverlayView.h"
+#include "platform/WindowShapes.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+void roundTrip()
+{
+    const auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11->connection();
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+void BM_ShowOverlayToMappedWithShapes(benchmark::State &state)
+{
+    if (!qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    UserDefaults defaults(QStringLiteral("OrdellaBench"), QStringLiteral("Overlays"));
+    defaults.registerDefaults(UserDefaults::builtInDefaults());
+    defaults.clear();
+    const auto shapes = WindowShapes::create();
+    OverlayScreenController screens(HitTestManager::shared(), *shapes, {},
+                                    [](OverlayType type, int) { return std::make_unique<PlainOverlayView>(type); });
+    OverlayDisplayHooks hooks;
+    hooks.appStatus = [] { return AppActivity::recording; };
+    OverlayDisplayController display(screens, defaults, hooks);
+    screens.showAllPanels();
+    bool displayed = false;
+    QObject::connect(&display, &OverlayDisplayController::overlayDisplayed, [&] { displayed = true; });
+
+    int i = 0;
+    for (auto _ : state) {
+        displayed = false;
+        // Alternating types: every round removes one overlay and shows another size.
+        display.showOverlay(++i % 2 ? OverlayType::recording : OverlayType::button, true, true);
+        while (!displayed)
+            QCoreApplication::processEvents();
+        roundTrip();
+    }
+    display.removeOverlay(true, true);
+    roundTrip();
+}
+BENCHMARK(BM_ShowOverlayToMappedWithShapes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

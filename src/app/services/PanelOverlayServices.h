@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/services/OverlayServices.h"
+#include "platform/WindowShapes.h"
+
+#include <memory>
+
+class OverlayDisplayController;
+class OverlayScreenController;
+
+// The overlays of this build: one overlay window per screen, placed and shown through the
+// application delegate's state, clicks taken by the windows' input shapes.
+class PanelOverlayServices : public OverlayServices {
+public:
+    explicit PanelOverlayServices(std::unique_ptr<WindowShapes> shapes = {});
+    ~PanelOverlayServices() override;
+
+    void buildOverlayPanels() override;
+    bool hasOverlayPanels() const override;
+    void showAirButton() override;
+    void showOverlay(OverlayType overlayType, bool preserveAppFocus, bool showWhenIdle) override;
+    void removeOverlay(bool force, bool preserveAppFocus) override;
+    void hideAirButton(std::chrono::milliseconds interval) override;
+    void handleScreenParametersChanged() override;
+    void handleSystemWake() override;
+
+    // Null until buildOverlayPanels().
+    OverlayScreenController *screenController() const { return m_screens.get(); }
+    OverlayDisplayController *displayController() const { return m_display.get(); }
+
+private:
+    std::unique_ptr<WindowShapes> m_shapes;
+    std::unique_ptr<OverlayScreenController> m_screens;
+    std::unique_ptr<OverlayDisplayController> m_display;
+};

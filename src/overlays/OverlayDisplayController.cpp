@@ -1,0 +1,302 @@
+#include "overlays/OverlayDisplayController.h"
+
+#include "core/LogManager.h"
+#include "core/UserDefaults.h"
+#include "overlays/DisplayIdentifier.h"
+#include "overlays/OverlayPlacement.h"
+#include "overlays/OverlayScreenController.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QThread>
+
+namespace {
+const QString kOverlaySize = QStringLiteral("overlaySize");
+const QString kButtonSize = QStringLiteral("floatingRecordButtonSize");
+const QString kActivation = QStringLiteral("floatingButtonActivation");
+const QString kPositions = QStringLiteral("overlayPositionPerScreen");
+const QString kDragged = QStringLiteral("draggedOverlayPositionPerScreen");
+const QString kPreferred = QStringLiteral("buttonPrefersDisplayUniqueID");
+const QString kShowAITools = QStringLiteral("floatingRecordShowAITools");
+// A stored dragged point that stands for none.
+const QPointF kNonePoint(-999999999, 999999999);
+
+void log(LogLevel level, const QString &text)
+{
+    LogManager::shared().log(level, text);
+}
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString number(double value)
+{
+    return QString::number(value, 'g', 10);
+}
+} // namespace
+
+OverlayDisplayController::OverlayDisplayController(OverlayScreenController &screens, UserDefaults &defaults,
+                                                   OverlayDisplayHooks hooks, QObject *parent)
+    : QObject(parent), m_screens(screens), m_defaults(defaults), m_hooks(std::move(hooks))
+{
+    m_hideOverlayTimer.setSingleShot(true);
+    m_hideOverlayTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_hideOverlayTimer, &QTimer::timeout, this, &OverlayDisplayController::reShowAirButtonAfterTimer);
+}
+
+OverlayDisplayController::~OverlayDisplayController() = default;
+
+AppActivity OverlayDisplayController::appStatus() const
+{
+    return m_hooks.appStatus ? m_hooks.appStatus() : AppActivity::idle;
+}
+
+int OverlayDisplayController::sizeForOverlayType(OverlayType overlayType) const
+{
+    return m_defaults.intValue(overlayType == OverlayType::button ? kButtonSize : kOverlaySize);
+}
+
+QScreen *OverlayDisplayController::preferredButtonScreen() const
+{
+    const QString preferred = m_defaults.stringValue(kPreferred);
+    for (QScreen *screen : QGuiApplication::screens()) {
+        const auto id = DisplayIdentifier::uniqueID(screen);
+        if (id && *id == preferred) {
+            log(LogLevel::info,
+                QStringLiteral(
+                    "AppDelegate.showOverlay() - Matched saved preferred screen (buttonPrefersDisplayUniqueID): "
+                    "Optional(\"%1\")")
+                    .arg(*id));
+            return screen;
+        }
+    }
+    log(LogLevel::info,
+        QStringLiteral("AppDelegate.showOverlay() - No saved preferred screen by uniqueID, returning nil"));
+    return nullptr;
+}
+
+void OverlayDisplayController::showOverlay(OverlayType overlayType, bool preserveAppFocus, bool showWhenIdle)
+{
+    const bool onMain = QThread::currentThread() == thread();
+    log(LogLevel::info, QStringLiteral("showOverlay() - Called with overlayType: ") + rawValue(overlayType) +
+                            QStringLiteral(", on thread: ") +
+                            (onMain ? QStringLiteral("main") : QStringLiteral("background")));
+    log(LogLevel::info, QStringLiteral("showOverlay() - Removing old overlays before showing new one"));
+    removeOverlay(true, preserveAppFocus);
+    if (!preserveAppFocus && m_hooks.capturePreviouslyActiveApp)
+        m_hooks.capturePreviouslyActiveApp();
+    const int size = sizeForOverlayType(overlayType);
+    m_lastShownOverlayType = overlayType;
+    QTimer::singleShot(0, this,
+                       [this, overlayType, size, showWhenIdle] { placeOverlay(overlayType, size, showWhenIdle); });
+}
+
+void OverlayDisplayController::placeOverlay(OverlayType overlayType, int size, bool showWhenIdle)
+{
+    const std::optional<QRect> window = m_hooks.activeWindowFrame ? m_hooks.activeWindowFrame() : std::nullopt;
+    QScreen *screen = preferredButtonScreen();
+    if (!screen && m_hooks.screenContainingMouse)
+        screen = m_hooks.screenContainingMouse();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        log(LogLevel::error,
+            QStringLiteral("AppDelegate.showOverlay() - unable to get windowPosition, centerScreen or focusedScreen"));
+        return;
+    }
+    const QString key = DisplayIdentifier::uniqueID(screen).value_or(QString());
+    const bool activation = m_defaults.boolValue(kActivation);
+
+    OverlayPlacement::Input input;
+    input.type = overlayType;
+    input.size = size;
+    input.overlaySize = m_defaults.intValue(kOverlaySize);
+    input.floatingRecordButtonSize = m_defaults.intValue(kButtonSize);
+    input.floatingButtonActivation = activation;
+    input.appStatus = appStatus();
+    input.screen = screen->geometry();
+    const auto positions = m_defaults.dictionary<QString>(kPositions);
+    if (positions.contains(key))
+        input.storedPositionName = positions.value(key);
+    if (activation) {
+        const auto dragged = m_defaults.dictionary<QPointF>(kDragged);
+        if (dragged.contains(key) && dragged.value(key) != kNonePoint)
+            input.draggedPoint = dragged.value(key);
+    }
+    input.activeWindowFrame = window;
+    input.lastShownOverlayType = m_lastShownOverlayType;
+    input.lastOverlayCenter = m_lastOverlayCenter;
+    input.lastOverlaySize = m_lastOverlaySize;
+    input.currentPosition = m_currentOverlayPosition;
+    const OverlayPlacement::Result placed = OverlayPlacement::place(input);
+
+    m_screens.setFloatingButtonActivation(activation);
+    m_screens.setFloatingRecordShowAITools(m_defaults.boolValue(kShowAITools));
+    OverlayViewController *panel = m_screens.panelFor(screen);
+
+    if (placed.continuousSpeech) {
+        log(LogLevel::info,
+            QStringLiteral("AppDelegate.showOverlay() - continuousSpeechActive → forcing overlay at bottom-right: (") +
+                number(placed.canvasOrigin.x()) + QStringLiteral(", ") + number(placed.canvasOrigin.y()) +
+                QStringLiteral(") on screen '") + screen->name() + u'\'');
+        m_currentOverlayPosition = placed.canvasOrigin;
+        if (!panel) {
+            log(LogLevel::error, QStringLiteral("AppDelegate.showOverlay() - unable to get drawViewController"));
+            return;
+        }
+        panel->addOverlayImage(placed.windowFrame.x(), placed.windowFrame.y(), overlayType, size);
+        emit overlayDisplayed(overlayType, placed.windowFrame);
+        return;
+    }
+    if (activation && !input.draggedPoint)
+        log(LogLevel::info,
+            QStringLiteral(
+                "AppDelegate.showOverlay() - Air Button active but no dragged position, defaulting to screen "
+                "center"));
+    if (placed.position) {
+        const QString name = rawValue(*placed.position);
+        log(LogLevel::info,
+            QStringLiteral("AppDelegate.showOverlay() - Using Animation Position: overlay=") +
+                (input.storedPositionName ? QStringLiteral("Optional(\"%1\")").arg(*input.storedPositionName)
+                                          : QStringLiteral("nil")) +
+                QStringLiteral(", position=") + name);
+        if (*placed.position == OverlayPosition::appBottomRight && !window)
+            log(LogLevel::info,
+                QStringLiteral("AppDelegate.showOverlay() - no active window, using screenBottomRight"));
+        log(LogLevel::info, QStringLiteral("AppDelegate.showOverlay() - Animation Position: .") + name +
+                                QStringLiteral(", x=") + number(placed.canvasOrigin.x()) + QStringLiteral(", y=") +
+                                number(placed.canvasOrigin.y()));
+    }
+    m_currentOverlayPosition = placed.canvasOrigin;
+    log(LogLevel::info, QStringLiteral("AppDelegate.showOverlay() - overlaying screen '") + screen->name() +
+                            QStringLiteral("' with image named '") + rawValue(overlayType) + u'\'');
+    if (!panel) {
+        log(LogLevel::error, QStringLiteral("AppDelegate.showOverlay() - unable to get drawViewController"));
+        return;
+    }
+    if (!showWhenIdle && appStatus() == AppActivity::idle) {
+        log(LogLevel::warning, QStringLiteral("AppDelegate.showOverlay() - app is idle, skipping overlay"));
+        return;
+    }
+    m_lastOverlayCenter = placed.center();
+    m_lastOverlaySize = size;
+    panel->addOverlayImage(placed.windowFrame.x(), placed.windowFrame.y(), overlayType, size);
+    emit overlayDisplayed(overlayType, placed.windowFrame);
+}
+
+void OverlayDisplayController::removeOverlay(bool force, bool preserveAppFocus)
+{
+    log(LogLevel::info, QStringLiteral("AppDelegate.removeOverlay(force: ") + boolText(force) +
+                            QStringLiteral(", preserveAppFocus: ") + boolText(preserveAppFocus) +
+                            QStringLiteral(") - overlayScreenController: OverlayScreenController - panels: ") +
+                            QString::number(m_screens.panels().size()));
+    if (!preserveAppFocus && m_hooks.restoreFocusToPreviouslyActiveApp)
+        m_hooks.restoreFocusToPreviouslyActiveApp();
+    if (!force && m_defaults.boolValue(kActivation)) {
+        log(LogLevel::info, QStringLiteral("AppDelegate.removeOverlay() - Skipping removal of overlays as Floating "
+                                           "Button is activated, showing Button instead"));
+        showAirButton();
+        return;
+    }
+    m_currentOverlayPosition.reset();
+    if (m_lastShownOverlayType != OverlayType::button)
+        m_lastShownOverlayType.reset();
+    for (const auto &[screen, panel] : m_screens.panels())
+        panel->clearOverlay();
+}
+
+void OverlayDisplayController::showAirButton()
+{
+    QTimer::singleShot(0, this, [this] { showOverlay(OverlayType::button, false, true); });
+}
+
+void OverlayDisplayController::hideAirButton(std::chrono::milliseconds interval)
+{
+    m_hideOverlayTimer.stop();
+    m_defaults.setValue(kActivation, false);
+    const QDateTime now = m_hooks.now ? m_hooks.now() : QDateTime::currentDateTimeUtc();
+    m_defaults.setValue(kReshowTimeKey, now.addMSecs(interval.count()).toUTC().toString(Qt::ISODateWithMs));
+    m_defaults.sync();
+    removeOverlay(false, false);
+    m_hideOverlayTimer.start(interval);
+}
+
+void OverlayDisplayController::restoreHiddenAirButton()
+{
+    if (!m_defaults.contains(kReshowTimeKey))
+        return;
+    const QDateTime due = QDateTime::fromString(m_defaults.stringValue(kReshowTimeKey), Qt::ISODateWithMs);
+    if (!due.isValid() || m_defaults.boolValue(kActivation)) {
+        // Unreadable, or the button is on again already.
+        m_defaults.remove(kReshowTimeKey);
+        return;
+    }
+    const QDateTime now = m_hooks.now ? m_hooks.now() : QDateTime::currentDateTimeUtc();
+    const qint64 remaining = now.msecsTo(due);
+    if (remaining <= 0) {
+        reShowAirButtonAfterTimer();
+        return;
+    }
+    m_hideOverlayTimer.start(std::chrono::milliseconds(remaining));
+}
+
+void OverlayDisplayController::reShowAirButtonAfterTimer()
+{
+    m_hideOverlayTimer.stop();
+    m_defaults.setValue(kActivation, true);
+    m_defaults.remove(kReshowTimeKey);
+    showAirButton();
+}
+
+void OverlayDisplayController::overlayDropped(const QPoint &windowOrigin)
+{
+    const int overlaySize = m_defaults.intValue(kOverlaySize);
+    const int buttonSize = m_defaults.intValue(kButtonSize);
+    const OverlayType type = m_lastShownOverlayType.value_or(OverlayType::button);
+    const int size = type == OverlayType::button ? buttonSize : overlaySize;
+    QScreen *screen = m_hooks.screenContainingMouse ? m_hooks.screenContainingMouse() : nullptr;
+    if (!screen)
+        return;
+    const auto key = DisplayIdentifier::uniqueID(screen);
+    if (!key) {
+        log(LogLevel::error, QStringLiteral("OverlayViewController.loadView() - failed to get uniqueID for screen"));
+        return;
+    }
+    const QPointF canvas = OverlayPlacement::canvasOriginForDrop(QPointF(windowOrigin), size, overlaySize, buttonSize);
+    auto dragged = m_defaults.dictionary<QPointF>(kDragged);
+    dragged.insert(*key, canvas);
+    m_defaults.setDictionary(kDragged, dragged);
+    m_defaults.setValue(kPreferred, *key);
+    m_currentOverlayPosition = canvas;
+    m_lastOverlayCenter = QPointF(windowOrigin) + QPointF(size / 2.0, size / 2.0);
+    m_defaults.sync();
+    if (m_defaults.boolValue(kActivation) && appStatus() == AppActivity::idle) {
+        QTimer::singleShot(0, this, [this, dropScreen = QPointer<QScreen>(screen)] {
+            if (OverlayViewController *panel = m_screens.panelFor(dropScreen)) {
+                panel->raise();
+                return;
+            }
+            showOverlay(OverlayType::button, true, true);
+        });
+    }
+}
+
+void OverlayDisplayController::screenChanged()
+{
+    log(LogLevel::info,
+        QStringLiteral("OverlayScreenController.screenChanged() - notification: screenParametersChanged"));
+    m_screens.recreatePanels();
+    if (!m_lastShownOverlayType)
+        return;
+    log(LogLevel::info, QStringLiteral("OverlayScreenController.screenChanged() - re-showing overlay of type ") +
+                            rawValue(*m_lastShownOverlayType));
+    showOverlay(*m_lastShownOverlayType, false, true);
+}
+
+void OverlayDisplayController::refreshOverlaysAfterWake()
+{
+    m_screens.recreatePanels();
+}

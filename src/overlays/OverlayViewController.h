@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/OverlayType.h"
+#include "overlays/OverlayContentView.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QScreen>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class DraggablePanel;
+class HitTestManager;
+class HoverableButton;
+class WindowShapes;
+
+// What clicks and drops on an overlay do; the owner of the panels supplies them.
+struct OverlayActions {
+    std::function<void()> cancel;       // "cancel": cancel the recording and the processing
+    std::function<void()> endRecording; // "recording": end the recording through the active shortcut
+    std::function<void()> buttonTap;    // the floating button was tapped
+    // An overlay window was dragged and dropped at this origin, on this panel.
+    std::function<void(const QPoint &)> dragEnded;
+};
+
+// Makes the content view of an overlay type at a square size.
+using OverlayContentFactory = std::function<std::unique_ptr<OverlayContentView>(OverlayType, int)>;
+
+// The overlay window of one screen and what is in it. The window is unmapped while empty (X has no
+// zero-sized windows); its bounding shape is what the content draws and its input shape the hit
+// regions over it.
+class OverlayViewController : public QObject {
+    Q_OBJECT
+
+public:
+    OverlayViewController(QScreen *screen, HitTestManager &hitTest, WindowShapes &shapes, OverlayActions actions,
+                          OverlayContentFactory contentFactory, bool floatingRecordShowAITools = false,
+                          bool floatingButtonActivation = true, QObject *parent = nullptr);
+    ~OverlayViewController() override;
+
+    static inline const QString cancelRegionID = QStringLiteral("cancel");
+
+    // Puts the overlay of `type` into a window at (x, y) of side `size` and maps it.
+    void addOverlayImage(int x, int y, OverlayType type, int size);
+    // Empties and unmaps the window and clears the hit regions.
+    void clearOverlay();
+    // Registers the hit regions of `type` for where the window now is.
+    void updateOverlayHitRegionIfNeeded(std::optional<OverlayType> type);
+
+    void setFloatingRecordShowAITools(bool on) { m_floatingRecordShowAITools = on; }
+    void setFloatingButtonActivation(bool on) { m_floatingButtonActivation = on; }
+
+    QScreen *screen() const { return m_screen; }
+    std::optional<OverlayType> currentOverlayType() const { return m_currentOverlayType; }
+    DraggablePanel &panel() const { return *m_panel; }
+    OverlayContentView *content() const { return m_content; }
+    HoverableButton *overlayButton() const { return m_overlayButton; }
+    bool isShowing() const;
+    void raise();
+
+private:
+    void addCancelButton(int width);
+    void updateShapes();
+    void updateInputShape();
+
+    QPointer<QScreen> m_screen;
+    HitTestManager &m_hitTest;
+    WindowShapes &m_shapes;
+    OverlayActions m_actions;
+    OverlayContentFactory m_contentFactory;
+    bool m_floatingRecordShowAITools;
+    bool m_floatingButtonActivation;
+    std::unique_ptr<DraggablePanel> m_panel;
+    OverlayContentView *m_content = nullptr;    // child of m_panel
+    HoverableButton *m_overlayButton = nullptr; // child of m_panel
+    std::optional<OverlayType> m_currentOverlayType;
+};

@@ -1,0 +1,318 @@
+#include "overlays/OverlayDisplayController.h"
+
+#include "core/UserDefaults.h"
+#include "doubles/FakeWindowShapes.h"
+#include "overlays/DisplayIdentifier.h"
+#include "overlays/DraggablePanel.h"
+#include "overlays/HitTestManager.h"
+#include "overlays/HoverableButton.h"
+#include "overlays/OverlayScreenController.h"
+#include "overlays/PlainOverlayView.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Two 1920 x 1080 screens side by side (tests/overlays/screens.json); the pointer is on the first.
+class OverlayDisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        defaults.registerDefaults(UserDefaults::builtInDefaults());
+        defaults.clear();
+        build();
+    }
+
+    void build()
+    {
+        display.reset();
+        screens.reset();
+        OverlayActions actions;
+        actions.cancel = [this] { journal.append(QStringLiteral("cancel")); };
+        actions.endRecording = [this] { journal.append(QStringLiteral("endRecording")); };
+        actions.buttonTap = [this] { journal.append(QStringLiteral("tap")); };
+        actions.dragEnded = [this](const QPoint &origin) { display->overlayDropped(origin); };
+        screens = std::make_unique<OverlayScreenController>(
+            hitTest, shapes, actions, [](OverlayType type, int) { return std::make_unique<PlainOverlayView>(type); });
+        OverlayDisplayHooks hooks;
+        hooks.appStatus = [this] { return status; };
+        hooks.capturePreviouslyActiveApp = [this] { journal.append(QStringLiteral("capture")); };
+        hooks.restoreFocusToPreviouslyActiveApp = [this] { journal.append(QStringLiteral("restore")); };
+        hooks.activeWindowFrame = [] { return std::optional<QRect>(); };
+        hooks.screenContainingMouse = [] { return QGuiApplication::primaryScreen(); };
+        hooks.now = [this] { return clock; };
+        display = std::make_unique<OverlayDisplayController>(*screens, defaults, hooks);
+        screens->showAllPanels();
+    }
+
+    // The placement runs on the next turn of the event loop.
+    void show(OverlayType type, bool preserveAppFocus = false, bool showWhenIdle = true)
+    {
+        display->showOverlay(type, preserveAppFocus, showWhenIdle);
+        QCoreApplication::processEvents();
+    }
+
+    // Every queued step, also those queued by queued steps.
+    static void settle()
+    {
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    OverlayViewController &panel() const { return *screens->panelFor(QGuiApplication::primaryScreen()); }
+    QWindow &window() const { return *panel().panel().windowHandle(); }
+
+    QStringList regionIds() const
+    {
+        QStringList ids;
+        for (const auto &region : hitTest.activeRegions())
+            ids.append(region.id);
+        return ids;
+    }
+
+    void mouse(QEvent::Type type, const QPoint &global, Qt::MouseButton button = Qt::LeftButton)
+    {
+        DraggablePanel &target = panel().panel();
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+        QMouseEvent event(type, QPointF(global - target.pos()), QPointF(global),
+                          type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
+        // Through the window, which hands it to the widget under the pointer, as on the desktop.
+        QCoreApplication::sendEvent(target.windowHandle(), &event);
+    }
+
+    QString screenKey() const
+    {
+        return DisplayIdentifier::uniqueID(QGuiApplication::primaryScreen()).value_or(QString());
+    }
+
+    UserDefaults defaults{QStringLiteral("OrdellaTests"), QStringLiteral("OverlayDisplay")};
+    HitTestManager hitTest;
+    FakeWindowShapes shapes;
+    QStringList journal;
+    AppActivity status = AppActivity::idle;
+    QDateTime clock = QDateTime(QDate(2026, 12, 14), QTime(12, 0), Qt::UTC);
+    std::unique_ptr<OverlayScreenController> screens;
+    std::unique_ptr<OverlayDisplayController> display;
+};
+
+} // namespace
+
+TEST_F(OverlayDisplayTest, ButtonThenRecordingOnOneCentreWithTheirShapes)
+{
+    show(OverlayType::button);
+    ASSERT_TRUE(panel().isShowing());
+    EXPECT_EQ(panel().panel().geometry(), QRect(968, 484, 48, 48));
+    EXPECT_EQ(regionIds(), QStringList{QStringLiteral("button")});
+    const auto buttonShapes = shapes.shapes(&window());
+    EXPECT_EQ(buttonShapes.input, QRegion(0, 0, 48, 48, QRegion::Ellipse));
+    EXPECT_EQ(buttonShapes.bounding, QRegion(0, 0, 48, 48, QRegion::Ellipse));
+    EXPECT_TRUE(buttonShapes.sticky);
+    EXPECT_EQ(panel().overlayButton(), nullptr);
+    // Shown without keeping the focus: the remembered application gets it back, then the one in front is remembered.
+    EXPECT_EQ(journal, (QStringList{QStringLiteral("restore"), QStringLiteral("capture")}));
+
+    status = AppActivity::recording;
+    show(OverlayType::recording, false, false);
+    ASSERT_TRUE(panel().isShowing());
+    EXPECT_EQ(panel().panel().geometry(), QRect(936, 452, 112, 112));
+    EXPECT_EQ(display->lastOverlayCenter(), QPointF(992, 508));
+    EXPECT_EQ(regionIds(), (QStringList{QStringLiteral("cancel"), QStringLiteral("recording")}));
+    ASSERT_NE(panel().overlayButton(), nullptr);
+    EXPECT_EQ(panel().overlayButton()->geometry(), QRect(92, 46, 20, 20));
+    EXPECT_EQ(panel().overlayButton()->text(), QStringLiteral("❌"));
+    const auto recordingShapes = shapes.shapes(&window());
+    EXPECT_EQ(recordingShapes.input, QRegion(0, 0, 112, 112));
+    // The cancel region lies inside the window.
+    const auto &cancel = hitTest.activeRegions().front();
+    EXPECT_TRUE(QRectF(panel().panel().geometry())
+                    .contains(QRectF(cancel.center.x() - cancel.radius, cancel.center.y() - cancel.radius,
+                                     2 * cancel.radius, 2 * cancel.radius)));
+    EXPECT_TRUE(recordingShapes.bounding.contains(QPoint(102, 56)));
+}
+
+TEST_F(OverlayDisplayTest, ClicksRunTheActionOfTheRegionPressedAndReleasedIn)
+{
+    status = AppActivity::recording;
+    show(OverlayType::recording, false, false);
+    ASSERT_EQ(panel().panel().pos(), QPoint(904, 484)); // the screen's centre canvas, no button before
+    journal.clear();
+    const QPoint origin = panel().panel().pos();
+    // The rightmost bar of the waveform, left of the cancel button.
+    mouse(QEvent::MouseButtonPress, origin + QPoint(88, 80));
+    mouse(QEvent::MouseButtonRelease, origin + QPoint(88, 80));
+    EXPECT_EQ(journal, QStringList{QStringLiteral("endRecording")});
+    journal.clear();
+    mouse(QEvent::MouseButtonPress, origin + QPoint(102, 56));
+    mouse(QEvent::MouseButtonRelease, origin + QPoint(102, 56));
+    EXPECT_EQ(journal, QStringList{QStringLiteral("cancel")});
+    journal.clear();
+    // Pressed on the cancel button, released on the waveform: nothing. A right click: nothing.
+    mouse(QEvent::MouseButtonPress, origin + QPoint(102, 56));
+    mouse(QEvent::MouseButtonRelease, origin + QPoint(40, 40));
+    mouse(QEvent::MouseButtonPress, origin + QPoint(40, 40), Qt::RightButton);
+    mouse(QEvent::MouseButtonRelease, origin + QPoint(40, 40), Qt::RightButton);
+    EXPECT_TRUE(journal.isEmpty());
+}
+
+TEST_F(OverlayDisplayTest, TheButtonTapsOrIsDraggedAndItsDropIsRemembered)
+{
+    show(OverlayType::button);
+    journal.clear();
+    const QPoint centre(992, 508);
+    mouse(QEvent::MouseButtonPress, centre);
+    mouse(QEvent::MouseMove, centre + QPoint(3, 0));
+    mouse(QEvent::MouseMove, centre + QPoint(0, 3));
+    mouse(QEvent::MouseButtonRelease, centre + QPoint(0, 3));
+    EXPECT_EQ(journal, QStringList{QStringLiteral("tap")});
+    EXPECT_EQ(panel().panel().pos(), QPoint(968, 484));
+
+    journal.clear();
+    mouse(QEvent::MouseButtonPress, centre);
+    mouse(QEvent::MouseMove, centre + QPoint(20, 10));
+    mouse(QEvent::MouseMove, centre + QPoint(40, 30));
+    EXPECT_EQ(panel().panel().pos(), QPoint(1008, 514));
+    mouse(QEvent::MouseButtonRelease, centre + QPoint(40, 30));
+    EXPECT_TRUE(journal.isEmpty());
+    const auto dragged = defaults.dictionary<QPointF>(QStringLiteral("draggedOverlayPositionPerScreen"));
+    EXPECT_EQ(dragged.value(screenKey()), QPointF(976, 482));
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("buttonPrefersDisplayUniqueID")), screenKey());
+    EXPECT_EQ(display->lastOverlayCenter(), QPointF(1032, 538));
+    // The button's region followed the window.
+    ASSERT_EQ(regionIds(), QStringList{QStringLiteral("button")});
+    EXPECT_EQ(hitTest.activeRegions().front().center, QPointF(1032, 538));
+
+    // Shown again (a restart reads the same settings): the button where it was dropped, the recording
+    // overlay around the same centre.
+    build();
+    show(OverlayType::button);
+    EXPECT_EQ(panel().panel().geometry(), QRect(1008, 514, 48, 48));
+    status = AppActivity::recording;
+    show(OverlayType::recording, false, false);
+    EXPECT_EQ(panel().panel().geometry(), QRect(976, 482, 112, 112));
+}
+
+TEST_F(OverlayDisplayTest, DropOfTheButtonAndOfTheRecordingOverlay)
+{
+    show(OverlayType::button);
+    display->overlayDropped(QPoint(500, 300));
+    EXPECT_EQ(defaults.dictionary<QPointF>(QStringLiteral("draggedOverlayPositionPerScreen")).value(screenKey()),
+              QPointF(468, 268));
+    EXPECT_EQ(display->lastOverlayCenter(), QPointF(524, 324));
+    EXPECT_EQ(display->currentOverlayPosition(), QPointF(468, 268));
+
+    status = AppActivity::recording;
+    show(OverlayType::recording, false, false);
+    display->overlayDropped(QPoint(500, 300));
+    EXPECT_EQ(defaults.dictionary<QPointF>(QStringLiteral("draggedOverlayPositionPerScreen")).value(screenKey()),
+              QPointF(500, 300));
+    EXPECT_EQ(display->lastOverlayCenter(), QPointF(556, 356));
+}
+
+TEST_F(OverlayDisplayTest, IdleSkipsOverlaysThatAskToBeSkipped)
+{
+    show(OverlayType::recording, false, false);
+    EXPECT_FALSE(panel().isShowing());
+    EXPECT_TRUE(display->currentOverlayPosition());
+    EXPECT_TRUE(hitTest.activeRegions().empty());
+}
+
+TEST_F(OverlayDisplayTest, RemovalShowsTheButtonUnlessForced)
+{
+    status = AppActivity::processing;
+    show(OverlayType::transcribing, false, false);
+    ASSERT_TRUE(panel().isShowing());
+    status = AppActivity::idle;
+    display->removeOverlay(false, false);
+    settle();
+    ASSERT_TRUE(panel().isShowing());
+    EXPECT_EQ(panel().currentOverlayType(), OverlayType::button);
+
+    display->removeOverlay(true, true);
+    EXPECT_FALSE(panel().isShowing());
+    EXPECT_TRUE(hitTest.activeRegions().empty());
+    EXPECT_EQ(display->lastShownOverlayType(), OverlayType::button);
+    EXPECT_FALSE(display->currentOverlayPosition());
+
+    defaults.setValue(QStringLiteral("floatingButtonActivation"), false);
+    status = AppActivity::processing;
+    show(OverlayType::transcribing, false, false);
+    display->removeOverlay(false, false);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(panel().isShowing());
+    EXPECT_FALSE(display->lastShownOverlayType());
+}
+
+TEST_F(OverlayDisplayTest, ContinuousSpeechAtTheBottomRight)
+{
+    status = AppActivity::continuousSpeechActive;
+    show(OverlayType::recording, false, false);
+    ASSERT_TRUE(panel().isShowing());
+    EXPECT_EQ(panel().panel().geometry(), QRect(1788, 948, 112, 112));
+}
+
+TEST_F(OverlayDisplayTest, ScreenChangeRebuildsThePanelsAndShowsTheLastTypeAgain)
+{
+    status = AppActivity::processing;
+    show(OverlayType::transcribing, false, false);
+    const QPointer<DraggablePanel> before = &panel().panel();
+    display->screenChanged();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(before.isNull());
+    ASSERT_TRUE(panel().isShowing());
+    EXPECT_EQ(panel().currentOverlayType(), OverlayType::transcribing);
+    EXPECT_EQ(regionIds(), QStringList{QStringLiteral("cancel")});
+}
+
+TEST_F(OverlayDisplayTest, HiddenButtonComesBackWhenDueAlsoAfterARestart)
+{
+    show(OverlayType::button);
+    display->hideAirButton(120s);
+    EXPECT_FALSE(defaults.boolValue(QStringLiteral("floatingButtonActivation")));
+    EXPECT_FALSE(panel().isShowing());
+    EXPECT_TRUE(display->isHideTimerPending());
+    // Hiding again restarts the interval.
+    clock = clock.addSecs(30);
+    display->hideAirButton(120s);
+    EXPECT_GT(display->hideTimerRemaining(), 119s);
+
+    // A restart 60 s later: the rest of the interval.
+    clock = clock.addSecs(60);
+    build();
+    display->restoreHiddenAirButton();
+    EXPECT_TRUE(display->isHideTimerPending());
+    EXPECT_LE(display->hideTimerRemaining(), 60s);
+    EXPECT_GT(display->hideTimerRemaining(), 55s);
+    EXPECT_FALSE(defaults.boolValue(QStringLiteral("floatingButtonActivation")));
+
+    // A restart after the re-show time: the button at once.
+    clock = clock.addSecs(61);
+    build();
+    display->restoreHiddenAirButton();
+    EXPECT_TRUE(defaults.boolValue(QStringLiteral("floatingButtonActivation")));
+    EXPECT_FALSE(defaults.contains(OverlayDisplayController::kReshowTimeKey));
+    settle();
+    EXPECT_TRUE(panel().isShowing());
+    EXPECT_EQ(panel().currentOverlayType(), OverlayType::button);
+}
+
+TEST_F(OverlayDisplayTest, NoReshowTimeOrAnUnreadableOneChangesNothing)
+{
+    display->restoreHiddenAirButton();
+    EXPECT_FALSE(display->isHideTimerPending());
+    defaults.setValue(QStringLiteral("floatingButtonActivation"), false);
+    defaults.setValue(OverlayDisplayController::kReshowTimeKey, QStringLiteral("soon"));
+    display->restoreHiddenAirButton();
+    EXPECT_FALSE(display->isHideTimerPending());
+    EXPECT_FALSE(defaults.boolValue(QStringLiteral("floatingButtonActivation")));
+    EXPECT_FALSE(defaults.contains(OverlayDisplayController::kReshowTimeKey));
+}
