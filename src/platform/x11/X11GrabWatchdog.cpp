@@ -1,8 +1,10 @@
 #include "platform/x11/X11GrabWatchdog.h"
 
-#include <optional>
+#include <cerrno>
 
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace {
 std::int64_t nowNs()
@@ -13,9 +15,10 @@ std::int64_t nowNs()
 } // namespace
 
 X11GrabWatchdog::X11GrabWatchdog(xcb_connection_t *connection, std::chrono::milliseconds limit)
-    : m_connection(connection), m_limit(limit)
+    : m_connection(connection), m_limit(limit), m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
-    m_thread = std::thread([this] { run(); });
+    if (m_wakeFd >= 0)
+        m_thread = std::thread([this] { run(); });
 }
 
 X11GrabWatchdog::~X11GrabWatchdog()
@@ -25,13 +28,26 @@ X11GrabWatchdog::~X11GrabWatchdog()
         m_stopping = true;
     }
     m_wake.notify_all();
-    m_thread.join();
+    wakeThread();
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
+}
+
+void X11GrabWatchdog::wakeThread()
+{
+    if (m_wakeFd < 0)
+        return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(m_wakeFd, &one, sizeof one);
 }
 
 void X11GrabWatchdog::decisionStarted()
 {
     m_replaysAtDecision = m_replaysAtDrainEnd;
     m_decisionSince.store(nowNs());
+    wakeThread();
 }
 
 bool X11GrabWatchdog::decisionFinished()
@@ -51,38 +67,34 @@ void X11GrabWatchdog::replay()
 
 void X11GrabWatchdog::run()
 {
-    const int fd = xcb_get_file_descriptor(m_connection);
-    const std::int64_t limitNs = std::chrono::duration_cast<std::chrono::nanoseconds>(m_limit).count();
-    // Poll often enough to act within the limit, rarely enough to cost nothing.
-    const auto step = m_limit / 4;
-    std::optional<std::int64_t> unreadSince;
-    std::uint64_t drainsWhenUnread = 0;
-    bool replayedForUnread = false;
-    std::int64_t replayedDecision = 0;
+    // Sleeps in poll() until the connection has something to read or a decision begins: an idle
+    // session costs no wake-ups. Then it looks again after the limit.
+    const int xFd = xcb_get_file_descriptor(m_connection);
     while (true) {
+        pollfd fds[2] = {{xFd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+            return;
+        if (fds[1].revents & POLLIN) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const auto read = ::read(m_wakeFd, &count, sizeof count);
+        }
+        if (xcb_connection_has_error(m_connection) || (fds[0].revents & (POLLERR | POLLHUP)))
+            return;
+        const bool unread = fds[0].revents & POLLIN;
+        const std::uint64_t drains = m_drains.load(std::memory_order_relaxed);
+        const std::int64_t decision = m_decisionSince.load();
         {
             std::unique_lock lock(m_mutex);
-            if (m_wake.wait_for(lock, step, [this] { return m_stopping; }))
+            if (m_stopping || m_wake.wait_for(lock, m_limit, [this] { return m_stopping; }))
                 return;
         }
-        if (xcb_connection_has_error(m_connection))
-            return;
-        pollfd pfd{fd, POLLIN, 0};
-        const bool readable = ::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN);
-        const std::int64_t now = nowNs();
-        const std::uint64_t drains = m_drains.load(std::memory_order_relaxed);
-        if (!readable || !unreadSince || drains != drainsWhenUnread) {
-            unreadSince = readable ? std::optional(now) : std::nullopt;
-            drainsWhenUnread = drains;
-            replayedForUnread = false;
-        } else if (!replayedForUnread && now - *unreadSince >= limitNs) {
-            replayedForUnread = true;
+        if (!unread && decision == 0)
+            continue;
+        pollfd again{xFd, POLLIN, 0};
+        const bool stillUnread = ::poll(&again, 1, 0) > 0 && (again.revents & POLLIN);
+        const bool stuckReading = unread && stillUnread && m_drains.load(std::memory_order_relaxed) == drains;
+        const bool stuckDeciding = decision != 0 && m_decisionSince.load() == decision;
+        if (stuckReading || stuckDeciding)
             replay();
-        }
-        const std::int64_t since = m_decisionSince.load();
-        if (since != 0 && since != replayedDecision && now - since >= limitNs) {
-            replayedDecision = since;
-            replay();
-        }
     }
 }

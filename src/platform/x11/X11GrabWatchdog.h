@@ -13,7 +13,8 @@
 // answer: a thread of its own watches the input connection, and when an event has waited unread, or
 // a decision has been pending, longer than the limit, it replays whatever our grabs hold frozen to the
 // window it was meant for. A replay when nothing is frozen does nothing. (A stopped process stops this
-// thread too; hot keys are therefore grabbed without freezing at all.)
+// thread too; hot keys are therefore grabbed without freezing at all.) It sleeps while nothing
+// happens: no timer, no polling.
 class X11GrabWatchdog {
 public:
     X11GrabWatchdog(xcb_connection_t *connection, std::chrono::milliseconds limit);
@@ -36,6 +37,7 @@ public:
 private:
     void run();
     void replay();
+    void wakeThread();
 
     xcb_connection_t *m_connection;
     const std::chrono::milliseconds m_limit;
@@ -44,6 +46,7 @@ private:
     std::atomic<std::uint64_t> m_replays{0};
     std::uint64_t m_replaysAtDecision = 0; // GUI thread
     std::uint64_t m_replaysAtDrainEnd = 0; // GUI thread
+    const int m_wakeFd;                    // wakes the thread's poll() for a decision or the end
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stopping = false;
