@@ -117,13 +117,13 @@ check "so does its release" wait_for 5 bash -c "grep -A2 '^KeyRelease' '$HOME/xe
 focus_target
 bash "$E2E/target-window.sh" clear
 kill -STOP "$HARNESS_PID"
-stopped_at=$(date +%s%N)
 xdotool key alt+s
 xdotool key F7
+typed_at=$(date +%s%N)
 xdotool type --delay 20 "still typing"
 check "typing reaches the other window while the process is stopped" \
     bash "$E2E/target-window.sh" wait "still typing" 5
-echo "     (typed text arrived $(( ($(date +%s%N) - stopped_at) / 1000000 )) ms after the stop, keys included)"
+echo "     (the typed text was in the window $(( ($(date +%s%N) - typed_at) / 1000000 )) ms after typing began)"
 down=$(count "handleRecording recordAndProcessWithAI ⌥S")
 kill -CONT "$HARNESS_PID"
 check "the press made while stopped is handled once woken" logged_more "handleRecording recordAndProcessWithAI ⌥S" "$down"
