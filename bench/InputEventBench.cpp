@@ -18,8 +18,10 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUuid>
 #include <benchmark/benchmark.h>
 #include <xcb/xtest.h>
@@ -260,9 +262,9 @@ void BM_XIdleWakeupsPerSecond(benchmark::State &state)
     long switches = 0;
     for (auto _ : state) {
         const long before = contextSwitches();
-        const QDeadlineTimer second(1000);
-        while (!second.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, int(second.remainingTime()));
+        QEventLoop idle;
+        QTimer::singleShot(1000, &idle, &QEventLoop::quit);
+        idle.exec();
         switches += contextSwitches() - before;
     }
     state.counters["wakeups_per_s"] = benchmark::Counter(double(switches) / double(state.iterations()));

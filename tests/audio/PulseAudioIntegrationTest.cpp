@@ -230,7 +230,11 @@ TEST_F(PulseAudioIntegrationTest, ANewUsbInputBecomesTheDefaultAtFullVolumeEvenA
     // Muted and turned down behind our back: the choice after a wake puts it right again.
     pactl({QStringLiteral("set-source-mute"), usb, QStringLiteral("1")});
     pactl({QStringLiteral("set-source-volume"), usb, QStringLiteral("30%")});
-    ASSERT_TRUE(waitUntil([&] { return sources->sourceByName(usb) && sources->sourceByName(usb)->muted; }));
+    // Both changes announced (they come as two events), else the wake's choice may see half of them.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto source = sources->sourceByName(usb);
+        return source && source->muted && source->volume < 0.5f;
+    }));
     sleep.wake();
     EXPECT_TRUE(waitUntil([&] { return fullAndUnmuted(usb); }));
 

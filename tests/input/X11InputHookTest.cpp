@@ -227,7 +227,7 @@ TEST_F(X11InputHookTest, RoutedButtonIsSwallowedWithItsReleaseOrPassedWhole)
 TEST_F(X11InputHookTest, ABusyGuiThreadDoesNotFreezeTheKeyboard)
 {
     // A routed key holds the keyboard until we answer. When the GUI thread is busy (before it read
-    // the event, or inside the handler) the watchdog hands the key to the window after 200 ms, and
+    // the event, or inside the handler) the watchdog hands the key to the window within 200 ms, and
     // the key counts as passed, not kept.
     ASSERT_TRUE(hook->setRoutedKeys({111}).empty()); // F12
     for (const bool busyInHandler : {false, true}) {

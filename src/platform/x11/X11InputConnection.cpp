@@ -103,7 +103,7 @@ bool X11InputConnection::setUp()
             m_xinputOpcode = xinput->major_opcode;
     }
 
-    m_watchdog = std::make_unique<X11GrabWatchdog>(m_connection, std::chrono::milliseconds(200));
+    m_watchdog = std::make_unique<X11GrabWatchdog>(m_connection, std::chrono::milliseconds(150));
     m_notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &X11InputConnection::drain);
     scheduleDrain();

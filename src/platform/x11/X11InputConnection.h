@@ -43,7 +43,8 @@ public:
 
     void setListener(Listener listener) { m_listener = std::move(listener); }
 
-    // Replays what our synchronous grabs hold when the GUI thread does not answer within 200 ms.
+    // Replays what our synchronous grabs hold when the GUI thread has not answered after 150 ms, so
+    // the keyboard and pointer are free again within 200 ms.
     X11GrabWatchdog &watchdog() { return *m_watchdog; }
 
     // After a request that waited for a reply, events may sit in xcb's queue without the socket
