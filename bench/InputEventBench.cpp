@@ -17,12 +17,17 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUuid>
 #include <benchmark/benchmark.h>
 #include <xcb/xtest.h>
 
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -219,6 +224,86 @@ void BM_XModifierPressToHandler(benchmark::State &state)
     xEventToHandler(state, 108, false);
 }
 BENCHMARK(BM_XModifierPressToHandler)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+// Context switches of this process's threads (GUI and the grab watchdog) so far.
+long contextSwitches()
+{
+    long total = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(task + QStringLiteral("/status")));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+                total += line.mid(line.indexOf(':') + 1).trimmed().toLong();
+        }
+    }
+    return total;
+}
+
+// An installed hook with its hot key and routed key, idle for one second: the wake-ups it costs.
+void BM_XIdleWakeupsPerSecond(benchmark::State &state)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    auto connection = X11InputConnection::shared();
+    if (!connection) {
+        state.SkipWithError("no X connection");
+        return;
+    }
+    X11InputHook hook(connection);
+    hook.install();
+    hook.setRoutedKeys({111});
+    hook.grabHotKey({1, ModifierFlags::option});
+    QCoreApplication::processEvents();
+    long switches = 0;
+    for (auto _ : state) {
+        const long before = contextSwitches();
+        QEventLoop idle;
+        QTimer::singleShot(1000, &idle, &QEventLoop::quit);
+        idle.exec();
+        switches += contextSwitches() - before;
+    }
+    state.counters["wakeups_per_s"] = benchmark::Counter(double(switches) / double(state.iterations()));
+}
+BENCHMARK(BM_XIdleWakeupsPerSecond)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A routed key whose handler does not answer (a hung GUI thread): time until the other client's
+// window has the key, which the grab watchdog hands over.
+void BM_XHungHandlerToWindow(benchmark::State &state)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    auto connection = X11InputConnection::shared();
+    Injector injector;
+    if (!connection || !injector.isValid()) {
+        state.SkipWithError("no X connection");
+        return;
+    }
+    X11InputHook hook(connection);
+    hook.install();
+    hook.setRoutedKeys({111});
+    std::uint64_t expected = connection->watchdog().replays();
+    for (auto _ : state) {
+        ++expected;
+        const auto sent = Clock::now();
+        injector.key(96, true);
+        injector.key(96, false);
+        injector.sync();
+        // The GUI thread is busy: nothing reads the connection until the watchdog has acted.
+        while (connection->watchdog().replays() < expected && Clock::now() - sent < std::chrono::seconds(2))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - sent).count());
+        expected = connection->watchdog().replays();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_XHungHandlerToWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

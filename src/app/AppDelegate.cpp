@@ -186,8 +186,7 @@ AppDelegate::AppDelegate(AppServices services, QObject *parent) : QObject(parent
     // 16. The local key monitor of our windows.
     m_keyMonitor = new KeyMonitor(
         KeyMonitor::Handlers{[this] { closeTutorialWindow(); }, [this](QWidget *window) { keyDown(window); }}, this);
-    // 17. Applications that fight over our keys.
-    UsabilityHelper::checkForIncompatibilities();
+    // 17. Applications that fight over our keys: checked once the key set is known, at launch (step 8).
     // 18. Window frames are remembered when their windows close.
     m_windowCloseMonitor = new WindowCloseMonitor([this](QWidget *window) { handleWindowClose(window); }, this);
     // 19.
@@ -207,6 +206,8 @@ AppDelegate::~AppDelegate()
     input.accessibilityWarningActive = {};
     input.checkUsability = {};
     input.isAccessibilityEnabled = {};
+    input.aiItemIds = {};
+    input.titleForAIItem = {};
     InputServices::installInputHooks(std::move(input));
     AudioHooks::shared().returnToIdle = {};
     AudioHooks::shared().appStatus = {};
@@ -287,6 +288,9 @@ void AppDelegate::installHooksForLowerSubsystems()
     };
     input.checkUsability = [this] { m_services.usability->checkUsability(); };
     input.isAccessibilityEnabled = [] { return AppPermissionHelper::isAccesibiltyEnabled(false); };
+    // Dock items and the floating button's session shortcuts see the AI items through these.
+    input.aiItemIds = [this] { return m_services.aiItems->aiItemIds(); };
+    input.titleForAIItem = [this](const QString &itemId) { return m_services.aiItems->titleForAIItem(itemId); };
     InputServices::installInputHooks(std::move(input));
 
     AudioHooks &audio = AudioHooks::shared();
@@ -345,6 +349,8 @@ void AppDelegate::applicationDidFinishLaunching()
     // 8.
     step(8, QStringLiteral("key set refreshed"));
     m_services.hotKeys->updateKeysSetFromUserShortcuts();
+    // Before the key set is filled the check could never find the colliding key.
+    UsabilityHelper::checkForIncompatibilities();
     // 9. Overlay panels.
     step(9, QStringLiteral("overlay panels built"));
     m_services.overlays->buildOverlayPanels();

@@ -3,6 +3,7 @@
 #include "core/LogManager.h"
 #include "core/store/UserShortcut.h"
 #include "core/system/AppStateRealtimeMirror.h"
+#include "input/SessionShortcutBuilder.h"
 
 #include <QCoreApplication>
 
@@ -128,4 +129,16 @@ std::optional<IntelligenceActionCompletionType> AppState::currentlyActiveIntelli
     if (!text)
         return std::nullopt;
     return fromRawValue<IntelligenceActionCompletionType>(*text);
+}
+
+void AppState::activateRecordAndTranscribeShortcut()
+{
+    if (auto shortcut = SessionShortcutBuilder::activateRecordAndTranscribeShortcut(m_currentlyActiveUserShortcut))
+        setFloatingButtonMenuShortcut(std::move(shortcut));
+}
+
+void AppState::activateSessionShortcut(const QString &itemId)
+{
+    if (auto copy = SessionShortcutBuilder::activateSessionShortcut(m_currentlyActiveUserShortcut, itemId))
+        setFloatingButtonMenuShortcut(std::move(copy));
 }

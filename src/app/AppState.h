@@ -62,6 +62,12 @@ public:
     std::shared_ptr<UserShortcut> floatingButtonMenuShortcut() const { return m_floatingButtonMenuShortcut; }
     void setFloatingButtonMenuShortcut(std::shared_ptr<UserShortcut> shortcut);
 
+    // The floating button menu's picks: a one-use voice-to-text shortcut, or a one-use copy of the
+    // active shortcut prepared for an AI item (or language code). Without an active shortcut only
+    // an error is logged and the menu shortcut stays as it was.
+    void activateRecordAndTranscribeShortcut();
+    void activateSessionShortcut(const QString &itemId);
+
     // From the floating button's menu shortcut when set, else the active shortcut: "paste" or "dialog".
     std::optional<IntelligenceActionCompletionType> currentlyActiveIntelligenceActionCompletionType() const;
 

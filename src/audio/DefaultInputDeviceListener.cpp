@@ -43,6 +43,8 @@ void DefaultInputDeviceListener::defaultInputDeviceChangeCallback(const QString 
         } else if (hooks.appStatus() == AppActivity::recording) {
             log(LogLevel::warning, QStringLiteral("DefaultInputDeviceListener.defaultInputDeviceChangeCallback() - app "
                                                   "is .recording, will not refresh!!"));
+            // The one-shot is spent on this change all the same; kept, it would swallow the user's next one.
+            manager->setSuppressNextInputCallback(false);
             return;
         }
         if (manager->suppressNextInputCallback()) {

@@ -140,29 +140,30 @@ std::variant<bool, MicrophoneError> MicrophoneManager::refreshMicDevices(const Q
 
 std::optional<MicDevice> MicrophoneManager::selectOptimalInputDevice(bool ignoreUserSelection, bool forceRefresh)
 {
-    const auto externalOf = [](const QList<MicDevice> &list) {
-        QList<MicDevice> external;
-        for (const auto &mic : list) {
-            if (isExternal(mic.transportType))
-                external.append(mic);
-        }
-        return external;
-    };
     QStringList names;
     for (const auto &mic : std::as_const(m_mics))
         names << mic.name;
-    const QString userChoice = m_defaults.stringValue(QString::fromLatin1(kUserSelectedMicDeviceName));
     log(LogLevel::info, QStringLiteral("selectOptimalInputDevice() - shared.mics: [") +
                             names.join(QStringLiteral(", ")) + QStringLiteral("] - ignoreUserSelection: ") +
-                            boolText(ignoreUserSelection) + QStringLiteral(" / userSelectedMicDeviceName: ") +
-                            userChoice);
+                            boolText(ignoreUserSelection));
 
     refreshMicDevices(QStringLiteral("Microphone.selectOptimalInputDevice()"), forceRefresh);
 
+    // Externals are taken from the refreshed list: a microphone plugged in just now is the one the
+    // device-added call must switch to. With one attached, the stored pick does not count.
+    QList<MicDevice> external;
+    for (const auto &mic : std::as_const(m_mics)) {
+        if (isExternal(mic.transportType))
+            external.append(mic);
+    }
+    const bool shouldIgnoreUserSelection = ignoreUserSelection || !external.isEmpty();
+    const QString userChoice = m_defaults.stringValue(QString::fromLatin1(kUserSelectedMicDeviceName));
+    log(LogLevel::info, QStringLiteral("selectOptimalInputDevice() - userSelectedMicDeviceName: ") + userChoice +
+                            QStringLiteral(" / shouldIgnoreUserSelection: ") + boolText(shouldIgnoreUserSelection));
+
     std::optional<MicDevice> chosen;
     QString reason;
-    // The user's own pick wins whenever that device is there; the automatic order applies otherwise.
-    if (!userChoice.isEmpty()) {
+    if (!shouldIgnoreUserSelection && !userChoice.isEmpty()) {
         for (const auto &mic : std::as_const(m_mics)) {
             if (mic.name == userChoice) {
                 chosen = mic;
@@ -171,8 +172,6 @@ std::optional<MicDevice> MicrophoneManager::selectOptimalInputDevice(bool ignore
             }
         }
     }
-    // Devices just attached count: the refreshed list is the one that holds them.
-    const QList<MicDevice> external = externalOf(m_mics);
     if (!chosen && m_defaults.boolValue(QString::fromLatin1(kPreferExternalMicrophone)) && !external.isEmpty()) {
         chosen = *std::max_element(external.cbegin(), external.cend(),
                                    [](const MicDevice &a, const MicDevice &b) { return a.id < b.id; });
@@ -248,7 +247,8 @@ void MicrophoneManager::setSelectedMic(const MicDevice &device)
                             .arg(device.id)
                             .arg(device.name, rawValue(device.transportType)));
     emit selectedMicChanged(device);
-    if (m_defaults.boolValue(QString::fromLatin1(kSetMicrophoneLevelToMaximum)) && device.id != 0)
+    // "No device" is the empty MicDevice; a server source may well have index 0.
+    if (m_defaults.boolValue(QString::fromLatin1(kSetMicrophoneLevelToMaximum)) && !(device == MicDevice{}))
         maximizeMicrophoneVolume(device.id);
 }
 

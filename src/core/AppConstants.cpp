@@ -539,13 +539,20 @@ const QList<LocalizedLanguage> &languagesSorted()
 
 QString systemPreferredLanguageCodeFor(const QStringList &preferredLanguages)
 {
-    if (preferredLanguages.isEmpty())
+    // Linux lists regional and plain variants of one language side by side ("de_DE:de"); those are
+    // one preference, not two.
+    QStringList codes;
+    for (const QString &tag : preferredLanguages) {
+        const QString code = languageCodeOf(tag);
+        if (!codes.contains(code))
+            codes.append(code);
+    }
+    if (codes.isEmpty())
         return QStringLiteral("en");
-    const QString first = languageCodeOf(preferredLanguages.at(0));
-    if (preferredLanguages.size() == 1)
-        return first;
-    if (first == QLatin1String("en"))
-        return languageCodeOf(preferredLanguages.at(1));
+    if (codes.size() == 1)
+        return codes.first();
+    if (codes.first() == QLatin1String("en"))
+        return codes.at(1);
     return QStringLiteral("en");
 }
 

@@ -80,19 +80,15 @@ EventTapManager &EventTapManager::shared()
 }
 
 EventTapManager::EventTapManager(InputHook &hook, KeyboardShortcutManager &keyboardShortcutManager,
-                                 MouseShortcutManager &mouseShortcutManager, QObject *parent)
+                                 MouseShortcutManager &mouseShortcutManager, InputTimer::Factory timers,
+                                 QObject *parent)
     : QObject(parent), m_hook(hook), m_keyboardShortcutManager(keyboardShortcutManager),
       m_mouseShortcutManager(mouseShortcutManager)
 {
-    m_modifierOnlyHotkeyTimer.setSingleShot(true);
-    m_modifierOnlyHotkeyTimer.setTimerType(Qt::PreciseTimer);
-    m_modifierOnlyHotkeyTimer.setInterval(10);
-    connect(&m_modifierOnlyHotkeyTimer, &QTimer::timeout, this,
-            [this] { m_keyboardShortcutManager.handleGlobalKeyPressed(m_currentEvent); });
-
-    m_retryTimer.setSingleShot(true);
-    m_retryTimer.setInterval(2000);
-    connect(&m_retryTimer, &QTimer::timeout, this, [this] {
+    using std::chrono::milliseconds;
+    m_modifierOnlyHotkeyTimer =
+        timers(milliseconds(10), [this] { m_keyboardShortcutManager.handleGlobalKeyPressed(m_currentEvent); });
+    m_retryTimer = timers(milliseconds(2000), [this] {
         log(LogLevel::warning,
             QStringLiteral("EventTapManager.registerEventTap() - Retrying event tap registration after delay"));
         registerEventTap(false);
@@ -100,7 +96,7 @@ EventTapManager::EventTapManager(InputHook &hook, KeyboardShortcutManager &keybo
 
     m_hook.setEventHandler([this](const InputEvent &event) { return eventTapCallback(event); });
     // Any other key cancels a pending modifier hand-over, as a key event would.
-    m_hook.setKeyActivityHandler([this] { m_modifierOnlyHotkeyTimer.stop(); });
+    m_hook.setKeyActivityHandler([this] { m_modifierOnlyHotkeyTimer->stop(); });
     m_hook.setPointerPressHandler([this](int button, const QPoint &position) {
         if (m_isRecording)
             emit mousePressedWhileRecording(button, position);
@@ -115,7 +111,7 @@ EventTapManager::EventTapManager(InputHook &hook, KeyboardShortcutManager &keybo
 
 EventTapManager::~EventTapManager()
 {
-    m_modifierOnlyHotkeyTimer.stop();
+    m_modifierOnlyHotkeyTimer->stop();
     m_hook.setEventHandler({});
     m_hook.setKeyActivityHandler({});
     m_hook.setPointerPressHandler({});
@@ -131,8 +127,8 @@ void EventTapManager::registerEventTap(bool userTriggered)
                 QStringLiteral("EventTapManager.registerEventTap() - Accessibility warning is active, "
                                "skipping event tap registration"));
             // One retry pending at a time, however often registration is asked for.
-            if (!m_retryTimer.isActive())
-                m_retryTimer.start();
+            if (!m_retryTimer->isActive())
+                m_retryTimer->start();
             return;
         }
         log(LogLevel::warning,
@@ -281,12 +277,18 @@ bool EventTapManager::shouldSwallowKeyEvent(const InputEvent &event, bool handle
 
     if (handleAsGlobal) {
         if (event.type == InputEventType::flagsChanged) {
-            // The modifier change reaches the other application; the shortcut fires 10 ms later
-            // unless another key comes first.
-            m_modifierOnlyHotkeyTimer.start();
+            // The modifier change reaches the other application. A press fires 10 ms later unless
+            // another key comes first (then it starts a combination); a release is handled at once and
+            // nothing cancels it, since it may be what ends a hold recording.
+            if (event.modifierKeyDown == false) {
+                m_modifierOnlyHotkeyTimer->stop();
+                m_keyboardShortcutManager.handleGlobalKeyPressed(event);
+                return false;
+            }
+            m_modifierOnlyHotkeyTimer->start();
             return false;
         }
-        m_modifierOnlyHotkeyTimer.stop();
+        m_modifierOnlyHotkeyTimer->stop();
         return m_keyboardShortcutManager.handleGlobalKeyPressed(event);
     }
     if (!m_isRecording)

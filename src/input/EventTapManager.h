@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/SpecialKeycode.h"
+#include "input/InputTimer.h"
 #include "platform/InputEvent.h"
 #include "platform/InputHook.h"
 #include "platform/InputSource.h"
@@ -8,9 +9,9 @@
 #include <QObject>
 #include <QPoint>
 #include <QString>
-#include <QTimer>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class KeyboardShortcutManager;
@@ -27,15 +28,17 @@ public:
     // On the session's input hook and the shared shortcut managers; registers the tap.
     static EventTapManager &shared();
 
+    // `timers` makes the hand-over and retry timers (tests pass timers they fire by hand).
     EventTapManager(InputHook &hook, KeyboardShortcutManager &keyboardShortcutManager,
-                    MouseShortcutManager &mouseShortcutManager, QObject *parent = nullptr);
+                    MouseShortcutManager &mouseShortcutManager, InputTimer::Factory timers = InputTimer::qtTimers(),
+                    QObject *parent = nullptr);
     ~EventTapManager() override;
 
     virtual void registerEventTap(bool userTriggered);
     virtual void deregisterEventTap();
     bool isEventTapRegistered() const { return m_isEventTapRegistered; }
     // A refused registration waits for its retry.
-    bool isRetryPending() const { return m_retryTimer.isActive(); }
+    bool isRetryPending() const { return m_retryTimer->isActive(); }
 
     // The hook's event handler: true = swallow.
     bool eventTapCallback(const InputEvent &event);
@@ -89,8 +92,8 @@ private:
     SpecialKeycode m_specialKeyCode = SpecialKeycode::none;
     bool m_isRecording = false;
     bool m_isEventTapRegistered = false;
-    QTimer m_modifierOnlyHotkeyTimer;
-    QTimer m_retryTimer;
+    std::unique_ptr<InputTimer> m_modifierOnlyHotkeyTimer;
+    std::unique_ptr<InputTimer> m_retryTimer;
     std::optional<InputSource> m_savedInputSource;
     std::uintptr_t m_recordingWindow = 0;
 };

@@ -251,7 +251,10 @@ bool KeyboardShortcutManager::handleGlobalKeyPressed(const InputEvent &event)
     m_lastKeyPressed = code;
     switch (event.type) {
     case InputEventType::flagsChanged:
-        m_isKeyPressed = !(event.modifierFlags == 0x100 || event.modifierFlags == 0x10100);
+        // The key's own direction when the hook knows it: right Alt released while Shift is still
+        // held is a release, though flags remain.
+        m_isKeyPressed =
+            event.modifierKeyDown.value_or(!(event.modifierFlags == 0x100 || event.modifierFlags == 0x10100));
         break;
     case InputEventType::keyDown:
         m_isKeyPressed = true;

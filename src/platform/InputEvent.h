@@ -43,6 +43,9 @@ struct InputEvent {
     double timestamp = 0; // seconds, monotonic
     QPoint location;      // global position of the pointer (mouse events)
     bool isARepeat = false;
+    // flagsChanged: whether the event's own modifier key went down (true) or up (false); absent when
+    // the source cannot tell. Other modifiers still held do not change it.
+    std::optional<bool> modifierKeyDown;
 
     bool isEmpty() const { return type == InputEventType::none; }
     bool isKeyEvent() const

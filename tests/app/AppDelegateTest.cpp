@@ -11,7 +11,9 @@
 #include "core/store/UserShortcut.h"
 #include "core/system/AppStateRealtimeMirror.h"
 #include "core/system/SystemServices.h"
+#include "doubles/FakeRunningApplications.h"
 #include "doubles/FakeWindowSystem.h"
+#include "input/InputHooks.h"
 #include "ui/main/ContentView.h"
 #include "ui/main/MainWindow.h"
 
@@ -276,6 +278,55 @@ TEST_F(AppDelegateTest, ChangeMicSetsTheDefaultInput)
         MenuOption::changeMic(MicDevice{7, QStringLiteral("USB Mic"), MicDeviceTransportType::usb}));
     drainEvents();
     EXPECT_EQ(*journal, QStringList{QStringLiteral("microphone.setDefault(USB Mic)")});
+}
+
+TEST_F(AppDelegateTest, TheIncompatibilityWarningComesOnceTheKeySetIsKnown)
+{
+    auto running = std::make_shared<FakeRunningApplications>();
+    running->names = {QStringLiteral("bash"), QStringLiteral("xneur")};
+    SystemServices system;
+    system.windowSystem = windowSystem;
+    system.runningApplications = running;
+    AppHelpers::installSystemServices(std::move(system));
+    const qsizetype before = ShellTest::logMessages().size();
+
+    makeDelegate();
+    doubles.hotKeys->boundKeys = {61}; // right Alt alone, as the default set binds it
+    delegate->applicationDidFinishLaunching();
+    drainEvents();
+
+    const QStringList lines = ShellTest::logMessagesSince(before);
+    EXPECT_EQ(lines.count(QStringLiteral("checkForIncompatibilities() - hit: xneur is running")), 1);
+    EXPECT_EQ(lines.count(QStringLiteral("checkForIncompatibilities() - hit: xneur is using hotkey 61 too!")), 1);
+}
+
+TEST_F(AppDelegateTest, InputHooksSeeTheAIItemsFromLaunchOn)
+{
+    class TwoAIItems : public AIItemServices {
+    public:
+        QStringList aiItemIds() const override { return {QStringLiteral("summary"), QStringLiteral("reply")}; }
+        std::optional<QString> titleForAIItem(const QString &itemId) const override
+        {
+            if (itemId == QLatin1String("summary"))
+                return QStringLiteral("Summarize");
+            return std::nullopt;
+        }
+    };
+    AppServices services = ShellTest::makeServices(journal, doubles);
+    services.aiItems = std::make_unique<TwoAIItems>();
+    delegate = std::make_unique<AppDelegate>(std::move(services));
+    delegate->applicationDidFinishLaunching();
+    drainEvents();
+
+    const InputHooks &hooks = InputServices::inputHooks();
+    ASSERT_TRUE(hooks.aiItemIds);
+    ASSERT_TRUE(hooks.titleForAIItem);
+    EXPECT_EQ(hooks.aiItemIds(), (QStringList{QStringLiteral("summary"), QStringLiteral("reply")}));
+    EXPECT_EQ(hooks.titleForAIItem(QStringLiteral("summary")), QStringLiteral("Summarize"));
+    EXPECT_FALSE(hooks.titleForAIItem(QStringLiteral("other")));
+
+    delegate.reset();
+    EXPECT_FALSE(InputServices::inputHooks().aiItemIds);
 }
 
 TEST_F(AppDelegateTest, StatusMenuCancelEntryFollowsTheFlowState)

@@ -101,6 +101,39 @@ TEST_F(AppStateTest, CompletionTypeComesFromTheFloatingButtonShortcutFirst)
     }
 }
 
+TEST_F(AppStateTest, FloatingButtonMenuPicksNeedAnActiveShortcutAndLeaveItUnchanged)
+{
+    // Without an active shortcut nothing is set.
+    QSignalSpy spy(&state, &AppState::floatingButtonMenuShortcutChanged);
+    state.activateRecordAndTranscribeShortcut();
+    state.activateSessionShortcut(QStringLiteral("de"));
+    EXPECT_FALSE(state.floatingButtonMenuShortcut());
+    EXPECT_EQ(spy.count(), 0);
+
+    auto active = shortcutWithCompletion(store, QStringLiteral("dialog"));
+    active->setShortcutActionRawValue(QStringLiteral("recordAndTranscribe"));
+    state.setCurrentlyActiveUserShortcut(active);
+
+    state.activateRecordAndTranscribeShortcut();
+    auto voice = state.floatingButtonMenuShortcut();
+    ASSERT_TRUE(voice);
+    EXPECT_NE(voice, active);
+    EXPECT_EQ(voice->shortcutActionRawValue(), QStringLiteral("recordAndTranscribe"));
+    EXPECT_EQ(voice->managedObjectContext(), nullptr);
+
+    // A language code: an AI translation of the active shortcut, its completion kept.
+    state.activateSessionShortcut(QStringLiteral("de"));
+    auto session = state.floatingButtonMenuShortcut();
+    ASSERT_TRUE(session);
+    EXPECT_NE(session, voice);
+    EXPECT_EQ(session->shortcutActionRawValue(), QStringLiteral("recordAndProcessWithAI"));
+    EXPECT_EQ(session->intelligenceActionCategoryRawValue(), QStringLiteral("translation"));
+    EXPECT_EQ(session->intelligenceActionCompletionType(), QStringLiteral("dialog"));
+    EXPECT_EQ(session->managedObjectContext(), nullptr);
+    EXPECT_EQ(active->shortcutActionRawValue(), QStringLiteral("recordAndTranscribe"));
+    EXPECT_EQ(spy.count(), 2);
+}
+
 TEST_F(AppStateTest, ClearStatusBannerHidesTheBanner)
 {
     state.setStatusBannerViewMessage(QStringLiteral("Saved"));

@@ -49,7 +49,17 @@ public:
     void setupKeyboardShortcutManager() override { m_journal->append(QStringLiteral("hotKeys.setup")); }
     void takeMouseShortcutManager() override { m_journal->append(QStringLiteral("hotKeys.takeMouseShortcutManager")); }
     void cleanupShortcutsByUserDefaults() override { m_journal->append(QStringLiteral("hotKeys.cleanup")); }
-    void updateKeysSetFromUserShortcuts() override { m_journal->append(QStringLiteral("hotKeys.updateKeysSet")); }
+    void updateKeysSetFromUserShortcuts() override
+    {
+        m_journal->append(QStringLiteral("hotKeys.updateKeysSet"));
+        m_keysFilled = true;
+    }
+    // Absent until the key set was filled, as the keyboard shortcut manager's is.
+    std::optional<std::set<quint16>> keysSet() const override
+    {
+        return m_keysFilled ? std::optional<std::set<quint16>>(boundKeys) : std::nullopt;
+    }
+    std::set<quint16> boundKeys;
     void setRecordingCallback(RecordingCallback callback) override
     {
         m_journal->append(QStringLiteral("hotKeys.setRecordingCallback"));
@@ -74,6 +84,7 @@ public:
 
 private:
     Journal m_journal;
+    bool m_keysFilled = false;
 };
 
 class FakeMicrophone : public MicrophoneServices {

@@ -86,6 +86,8 @@ TEST_F(MicrophoneManagerTest, ChoosesInTheDocumentedOrder)
         bool preferExternal;
         const char *userPick;
         const char *expected;
+        std::uint32_t firstIndex = 1;
+        std::uint32_t expectedId = 0; // checked when not 0, or when firstIndex is 0
     };
     const Case cases[] = {
         {"newest external wins", {{"Built-in", "pci"}, {"USB A", "usb"}, {"USB B", "usb"}}, true, "", "USB B"},
@@ -99,19 +101,46 @@ TEST_F(MicrophoneManagerTest, ChoosesInTheDocumentedOrder)
          true,
          "",
          "Bluetooth"},
-        {"the user's pick beats an external", {{"Built-in", "pci"}, {"USB A", "usb"}}, true, "Built-in", "Built-in"},
+        {"no external: the user's pick", {{"Built-in", "pci"}, {"Second", "pci"}}, true, "Second", "Second"},
+        {"no external, not preferred: the user's pick",
+         {{"Built-in", "pci"}, {"Second", "pci"}},
+         false,
+         "Second",
+         "Second"},
+        {"an external outranks the user's pick", {{"Built-in", "pci"}, {"USB A", "usb"}}, true, "Built-in", "USB A"},
+        {"an external voids the pick even when not preferred",
+         {{"Built-in", "pci"}, {"Second", "pci"}, {"USB A", "usb"}},
+         false,
+         "Second",
+         "Built-in"},
+        {"a picked external gives way to a newer one",
+         {{"Built-in", "pci"}, {"USB A", "usb"}, {"USB B", "usb"}},
+         true,
+         "USB A",
+         "USB B"},
         {"a pick that is gone is passed over", {{"Built-in", "pci"}, {"USB A", "usb"}}, true, "Old Mic", "USB A"},
         {"two devices share the picked name: the first wins",
          {{"Twin", "pci"}, {"Twin", "pci"}, {"Other", "pci"}},
          true,
          "Twin",
-         "Twin"},
+         "Twin",
+         1,
+         1},
+        {"a source with id 0 is a device", {{"Built-in", "pci"}, {"Second", "pci"}}, true, "", "Built-in", 0, 0},
+        {"an external with id 0 among others",
+         {{"USB A", "usb"}, {"Built-in", "pci"}},
+         false,
+         "Built-in",
+         "USB A",
+         0,
+         0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         FakeAudioSources sources;
+        sources.setNextIndex(c.firstIndex);
         for (const auto &d : c.devices)
-            sources.addSource(QString::fromLatin1(d.description), QString::fromLatin1(d.bus));
+            sources.addSource(QString::fromLatin1(d.description), QString::fromLatin1(d.bus), QString(), 0.3f, true);
         m_defaults.clear();
         m_defaults.setValue(QStringLiteral("preferExternalMicrophone"), c.preferExternal);
         m_defaults.setValue(QStringLiteral("userSelectedMicDeviceName"), QString::fromLatin1(c.userPick));
@@ -120,11 +149,14 @@ TEST_F(MicrophoneManagerTest, ChoosesInTheDocumentedOrder)
         ASSERT_TRUE(chosen.has_value());
         EXPECT_EQ(chosen->name, QString::fromLatin1(c.expected));
         EXPECT_EQ(manager.selectedMic(), *chosen);
-        if (QString::fromLatin1(c.name).contains(QLatin1String("first wins"))) {
-            EXPECT_EQ(chosen->id, 1u);
+        if (c.expectedId != 0 || c.firstIndex == 0) {
+            EXPECT_EQ(chosen->id, c.expectedId);
         }
-        // The chosen device became the default; an automatic choice left the stored pick alone.
+        // The chosen device became the default, unmuted at full volume (id 0 too); an automatic
+        // choice left the stored pick alone.
         EXPECT_EQ(sources.defaultSourceName(), sources.source(chosen->id).name);
+        EXPECT_FLOAT_EQ(sources.source(chosen->id).volume, 1.0f);
+        EXPECT_FALSE(sources.source(chosen->id).muted);
         EXPECT_EQ(m_defaults.stringValue(QStringLiteral("userSelectedMicDeviceName")), QString::fromLatin1(c.userPick));
         EXPECT_EQ(m_defaults.intValue(QStringLiteral("lastKnownInputDeviceID")), int(chosen->id));
         pump(20);
@@ -196,33 +228,49 @@ TEST_F(MicrophoneManagerTest, AServerThatAnswersLateStillGetsItsChoice)
     ASSERT_TRUE(waitUntil([&] { return manager->selectedMic().name == QStringLiteral("Mic"); }, 1000));
 }
 
-TEST_F(MicrophoneManagerTest, ANewInputIsChosenUnlessTheUserPickedAnother)
+TEST_F(MicrophoneManagerTest, ANewExternalInputIsChosenEvenAfterTheUserPickedAnother)
 {
     m_sources.addSource(QStringLiteral("Built-in"), QStringLiteral("pci"));
+    m_sources.addSource(QStringLiteral("Second"), QStringLiteral("pci"));
     auto manager = makeManager();
     EXPECT_EQ(manager->selectedMic().name, QStringLiteral("Built-in"));
 
+    // The user picks the second built-in input: it is chosen at once and kept by later choices.
+    manager->selectMicByUser(manager->mics().at(1));
+    EXPECT_EQ(manager->selectedMic().name, QStringLiteral("Second"));
+    EXPECT_EQ(m_defaults.stringValue(QStringLiteral("userSelectedMicDeviceName")), QStringLiteral("Second"));
+    pump(20);
+    EXPECT_EQ(manager->selectOptimalInputDevice(false, false)->name, QStringLiteral("Second"));
+
+    // A USB microphone is plugged in: it wins over the pick, unmuted at full volume.
     const auto usb = m_sources.addSource(QStringLiteral("USB Headset"), QStringLiteral("usb"), QString(), 0.3f, true);
     ASSERT_TRUE(waitUntil([&] { return manager->selectedMic().name == QStringLiteral("USB Headset"); }));
     pump(20);
     EXPECT_EQ(defaultDescription(), QStringLiteral("USB Headset"));
     EXPECT_FLOAT_EQ(m_sources.source(usb.index).volume, 1.0f);
     EXPECT_FALSE(m_sources.source(usb.index).muted);
+    // The automatic choice does not overwrite the user's pick, which counts again once the USB one goes.
+    EXPECT_EQ(m_defaults.stringValue(QStringLiteral("userSelectedMicDeviceName")), QStringLiteral("Second"));
+    m_sources.removeSource(usb.index);
+    pump(30);
+    EXPECT_EQ(manager->selectOptimalInputDevice(false, false)->name, QStringLiteral("Second"));
+}
 
-    // The user picks the built-in microphone; a further device does not take over, nor does a restart.
-    manager->selectMicByUser(manager->mics().first());
-    pump(20);
-    EXPECT_EQ(m_defaults.stringValue(QStringLiteral("userSelectedMicDeviceName")), QStringLiteral("Built-in"));
-    m_sources.addSource(QStringLiteral("USB Camera"), QStringLiteral("usb"));
-    pump(50);
-    EXPECT_EQ(manager->selectedMic().name, QStringLiteral("Built-in"));
-    EXPECT_EQ(defaultDescription(), QStringLiteral("Built-in"));
-
-    manager.reset();
-    m_sources.changeDefaultFromOutside(m_sources.sourceByDescription(QStringLiteral("USB Camera"))->name);
-    auto restarted = makeManager();
-    EXPECT_EQ(restarted->selectedMic().name, QStringLiteral("Built-in"));
-    EXPECT_EQ(defaultDescription(), QStringLiteral("Built-in"));
+TEST_F(MicrophoneManagerTest, APickIsSelectedAndRaisedAtOnce)
+{
+    m_sources.addSource(QStringLiteral("Built-in"), QStringLiteral("pci"));
+    const auto quiet = m_sources.addSource(QStringLiteral("Quiet"), QStringLiteral("pci"), QString(), 0.2f, true);
+    auto manager = makeManager();
+    QList<MicDevice> announced;
+    QObject::connect(manager.get(), &MicrophoneManager::selectedMicChanged,
+                     [&](const MicDevice &mic) { announced << mic; });
+    manager->selectMicByUser(manager->mics().at(1));
+    // No event loop turn in between: what a recording started now would read.
+    ASSERT_EQ(announced.size(), 1);
+    EXPECT_EQ(announced.front().name, QStringLiteral("Quiet"));
+    EXPECT_EQ(manager->inputVolume(quiet.index), 1.0f);
+    EXPECT_EQ(manager->inputDeviceMuteState(quiet.index), false);
+    EXPECT_EQ(m_sources.defaultSourceName(), quiet.name);
 }
 
 TEST_F(MicrophoneManagerTest, DeviceChangesWaitWhileTheDictationRecordsButWakeDoesNot)
@@ -266,6 +314,35 @@ TEST_F(MicrophoneManagerTest, AnOutsideDefaultChangeIsFollowedButOurOwnIsNot)
     m_sources.changeDefaultFromOutside(b.name);
     pump(50);
     EXPECT_EQ(defaultDescription(), QStringLiteral("B"));
+}
+
+TEST_F(MicrophoneManagerTest, TheSuppressionIsSpentEvenWhenItsCallbackComesWhileRecording)
+{
+    // Our own default change, its callback arriving while recording, then the user's own change.
+    struct Case {
+        const char *name;
+        AppActivity statusAtOurCallback;
+    };
+    for (const Case c : {Case{"idle", AppActivity::idle}, Case{"recording", AppActivity::recording}}) {
+        SCOPED_TRACE(c.name);
+        FakeAudioSources sources;
+        const auto a = sources.addSource(QStringLiteral("A"), QStringLiteral("pci"));
+        const auto b = sources.addSource(QStringLiteral("B"), QStringLiteral("pci"));
+        m_defaults.clear();
+        m_status = AppActivity::idle;
+        MicrophoneManager manager(sources, nullptr, m_defaults);
+        pump(30);
+        manager.selectMicByUser(manager.mics().at(1)); // B: the default changes, a callback will come
+        EXPECT_TRUE(manager.suppressNextInputCallback());
+        m_status = c.statusAtOurCallback;
+        pump(30);
+        EXPECT_FALSE(manager.suppressNextInputCallback());
+
+        // The desktop makes A the default: followed (a new choice runs, which keeps the pick B).
+        m_status = AppActivity::idle;
+        sources.changeDefaultFromOutside(a.name);
+        ASSERT_TRUE(waitUntil([&] { return sources.defaultSourceName() == b.name; }));
+    }
 }
 
 } // namespace

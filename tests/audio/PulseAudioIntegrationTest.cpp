@@ -203,47 +203,75 @@ TEST_F(PulseAudioIntegrationTest, ARecordingHoldsTheSpeechForAsLongAsItRan)
     RecordProperty("firstSampleMs", QString::number(*recorder.firstSampleLatency() * 1000, 'f', 1).toStdString());
 }
 
-TEST_F(PulseAudioIntegrationTest, ANewInputBecomesTheDefaultAtFullVolumeUnlessTheUserPickedAnother)
+TEST_F(PulseAudioIntegrationTest, ANewUsbInputBecomesTheDefaultAtFullVolumeEvenAfterAUserPick)
 {
     auto sources = readySources();
     FakeSleepMonitor sleep;
     auto manager = std::make_unique<MicrophoneManager>(*sources, &sleep, m_defaults);
-    ASSERT_TRUE(waitUntil([&] { return manager->selectedMic().id != 0; }));
+    ASSERT_TRUE(waitUntil([&] { return !manager->selectedMic().name.isEmpty(); }));
     const QString original = manager->selectedMic().name;
-
-    const QString usb = loadUsbMicrophone(QStringLiteral("itest_usb"));
-    ASSERT_TRUE(waitUntil([&] { return pactl({QStringLiteral("get-default-source")}) == usb; }));
-    EXPECT_TRUE(waitUntil([&] { return manager->selectedMic().name == usb; }));
     const auto fullAndUnmuted = [&](const QString &name) {
         return pactl({QStringLiteral("get-source-mute"), name}).endsWith(QLatin1String("no")) &&
                pactl({QStringLiteral("get-source-volume"), name}).contains(QLatin1String("100%"));
     };
+
+    // The user picks the built-in microphone; then a USB microphone is plugged in. It is chosen, made
+    // the default, unmuted and turned up to full volume.
+    for (const auto &mic : manager->mics()) {
+        if (mic.name == original)
+            manager->selectMicByUser(mic);
+    }
+    EXPECT_EQ(m_defaults.stringValue(QStringLiteral("userSelectedMicDeviceName")), original);
+    const QString usb = loadUsbMicrophone(QStringLiteral("itest_usb"));
+    ASSERT_TRUE(waitUntil([&] { return pactl({QStringLiteral("get-default-source")}) == usb; }));
+    EXPECT_TRUE(waitUntil([&] { return manager->selectedMic().name == usb; }));
     EXPECT_TRUE(waitUntil([&] { return fullAndUnmuted(usb); }));
 
     // Muted and turned down behind our back: the choice after a wake puts it right again.
     pactl({QStringLiteral("set-source-mute"), usb, QStringLiteral("1")});
     pactl({QStringLiteral("set-source-volume"), usb, QStringLiteral("30%")});
-    ASSERT_TRUE(waitUntil([&] { return sources->sourceByName(usb) && sources->sourceByName(usb)->muted; }));
+    // Both changes announced (they come as two events), else the wake's choice may see half of them.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto source = sources->sourceByName(usb);
+        return source && source->muted && source->volume < 0.5f;
+    }));
     sleep.wake();
     EXPECT_TRUE(waitUntil([&] { return fullAndUnmuted(usb); }));
 
-    // The user's pick holds when another input arrives, and across a restart.
-    for (const auto &mic : manager->mics()) {
-        if (mic.name == original)
-            manager->selectMicByUser(mic);
-    }
-    ASSERT_TRUE(waitUntil([&] { return pactl({QStringLiteral("get-default-source")}) == m_originalDefault; }));
-    loadUsbMicrophone(QStringLiteral("itest_usb2"));
-    pump(500);
-    EXPECT_EQ(pactl({QStringLiteral("get-default-source")}), m_originalDefault);
-    EXPECT_EQ(manager->selectedMic().name, original);
-
+    // A restart with the USB microphone still there keeps it.
     manager.reset();
-    pactl({QStringLiteral("set-default-source"), usb});
-    ASSERT_TRUE(waitUntil([&] { return sources->defaultSourceName() == usb; }));
+    pactl({QStringLiteral("set-default-source"), m_originalDefault});
+    ASSERT_TRUE(waitUntil([&] { return sources->defaultSourceName() == m_originalDefault; }));
     auto restarted = std::make_unique<MicrophoneManager>(*sources, &sleep, m_defaults);
-    EXPECT_TRUE(waitUntil([&] { return pactl({QStringLiteral("get-default-source")}) == m_originalDefault; }));
-    EXPECT_EQ(restarted->selectedMic().name, original);
+    EXPECT_TRUE(waitUntil([&] { return pactl({QStringLiteral("get-default-source")}) == usb; }));
+    EXPECT_EQ(restarted->selectedMic().name, usb);
+}
+
+TEST_F(PulseAudioIntegrationTest, ReadsAfterOurOwnWritesSeeThem)
+{
+    // A muted, quiet input: the dictation's level check runs right after the choice raised it and
+    // must read what we wrote, not what the server last announced.
+    auto sources = readySources();
+    const QString usb = loadUsbMicrophone(QStringLiteral("itest_quiet"));
+    pactl({QStringLiteral("set-source-mute"), usb, QStringLiteral("1")});
+    pactl({QStringLiteral("set-source-volume"), usb, QStringLiteral("20%")});
+    ASSERT_TRUE(waitUntil([&] {
+        const auto source = sources->sourceByName(usb);
+        return source && source->muted && source->volume < 0.3f;
+    }));
+    const std::uint32_t index = sources->sourceByName(usb)->index;
+    sources->setSourceMuted(index, false);
+    sources->setSourceVolume(index, 1.0f);
+    EXPECT_FALSE(sources->sourceByName(usb)->muted);
+    EXPECT_FLOAT_EQ(sources->sourceByName(usb)->volume, 1.0f);
+    // The server agrees, and its later announcements keep the mirror there.
+    EXPECT_TRUE(waitUntil([&] {
+        return pactl({QStringLiteral("get-source-mute"), usb}).endsWith(QLatin1String("no")) &&
+               pactl({QStringLiteral("get-source-volume"), usb}).contains(QLatin1String("100%"));
+    }));
+    pump(200);
+    EXPECT_FALSE(sources->sourceByName(usb)->muted);
+    EXPECT_FLOAT_EQ(sources->sourceByName(usb)->volume, 1.0f);
 }
 
 TEST_F(PulseAudioIntegrationTest, SystemAudioAndMicrophoneLandInTheirOwnFiles)

@@ -168,6 +168,10 @@ TEST(LanguageTable, DefaultTranslationLanguagesFollowThePreferredLanguages)
         {{"xx"}, {"en"}}, // not in the table
         {{"en", "en-GB"}, {"en"}},
         {{"yue"}, {"yue", "en"}},
+        // A regional and a plain tag of one language are one preference ("de_DE:de").
+        {{"de-DE", "de"}, {"de", "en"}},
+        {{"en-US", "en", "fr"}, {"fr", "en"}},
+        {{"de-DE", "de", "fr"}, {"en"}},
     };
     for (const Case &c : cases) {
         QStringList codes;

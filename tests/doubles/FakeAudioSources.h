@@ -29,6 +29,8 @@ public:
     AudioSourceInfo addSource(const QString &description, const QString &bus = QString(),
                               const QString &monitorOf = QString(), float volume = 1.0f, bool muted = false);
     void removeSource(std::uint32_t index);
+    // The id the next added source gets (the server's first source may have id 0).
+    void setNextIndex(std::uint32_t index) { m_nextIndex = index; }
     void changeDefaultFromOutside(const QString &name);
     void setSinkMonitor(const QString &name) { m_sinkMonitor = name; }
     AudioSourceInfo source(std::uint32_t index) const { return m_sources.value(index); }

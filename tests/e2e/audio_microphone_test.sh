@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The running application keeps the sound server's input sensible: at start it unmutes the chosen
 # microphone and turns it up to full volume; a new (USB) input becomes the default input, unmuted at
-# full volume; when it goes, the previous microphone is the default again.
+# full volume, even though the user once picked the built-in one; when it goes, the previous
+# microphone is the default again.
 set -u
 . "$(dirname "$0")/lib.sh"
 e2e_require_session
@@ -23,6 +24,13 @@ full_and_unmuted() {
 }
 default_is() { [ "$(pactl get-default-source)" = "$1" ]; }
 
+# The user once picked the built-in microphone (the setting the status menu's pick writes).
+mic_description=$(pactl list sources | awk -v name="$mic" '
+    $1 == "Name:" { found = ($2 == name) }
+    found && $1 == "Description:" { sub(/^[ \t]*Description: /, ""); print; exit }')
+mkdir -p "$XDG_CONFIG_HOME/Ordella"
+printf '[General]\nuserSelectedMicDeviceName=%s\n' "$mic_description" >"$XDG_CONFIG_HOME/Ordella/Ordella.conf"
+
 # Muted and turned down before the application starts.
 pactl set-source-mute "$mic" 1
 pactl set-source-volume "$mic" 25%
@@ -38,6 +46,8 @@ check "the new input becomes the default" wait_for 10 default_is e2e_usb
 check "the new input is unmuted at full volume" wait_for 10 full_and_unmuted e2e_usb
 log="$XDG_DATA_HOME/Ordella/logs/app_log.txt"
 check "the log names the choice" grep -q 'selectOptimalInputDevice() - recentestExternalMic: E2E_USB_Mic (USB)' "$log"
+check "the user's pick is still the one stored" \
+    grep -qxF "userSelectedMicDeviceName=$mic_description" "$XDG_CONFIG_HOME/Ordella/Ordella.conf"
 
 # It goes away again.
 pactl unload-module "${modules[1]}"

@@ -2,7 +2,8 @@
 # Global shortcuts on the desktop, driven from outside with xdotool while other clients' windows are
 # in front: the default set on first start, a combination (Alt+S), right Alt alone, an unbound key,
 # the recorder field (record, refuse, escape) and mouse-button rows (middle and back), with the
-# right button left to the windows.
+# right button left to the windows, and a stopped process that must not freeze the keyboard.
+# (Idle wake-ups are measured in bench/InputEventBench.cpp, not asserted here.)
 #
 # The shortcuts run in the input tests' harness (HotkeyHarness in tests/input), which sets the hot-key
 # subsystem up as the application does on first start and logs every action it fires.
@@ -58,15 +59,6 @@ settle_target() {
 check "the default set is made on first start" grep -aqF "setup() - no shortcuts configured, creating default set" "$LOG"
 check "the combinations are registered" grep -aqF "KeyboardShortcutManager.setup() - setup completed" "$LOG"
 
-# Idle, the shortcuts wait on the X connection's socket: no timer, no polling.
-wakeups() { cat /proc/"$HARNESS_PID"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ { s += $2 } END { print s + 0 }'; }
-sleep 1
-before=$(wakeups)
-sleep 3
-idle=$(( $(wakeups) - before ))
-echo "     (wake-ups in 3 s idle: $idle)"
-check "an idle process makes no polling wake-ups" test "$idle" -le 3
-
 # --- Alt+S: its row fires down and up, no "s" reaches the window -------------------------------------
 focus_target
 bash "$E2E/target-window.sh" clear
@@ -118,6 +110,29 @@ check "right Alt fires the dictation row on press" logged_more "handleRecording 
 check "right Alt fires the dictation row on release" logged_more "handleRecordingKeyUp recordAndTranscribe ⌥" "$up"
 check "the right Alt press still reaches the window" wait_for 5 grep -q "keycode 108 (keysym 0xffea, Alt_R)" "$HOME/xev.out"
 check "so does its release" wait_for 5 bash -c "grep -A2 '^KeyRelease' '$HOME/xev.out' | grep -q 'Alt_R'"
+
+# --- a stopped process freezes nothing ------------------------------------------------------------------
+# Stopped (or hung), the shortcuts' process cannot answer the X server: a bound combination and an
+# unbound key are pressed, and typing into the other window goes on. Woken again, the binding works.
+focus_target
+bash "$E2E/target-window.sh" clear
+kill -STOP "$HARNESS_PID"
+xdotool key alt+s
+xdotool key F7
+typed_at=$(date +%s%N)
+xdotool type --delay 20 "still typing"
+check "typing reaches the other window while the process is stopped" \
+    bash "$E2E/target-window.sh" wait "still typing" 5
+echo "     (the typed text was in the window $(( ($(date +%s%N) - typed_at) / 1000000 )) ms after typing began)"
+down=$(count "handleRecording recordAndProcessWithAI ⌥S")
+kill -CONT "$HARNESS_PID"
+check "the press made while stopped is handled once woken" logged_more "handleRecording recordAndProcessWithAI ⌥S" "$down"
+down=$(count "handleRecording recordAndProcessWithAI ⌥S")
+xdotool key alt+s
+check "after SIGCONT the bound combination fires again" logged_more "handleRecording recordAndProcessWithAI ⌥S" "$down"
+bash "$E2E/target-window.sh" clear
+settle_target "z" "z"
+check "and still keeps its key from the window" test "$(target_text)" = "z"
 
 # --- the recorder field ---------------------------------------------------------------------------------
 click_field

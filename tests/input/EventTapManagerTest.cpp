@@ -47,9 +47,10 @@ TEST_F(EventTapManagerTest, RefusedRegistrationKeepsOneRetryAndUserTriggeredProc
     EXPECT_TRUE(m_tap->isRetryPending());
     EXPECT_EQ(m_hook.installCalls, installs);
     m_accessibilityWarning = false;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_tap->isEventTapRegistered(); }, 5000));
-    QTest::qWait(100);
-    EXPECT_EQ(m_hook.installCalls, installs + 1); // one retry, not five
+    ASSERT_TRUE(fireRetry());
+    EXPECT_TRUE(m_tap->isEventTapRegistered());
+    EXPECT_FALSE(fireRetry()); // one retry, not five
+    EXPECT_EQ(m_hook.installCalls, installs + 1);
     EXPECT_FALSE(m_tap->isRetryPending());
     EXPECT_EQ(newLog().count(QStringLiteral("Retrying event tap registration after delay")), 1);
 
@@ -78,11 +79,15 @@ TEST_F(EventTapManagerTest, GlobalModifierChangePassesAndFiresTenMillisecondsLat
     m_keyboard->updateKeysSetFromUserShortcuts();
     EXPECT_FALSE(m_hook.deliver(flagsEvent(61, ModifierFlags::option)));
     processEvents();
-    EXPECT_TRUE(m_actions->calls.empty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_actions->calls.size() == 1; }, 1000));
+    EXPECT_TRUE(m_actions->calls.empty()); // not before the hand-over delay
+    ASSERT_TRUE(fireModifierHandOver());
+    processEvents();
+    ASSERT_EQ(m_actions->calls.size(), 1u);
     EXPECT_EQ(m_actions->calls.front().what, QStringLiteral("handleRecording"));
     EXPECT_FALSE(m_hook.deliver(flagsEvent(61, 0)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_actions->calls.size() == 2; }, 1000));
+    ASSERT_TRUE(fireModifierHandOver());
+    processEvents();
+    ASSERT_EQ(m_actions->calls.size(), 2u);
     EXPECT_EQ(m_actions->calls.back().what, QStringLiteral("handleRecordingKeyUp"));
 
     // Another key within the 10 ms (here: a key of no shortcut) cancels the hand-over.
@@ -94,8 +99,62 @@ TEST_F(EventTapManagerTest, GlobalModifierChangePassesAndFiresTenMillisecondsLat
         else
             EXPECT_FALSE(m_tap->shouldSwallowKeyEvent(
                 keyEvent(InputEventType::keyDown, 0, ModifierFlags::option, QStringLiteral("a")), true));
-        QTest::qWait(60);
+        EXPECT_FALSE(fireModifierHandOver());
+        processEvents();
         EXPECT_TRUE(m_actions->calls.empty());
+    }
+}
+
+TEST_F(EventTapManagerTest, ReleasingTheSingleModifierEndsTheHoldWhateverElseIsHeld)
+{
+    // Right Alt bound alone, hold mode. Its release must stop the recording with Shift or Control
+    // still down, and a key typed right after the release must not cancel it.
+    struct Case {
+        const char *name;
+        ModifierFlags::Flags heldAtRelease;
+        bool keyRightAfterRelease;
+    };
+    const Case cases[] = {
+        {"right Alt released alone", 0, false},
+        {"with Shift held", ModifierFlags::shift, false},
+        {"with Control held", ModifierFlags::control, false},
+        {"with Shift held, a key typed at once", ModifierFlags::shift, true},
+    };
+    auto row = addRow(QStringLiteral("recordAndTranscribe"), QStringLiteral(u"\u2325"), 61);
+    row->setHold(true);
+    save();
+    m_keyboard->updateKeysSetFromUserShortcuts();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_actions->calls.clear();
+        EXPECT_FALSE(m_hook.deliver(modifierEvent(61, true)));
+        ASSERT_TRUE(fireModifierHandOver());
+        processEvents();
+        ASSERT_EQ(m_actions->calls.size(), 1u);
+        EXPECT_EQ(m_actions->calls.back().what, QStringLiteral("handleRecording"));
+        EXPECT_TRUE(m_actions->calls.back().hold);
+
+        // The other modifier goes down while right Alt is held (not a bound key: passed on).
+        const std::uint16_t other = c.heldAtRelease == ModifierFlags::shift ? 56 : 59;
+        if (c.heldAtRelease) {
+            EXPECT_FALSE(m_hook.deliver(modifierEvent(other, true, ModifierFlags::option)));
+        }
+        EXPECT_FALSE(m_hook.deliver(modifierEvent(61, false, c.heldAtRelease)));
+        if (c.keyRightAfterRelease) {
+            m_hook.keyActivity();
+            EXPECT_FALSE(m_tap->shouldSwallowKeyEvent(
+                keyEvent(InputEventType::keyDown, 0, c.heldAtRelease, QStringLiteral("A")), true));
+        }
+        fireModifierHandOver();
+        processEvents();
+        ASSERT_EQ(m_actions->calls.size(), 2u);
+        EXPECT_EQ(m_actions->calls.back().what, QStringLiteral("handleRecordingKeyUp"));
+        if (c.heldAtRelease) {
+            EXPECT_FALSE(m_hook.deliver(modifierEvent(other, false)));
+        }
+        fireModifierHandOver();
+        processEvents();
+        EXPECT_EQ(m_actions->calls.size(), 2u);
     }
 }
 

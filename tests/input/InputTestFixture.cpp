@@ -72,7 +72,7 @@ void InputFixture::SetUp()
     m_registry = std::make_unique<HotKeyRegistry>(m_hook, *m_defaults);
     m_keyboard = std::make_unique<KeyboardShortcutManager>(*m_context, *m_registry, *m_defaults);
     m_mouse = std::make_unique<MouseShortcutManager>();
-    m_tap = std::make_unique<EventTapManager>(m_hook, *m_keyboard, *m_mouse);
+    m_tap = std::make_unique<EventTapManager>(m_hook, *m_keyboard, *m_mouse, m_timers.factory());
 }
 
 void InputFixture::TearDown()
@@ -161,6 +161,18 @@ InputEvent InputFixture::flagsEvent(std::uint16_t keyCode, ModifierFlags::Flags 
     event.type = InputEventType::flagsChanged;
     event.keyCode = keyCode;
     event.modifierFlags = ModifierFlags::nonCoalesced | flags;
+    return event;
+}
+
+InputEvent InputFixture::modifierEvent(std::uint16_t keyCode, bool down, ModifierFlags::Flags otherFlags)
+{
+    const ModifierFlags::Flags own = keyCode == 61 || keyCode == 58   ? ModifierFlags::option
+                                     : keyCode == 56 || keyCode == 60 ? ModifierFlags::shift
+                                     : keyCode == 59 || keyCode == 62 ? ModifierFlags::control
+                                     : keyCode == 54 || keyCode == 55 ? ModifierFlags::command
+                                                                      : ModifierFlags::Flags(0);
+    InputEvent event = flagsEvent(keyCode, otherFlags | (down ? own : 0));
+    event.modifierKeyDown = down;
     return event;
 }
 

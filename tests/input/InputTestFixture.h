@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "core/UserDefaults.h"
@@ -62,6 +63,54 @@ public:
     std::vector<Call> calls;
 };
 
+// Input timers that fire only when the test says so.
+class ManualInputTimers {
+public:
+    class Timer final : public InputTimer {
+    public:
+        Timer(std::chrono::milliseconds interval, Timeout timeout) : interval(interval), m_timeout(std::move(timeout))
+        {
+        }
+        void start() override { m_active = true; }
+        void stop() override { m_active = false; }
+        bool isActive() const override { return m_active; }
+        // Runs the timeout when armed; false when it was not.
+        bool fire()
+        {
+            if (!m_active)
+                return false;
+            m_active = false;
+            m_timeout();
+            return true;
+        }
+        const std::chrono::milliseconds interval;
+
+    private:
+        Timeout m_timeout;
+        bool m_active = false;
+    };
+
+    InputTimer::Factory factory()
+    {
+        return [this](std::chrono::milliseconds interval, InputTimer::Timeout timeout) -> std::unique_ptr<InputTimer> {
+            auto timer = std::make_unique<Timer>(interval, std::move(timeout));
+            timers.push_back(timer.get());
+            return timer;
+        };
+    }
+    // The timer made with this interval (the hand-over has 10 ms, the retry 2 s).
+    Timer &withInterval(std::chrono::milliseconds interval) const
+    {
+        for (Timer *timer : timers) {
+            if (timer->interval == interval)
+                return *timer;
+        }
+        throw std::logic_error("no such timer");
+    }
+
+    std::vector<Timer *> timers;
+};
+
 // A real store file, the settings, the hot-key registry and the three managers on a fake input hook
 // and keyboard layout, with the application's hooks installed as the shell would.
 class InputFixture : public ::testing::Test {
@@ -85,12 +134,18 @@ protected:
                                const std::optional<QString> &characters = {},
                                const std::optional<QString> &ignoringModifiers = {});
     static InputEvent flagsEvent(std::uint16_t keyCode, ModifierFlags::Flags flags);
+    // A modifier key's own press or release, with the other modifiers still held.
+    static InputEvent modifierEvent(std::uint16_t keyCode, bool down, ModifierFlags::Flags otherFlags = 0);
+    // The 10 ms modifier hand-over: fires it now; false when none was pending.
+    bool fireModifierHandOver() { return m_timers.withInterval(std::chrono::milliseconds(10)).fire(); }
+    bool fireRetry() { return m_timers.withInterval(std::chrono::milliseconds(2000)).fire(); }
     static InputEvent mouseEvent(InputEventType type, int button, double timestamp = 1.0);
 
     QTemporaryDir m_dir;
     std::unique_ptr<PersistenceController> m_persistence;
     ManagedObjectContext *m_context = nullptr;
     std::unique_ptr<UserDefaults> m_defaults;
+    ManualInputTimers m_timers;
     FakeInputHook m_hook;
     FakeKeyboardLayout *m_layout = nullptr;
     std::unique_ptr<HotKeyRegistry> m_registry;

@@ -6,6 +6,7 @@
 #include "platform/x11/XcbReply.h"
 
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -45,6 +46,14 @@ protected:
         QTest::qWait(ms);
     }
 
+    // A round trip on the hook's connection: the server has applied every grab change sent so far
+    // before the test client's next fake key (the two connections are served in any order).
+    void syncHook()
+    {
+        xcb_connection_t *c = connection->connection();
+        XcbReply<xcb_get_input_focus_reply_t> reply(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+
     bool windowGot(std::uint8_t type, std::uint8_t detail)
     {
         return QTest::qWaitFor([&] { return target.hasReceived(type, detail); }, 2000);
@@ -79,6 +88,7 @@ TEST_F(X11InputHookTest, HotKeyFiresDownAndUpAndKeepsItsKeyFromTheWindow)
     target.tapKey(kXS);
     EXPECT_TRUE(windowGot(XCB_KEY_PRESS, kXS));
     hook->ungrabHotKey(altS);
+    syncHook();
     target.clearReceived();
     target.key(kXAltL, true);
     target.tapKey(kXS);
@@ -214,6 +224,47 @@ TEST_F(X11InputHookTest, RoutedButtonIsSwallowedWithItsReleaseOrPassedWhole)
     EXPECT_TRUE(events.empty());
 }
 
+TEST_F(X11InputHookTest, ABusyGuiThreadDoesNotFreezeTheKeyboard)
+{
+    // A routed key holds the keyboard until we answer. When the GUI thread is busy (before it read
+    // the event, or inside the handler) the watchdog hands the key to the window within 200 ms, and
+    // the key counts as passed, not kept.
+    ASSERT_TRUE(hook->setRoutedKeys({111}).empty()); // F12
+    for (const bool busyInHandler : {false, true}) {
+        SCOPED_TRACE(busyInHandler);
+        events.clear();
+        target.clearReceived();
+        const auto replaysBefore = connection->watchdog().replays();
+        bool hang = true;
+        hook->setEventHandler([&](const InputEvent &event) {
+            events.push_back(event);
+            if (busyInHandler && hang && event.type == InputEventType::keyDown) {
+                hang = false;
+                QThread::msleep(700); // a handler that hangs (stands for a busy main thread)
+            }
+            return true;
+        });
+        target.tapKey(kXF12);
+        target.sync();
+        if (!busyInHandler)
+            QThread::msleep(700); // busy before the event is even read
+        // The test client reads without our event loop: the key reached the window.
+        EXPECT_TRUE(windowGot(XCB_KEY_PRESS, kXF12));
+        EXPECT_TRUE(windowGot(XCB_KEY_RELEASE, kXF12));
+        EXPECT_GT(connection->watchdog().replays(), replaysBefore);
+        settle();
+        // Typing goes on, and the next F12 is decided afresh (kept this time).
+        hang = false;
+        target.tapKey(kXA);
+        EXPECT_TRUE(windowGot(XCB_KEY_PRESS, kXA));
+        target.clearReceived();
+        target.tapKey(kXF12);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() >= 3; }, 2000));
+        settle();
+        EXPECT_FALSE(target.hasReceived(XCB_KEY_PRESS, kXF12));
+    }
+}
+
 TEST_F(X11InputHookTest, KeyboardGrabTakesEveryKeyUntilReleased)
 {
     ASSERT_TRUE(hook->grabKeyboard(0));
@@ -230,6 +281,7 @@ TEST_F(X11InputHookTest, KeyboardGrabTakesEveryKeyUntilReleased)
     settle();
     EXPECT_TRUE(target.received().empty());
     hook->ungrabKeyboard();
+    syncHook();
     EXPECT_FALSE(hook->isKeyboardGrabbed());
     target.tapKey(kXS);
     EXPECT_TRUE(windowGot(XCB_KEY_PRESS, kXS));

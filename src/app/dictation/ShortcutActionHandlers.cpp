@@ -111,6 +111,10 @@ void ShortcutActionHandlers::handleRecording(bool hold, ShortcutAction action, c
                                              const DictationShortcut &shortcut)
 {
     if (hold) {
+        // A hold recording is bounded like a tap one: a lost key release (or a Dock item, which has
+        // none) must not record forever.
+        if (m_controller.acceptsNewRecording())
+            m_controller.startRecordingDurationTimer(m_settings.tapAndRecordTimeoutMinutes());
         m_controller.onRecordingShortcut(true, action, itemId, shortcut);
         return;
     }

@@ -48,6 +48,12 @@ void TranscribeLast::transcribeLast(const DictationShortcut &shortcut)
     const auto &entry = std::get<std::optional<HistoryWriter::Entry>>(newest);
     if (!entry || !entry->filePath || !entry->requestId)
         return;
+    // A history row can name any path (an old or damaged store): only our own recordings leave the computer.
+    if (!m_services.recorders.isRecordingFile(*entry->filePath)) {
+        log(LogLevel::error,
+            QStringLiteral("ShortcutAction.transcribeLast - not a recording of ours, not sent: ") + *entry->filePath);
+        return;
+    }
 
     QPointer<TranscribeLast> self(this);
     QTimer::singleShot(0, this, [self, file = *entry->filePath, id = *entry->requestId, shortcut] {

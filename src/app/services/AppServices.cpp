@@ -14,4 +14,6 @@ void AppServices::completeWithDefaults()
         overlays = std::make_unique<OverlayServices>();
     if (!usability)
         usability = std::make_unique<UsabilityServices>();
+    if (!aiItems)
+        aiItems = std::make_unique<AIItemServices>();
 }

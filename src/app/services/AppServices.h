@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/services/AIItemServices.h"
 #include "app/services/AccountServices.h"
 #include "app/services/DictationPorts.h"
 #include "app/services/HotKeyServices.h"
@@ -19,6 +20,7 @@ struct AppServices {
     std::unique_ptr<TranscriptionServices> transcription;
     std::unique_ptr<OverlayServices> overlays;
     std::unique_ptr<UsabilityServices> usability;
+    std::unique_ptr<AIItemServices> aiItems;
     DictationPorts dictation;
 
     // Fills the empty slots.

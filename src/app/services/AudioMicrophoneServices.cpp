@@ -23,7 +23,8 @@ std::optional<MicDevice> AudioMicrophoneServices::bestMicrophone()
 
 void AudioMicrophoneServices::setSystemDefaultInputDevice(const MicDevice &device)
 {
-    MicrophoneManager::shared().setSystemDefaultInputDevice(device, MicSelectionOrigin::user);
+    // A pick in a menu is a choice like the automatic one: selected, and raised at once.
+    MicrophoneManager::shared().selectMicByUser(device);
 }
 
 MicrophoneAuthorization AudioMicrophoneServices::microphoneAuthorization() const

@@ -28,7 +28,7 @@ public:
     std::optional<QString> getLogZip() const;
 
     // The sources of the two generated members (tests replace them).
-    std::function<QList<RunningProcess>()> runningProcesses = &RunningProcess::ofCurrentUser;
+    std::function<QList<RunningProcess>()> runningProcesses = &RunningProcess::withWindows;
     std::function<SystemDetails()> systemDetails = &SystemDetails::current;
 
     // The last `count` user-perceived characters of `text` (all of it when shorter).

@@ -1,5 +1,8 @@
 #include "core/diagnostics/RunningProcess.h"
 
+#include "core/system/SystemServices.h"
+#include "platform/WindowSystem.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,6 +37,38 @@ QList<RunningProcess> RunningProcess::ofCurrentUser()
     }
     std::sort(processes.begin(), processes.end(), [](const auto &a, const auto &b) { return a.pid < b.pid; });
     return processes;
+}
+
+QList<RunningProcess> RunningProcess::ofWindowOwners(const WindowSystem &windowSystem)
+{
+    QList<RunningProcess> processes;
+    if (!windowSystem.isAvailable())
+        return processes;
+    for (const auto window : windowSystem.windowsFrontToBack()) {
+        const auto info = windowSystem.windowInfo(window);
+        if (!info || !info->pid || *info->pid <= 0)
+            continue;
+        const qint64 pid = *info->pid;
+        if (std::any_of(processes.cbegin(), processes.cend(), [pid](const auto &p) { return p.pid == pid; }))
+            continue;
+        RunningProcess process;
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        if (comm.open(QIODevice::ReadOnly))
+            process.name = QString::fromUtf8(comm.readAll()).trimmed();
+        if (process.name.isEmpty())
+            process.name = info->wmClassInstance;
+        process.identifier = info->wmClassName;
+        process.pid = pid;
+        processes << process;
+    }
+    std::sort(processes.begin(), processes.end(), [](const auto &a, const auto &b) { return a.pid < b.pid; });
+    return processes;
+}
+
+QList<RunningProcess> RunningProcess::withWindows()
+{
+    const auto windowSystem = AppHelpers::windowSystem();
+    return windowSystem ? ofWindowOwners(*windowSystem) : QList<RunningProcess>{};
 }
 
 QString RunningProcess::detailsText(const QList<RunningProcess> &processes)

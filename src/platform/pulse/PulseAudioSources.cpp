@@ -292,30 +292,72 @@ void PulseAudioSources::setDefaultSource(const QString &name, Done done)
 
 void PulseAudioSources::setSourceMuted(std::uint32_t index, bool muted, Done done)
 {
-    auto write = makeWrite(std::move(done));
-    PulseConnection::Lock lock(*m_connection);
+    auto write = makeWrite(undoIfRefused(index, std::move(done)));
     pa_operation *op = nullptr;
-    if (m_connection->isReady() && m_connection->context())
-        op = pa_context_set_source_mute_by_index(m_connection->context(), index, muted ? 1 : 0,
-                                                 &PulseAudioSources::writeCallback, write.get());
-    finishWrite(op, write);
+    {
+        PulseConnection::Lock lock(*m_connection);
+        if (m_connection->isReady() && m_connection->context())
+            op = pa_context_set_source_mute_by_index(m_connection->context(), index, muted ? 1 : 0,
+                                                     &PulseAudioSources::writeCallback, write.get());
+        finishWrite(op, write);
+    }
+    if (op)
+        applyOwnWrite(index, [muted](AudioSourceInfo &source) { source.muted = muted; });
 }
 
 void PulseAudioSources::setSourceVolume(std::uint32_t index, float volume, Done done)
 {
-    auto write = makeWrite(std::move(done));
+    auto write = makeWrite(undoIfRefused(index, std::move(done)));
     const auto it = m_sources.constFind(index);
     const int channels = it == m_sources.cend() ? 0 : it->channels;
-    PulseConnection::Lock lock(*m_connection);
     pa_operation *op = nullptr;
-    if (channels > 0 && channels <= int(PA_CHANNELS_MAX) && m_connection->isReady() && m_connection->context()) {
-        pa_cvolume levels;
-        const double raw = std::clamp(double(volume), 0.0, double(PA_VOLUME_MAX) / PA_VOLUME_NORM) * PA_VOLUME_NORM;
-        pa_cvolume_set(&levels, unsigned(channels), pa_volume_t(std::lround(raw)));
-        op = pa_context_set_source_volume_by_index(m_connection->context(), index, &levels,
-                                                   &PulseAudioSources::writeCallback, write.get());
+    pa_cvolume levels;
+    {
+        PulseConnection::Lock lock(*m_connection);
+        if (channels > 0 && channels <= int(PA_CHANNELS_MAX) && m_connection->isReady() && m_connection->context()) {
+            const double raw = std::clamp(double(volume), 0.0, double(PA_VOLUME_MAX) / PA_VOLUME_NORM) * PA_VOLUME_NORM;
+            pa_cvolume_set(&levels, unsigned(channels), pa_volume_t(std::lround(raw)));
+            op = pa_context_set_source_volume_by_index(m_connection->context(), index, &levels,
+                                                       &PulseAudioSources::writeCallback, write.get());
+        }
+        finishWrite(op, write);
     }
-    finishWrite(op, write);
+    if (op) {
+        const float applied = float(pa_cvolume_avg(&levels)) / float(PA_VOLUME_NORM);
+        applyOwnWrite(index, [applied](AudioSourceInfo &source) { source.volume = applied; });
+    }
+}
+
+AudioSources::Done PulseAudioSources::undoIfRefused(std::uint32_t index, Done done)
+{
+    return [this, index, done = std::move(done)](bool ok) {
+        if (!ok)
+            reloadSource(index);
+        if (done)
+            done(ok);
+    };
+}
+
+void PulseAudioSources::applyOwnWrite(std::uint32_t index, const std::function<void(AudioSourceInfo &)> &change)
+{
+    // Reads right after our own write (the dictation's level check follows the choice at once) must
+    // see it; the server's change event confirms it later, and a refused write reloads the source.
+    const auto it = m_sources.find(index);
+    if (it == m_sources.end())
+        return;
+    AudioSourceInfo updated = *it;
+    change(updated);
+    if (updated.volume == it->volume && updated.muted == it->muted)
+        return;
+    *it = updated;
+    emit sourceChanged(updated);
+}
+
+void PulseAudioSources::reloadSource(std::uint32_t index)
+{
+    PulseConnection::Lock lock(*m_connection);
+    if (m_generation >= 0 && m_connection->isReady() && m_connection->context())
+        requestSource(m_generation, index);
 }
 
 void PulseAudioSources::writeCallback(pa_context *, int success, void *userdata)

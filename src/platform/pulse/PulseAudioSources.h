@@ -6,6 +6,7 @@
 
 #include <QMap>
 
+#include <functional>
 #include <memory>
 
 // AudioSources over libpulse: the server's source list, default source and default sink's monitor,
@@ -43,6 +44,10 @@ private:
     void applyRemoval(int generation, std::uint32_t index);
     void applyDefaults(int generation, const QString &defaultSource, const QString &defaultSink);
     void updateSinkMonitor();
+    // Our own mute or volume write, applied to the mirror when sent; reloadSource() undoes a refused one.
+    void applyOwnWrite(std::uint32_t index, const std::function<void(AudioSourceInfo &)> &change);
+    void reloadSource(std::uint32_t index);
+    Done undoIfRefused(std::uint32_t index, Done done);
     std::shared_ptr<Write> makeWrite(Done done);
     void finishWrite(pa_operation *operation, const std::shared_ptr<Write> &write);
     static void writeCallback(pa_context *context, int success, void *write);

@@ -42,6 +42,7 @@ X11InputConnection::X11InputConnection(xcb_connection_t *connection, int screenN
 X11InputConnection::~X11InputConnection()
 {
     m_notifier.reset();
+    m_watchdog.reset(); // its thread uses the connection
     xcb_disconnect(m_connection);
 }
 
@@ -102,6 +103,7 @@ bool X11InputConnection::setUp()
             m_xinputOpcode = xinput->major_opcode;
     }
 
+    m_watchdog = std::make_unique<X11GrabWatchdog>(m_connection, std::chrono::milliseconds(150));
     m_notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &X11InputConnection::drain);
     scheduleDrain();
@@ -119,10 +121,14 @@ void X11InputConnection::scheduleDrain()
 void X11InputConnection::drain()
 {
     m_drainScheduled = false;
+    if (m_watchdog)
+        m_watchdog->noteDrained();
     while (XcbEvent event{xcb_poll_for_event(m_connection)}) {
         m_lastReadTime = std::chrono::steady_clock::now();
         dispatch(event.get());
     }
+    if (m_watchdog)
+        m_watchdog->noteDrainFinished();
     if (isBroken() && m_notifier)
         m_notifier->setEnabled(false);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/x11/X11GrabWatchdog.h"
 #include "platform/x11/XkbKeymap.h"
 
 #include <xcb/xcb.h>
@@ -42,6 +43,10 @@ public:
 
     void setListener(Listener listener) { m_listener = std::move(listener); }
 
+    // Replays what our synchronous grabs hold when the GUI thread has not answered after 150 ms, so
+    // the keyboard and pointer are free again within 200 ms.
+    X11GrabWatchdog &watchdog() { return *m_watchdog; }
+
     // After a request that waited for a reply, events may sit in xcb's queue without the socket
     // becoming readable again; this reads them from the event loop.
     void scheduleDrain();
@@ -63,6 +68,7 @@ private:
     std::int32_t m_keyboardDeviceId = -1;
     XkbKeymap m_keymap;
     std::unique_ptr<QSocketNotifier> m_notifier;
+    std::unique_ptr<X11GrabWatchdog> m_watchdog;
     Listener m_listener;
     bool m_drainScheduled = false;
     std::chrono::steady_clock::time_point m_lastReadTime;

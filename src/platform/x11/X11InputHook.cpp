@@ -146,11 +146,13 @@ std::map<std::uint8_t, std::set<std::uint16_t>> X11InputHook::applyKeyGrabs()
                  xcb_grab_key_checked(c, 0, root, kAnyModifier, xKey, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC)});
             continue;
         }
+        // A hot key is always ours: grabbed without freezing the keyboard, so nothing waits for us
+        // (not even when this process is stopped).
         for (const auto mask : wantedMasks) {
             for (const auto variant : X11KeyCodeTable::lockVariants()) {
                 pending.push_back({xKey, mask,
                                    xcb_grab_key_checked(c, 0, root, static_cast<std::uint16_t>(mask | variant), xKey,
-                                                        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC)});
+                                                        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)});
             }
         }
     }
@@ -385,6 +387,7 @@ InputEvent X11InputHook::keyEvent(std::uint16_t keyCode, bool isPress, std::uint
         updateModifier(keyCode, isPress);
         event.type = InputEventType::flagsChanged;
         event.modifierFlags = currentModifierFlags();
+        event.modifierKeyDown = isPress;
         return event;
     }
     event.type = isPress ? InputEventType::keyDown : InputEventType::keyUp;
@@ -443,7 +446,11 @@ void X11InputHook::handleKeyPress(const xcb_key_press_event_t *e)
         if (m_installed && m_routedKeys.count(*keyCode)) {
             InputEvent event = keyEvent(*keyCode, true, xKey, e->state, e->time, e->root_x, e->root_y);
             event.isARepeat = repeat;
-            const bool swallow = route(event) || m_swallowedKeys.count(xKey);
+            m_connection->watchdog().decisionStarted();
+            bool swallow = route(event) || m_swallowedKeys.count(xKey);
+            // Too late: the watchdog has handed the key to the window already.
+            if (!m_connection->watchdog().decisionFinished())
+                swallow = false;
             if (swallow) {
                 m_swallowedKeys.insert(xKey);
                 allow(XCB_ALLOW_ASYNC_KEYBOARD, e->time);
@@ -499,7 +506,10 @@ void X11InputHook::handleButtonPress(const xcb_button_press_event_t *e)
     event.modifierFlags = X11KeyCodeTable::flagsFromXState(e->state);
     event.timestamp = e->time / 1000.0;
     event.location = QPoint(e->root_x, e->root_y);
-    if (route(event)) {
+    m_connection->watchdog().decisionStarted();
+    const bool swallow = route(event);
+    const bool inTime = m_connection->watchdog().decisionFinished();
+    if (swallow && inTime) {
         m_swallowedButtons.insert(e->detail);
         allow(XCB_ALLOW_ASYNC_POINTER, e->time);
     } else {

@@ -1,6 +1,7 @@
 #include "app/dictation/adapters/ClipboardTextInserter.h"
 #include "app/dictation/adapters/HistoryManagerWriter.h"
 #include "app/dictation/adapters/QtSelectionClipboard.h"
+#include "app/dictation/adapters/RecordingAudioRecorderFactory.h"
 #include "app/dictation/adapters/WindowSystemFrontmostApplications.h"
 
 #include "doubles/FakeKeyChordPoster.h"
@@ -13,6 +14,8 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
@@ -148,6 +151,49 @@ TEST(HistoryManagerWriter, WritesRowsAndFindsTheNewest)
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->requestId, std::optional<QUuid>(second));
     EXPECT_FALSE(entry->filePath);
+}
+
+TEST(RecordingAudioRecorderFactory, OnlyFilesInsideTheRecordingsFoldersCount)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString recordings = dir.filePath(QStringLiteral("recordings"));
+    const QString older = dir.filePath(QStringLiteral("older"));
+    ASSERT_TRUE(QDir().mkpath(recordings + QStringLiteral("/2026/01/02")));
+    ASSERT_TRUE(QDir().mkpath(older));
+    const auto touch = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
+    };
+    const QString inside = recordings + QStringLiteral("/2026/01/02/rec.caf");
+    const QString inOlder = older + QStringLiteral("/rec.caf");
+    const QString outside = dir.filePath(QStringLiteral("secret.txt"));
+    const QString link = recordings + QStringLiteral("/link.caf");
+    ASSERT_TRUE(touch(inside) && touch(inOlder) && touch(outside));
+    ASSERT_TRUE(QFile::link(outside, link));
+    // A folder whose name only starts like the recordings folder's.
+    ASSERT_TRUE(QDir().mkpath(recordings + QStringLiteral("-evil")));
+    const QString lookalike = recordings + QStringLiteral("-evil/rec.caf");
+    ASSERT_TRUE(touch(lookalike));
+
+    const QStringList folders{recordings, older};
+    struct Case {
+        QString path;
+        bool sent;
+    };
+    const Case cases[] = {
+        {inside, true},
+        {inOlder, true},
+        {outside, false},
+        {recordings + QStringLiteral("/2026/../../secret.txt"), false},
+        {link, false},
+        {lookalike, false},
+        {recordings + QStringLiteral("/2026/01/02/missing.caf"), false},
+        {recordings + QStringLiteral("/2026"), false}, // a folder, not a file
+        {QStringLiteral("rec.caf"), false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(RecordingAudioRecorderFactory::isFileInFolders(c.path, folders), c.sent) << c.path.toStdString();
 }
 
 TEST(WindowSystemFrontmostApplications, ActivatesTheTargetsWindow)

@@ -5,6 +5,7 @@
 
 #include "app/dictation/DictationServices.h"
 
+#include <QDir>
 #include <QMimeData>
 #include <QSet>
 #include <QStringList>
@@ -136,6 +137,10 @@ public:
         return recorder;
     }
     void removeRecording(const QString &filePath) override { removed.append(filePath); }
+    bool isRecordingFile(const QString &filePath) const override
+    {
+        return QDir::cleanPath(filePath).startsWith(QLatin1String("/tmp/recordings/"));
+    }
 
     FakeRecorder *last() const { return made.empty() ? nullptr : made.back(); }
 };

@@ -47,7 +47,7 @@ TEST_P(RecordingPressTest, PressesDriveTheRecording)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecordingPressTest,
-    ::testing::Values(PressCase{"holdDown", true, AppActivity::idle, "d", 1, 0, false},
+    ::testing::Values(PressCase{"holdDown", true, AppActivity::idle, "d", 1, 0, true},
                       PressCase{"holdDownUp", true, AppActivity::idle, "du", 1, 1, false},
                       PressCase{"tapDown", false, AppActivity::idle, "d", 1, 0, true},
                       PressCase{"tapDownUp", false, AppActivity::idle, "du", 1, 0, true},
@@ -82,22 +82,31 @@ TEST(ShortcutActions, TapTimeLimitIsAtLeastOneMinute)
     }
 }
 
-TEST(ShortcutActions, TapTimeLimitStopsTheRecording)
+TEST(ShortcutActions, TimeLimitStopsTapAndHoldRecordings)
 {
-    DictationHarness h;
-    h.controller().setMinuteLength(30ms);
-    h.settings.tapMinutes = 1;
-    h.press(DictationHarness::shortcut(ShortcutAction::recordAndTranscribe, false));
-    ASSERT_EQ(h.status(), AppActivity::recording);
-    QTRY_COMPARE_WITH_TIMEOUT(h.recorders.last()->stops, 1, 5000);
-    EXPECT_EQ(h.status(), AppActivity::processing);
-    EXPECT_FALSE(h.controller().recordingDurationTimerActive());
+    // A hold whose key release never comes (lost, or a Dock item that has none) ends like a tap.
+    for (const bool hold : {false, true}) {
+        SCOPED_TRACE(hold);
+        DictationHarness h;
+        h.controller().setMinuteLength(30ms);
+        h.settings.tapMinutes = 1;
+        h.press(DictationHarness::shortcut(ShortcutAction::recordAndTranscribe, hold));
+        ASSERT_EQ(h.status(), AppActivity::recording);
+        EXPECT_TRUE(h.controller().recordingDurationTimerActive());
+        QTRY_COMPARE_WITH_TIMEOUT(h.recorders.last()->stops, 1, 5000);
+        EXPECT_EQ(h.status(), AppActivity::processing);
+        EXPECT_FALSE(h.controller().recordingDurationTimerActive());
+    }
 }
 
-TEST(ShortcutActions, HoldShortcutNeverArmsTheTimeLimit)
+TEST(ShortcutActions, HoldReleaseEndsTheTimeLimit)
 {
     DictationHarness h;
-    h.press(DictationHarness::shortcut(ShortcutAction::recordAndProcessWithAI, true, QStringLiteral("x")));
+    const auto s = DictationHarness::shortcut(ShortcutAction::recordAndProcessWithAI, true, QStringLiteral("x"));
+    h.press(s);
+    ASSERT_TRUE(h.controller().recordingDurationTimerActive());
+    h.release(s);
+    EXPECT_EQ(h.recorders.last()->stops, 1);
     EXPECT_FALSE(h.controller().recordingDurationTimerActive());
 }
 

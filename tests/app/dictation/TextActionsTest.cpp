@@ -157,7 +157,7 @@ TEST(TranscribeLast, NothingHappensWithoutAUsableEntry)
     const std::variant<std::optional<HistoryWriter::Entry>, HistoryWriter::FetchError> cases[] = {
         std::optional<HistoryWriter::Entry>(),
         std::optional(HistoryWriter::Entry{std::nullopt, QUuid::createUuid()}),
-        std::optional(HistoryWriter::Entry{QStringLiteral("/tmp/a.caf"), std::nullopt}),
+        std::optional(HistoryWriter::Entry{QStringLiteral("/tmp/recordings/a.caf"), std::nullopt}),
         HistoryWriter::FetchError{QStringLiteral("disk I/O error")},
     };
     for (const auto &newest : cases) {
@@ -166,6 +166,20 @@ TEST(TranscribeLast, NothingHappensWithoutAUsableEntry)
         h.press(DictationHarness::shortcut(ShortcutAction::transcribeLast));
         EXPECT_TRUE(h.uploaders.made.empty());
         EXPECT_TRUE(h.alerts.alerts.empty());
+    }
+}
+
+TEST(TranscribeLast, FilesOutsideTheRecordingsFoldersAreNeverSent)
+{
+    for (const QString &path :
+         {QStringLiteral("/home/user/.ssh/id_ed25519"), QStringLiteral("/tmp/recordings/../secret.txt")}) {
+        DictationHarness h;
+        HistoryWriter::Entry row;
+        row.filePath = path;
+        row.requestId = QUuid::createUuid();
+        h.history.newest = std::optional(row);
+        h.press(DictationHarness::shortcut(ShortcutAction::transcribeLast));
+        EXPECT_TRUE(h.uploaders.made.empty()) << path.toStdString();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "core/diagnostics/LogArchive.h"
 #include "core/diagnostics/FileManager.h"
+#include "doubles/FakeWindowSystem.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -162,6 +163,28 @@ TEST(LogArchive, TheMachineItRunsOnIsDescribed)
     const auto processes = RunningProcess::ofCurrentUser();
     const QString me = QString::number(QCoreApplication::applicationPid());
     EXPECT_TRUE(RunningProcess::detailsText(processes).contains(QStringLiteral("\nPID: ") + me + QLatin1Char('\n')));
+}
+
+TEST(LogArchive, ProcessDetailsListTheApplicationsThatOwnAWindow)
+{
+    // Our own process owns two windows; a window without a process id and a stranger's WM_CLASS-only
+    // window fall back or drop out; a process with no window (this test's helpers) is never listed.
+    const qint64 me = QCoreApplication::applicationPid();
+    FakeWindowSystem windows;
+    windows.addWindow({1, me, QStringLiteral("ordella"), QStringLiteral("Ordella"), true, false, std::nullopt});
+    windows.addWindow({2, me, QStringLiteral("ordella"), QStringLiteral("Ordella"), true, false, std::nullopt});
+    windows.addWindow({3, std::nullopt, QStringLiteral("xterm"), QStringLiteral("XTerm"), true, false, std::nullopt});
+    windows.addWindow({4, qint64(1) << 40, QStringLiteral("gone"), QStringLiteral("Gone"), true, false, std::nullopt});
+    const auto processes = RunningProcess::ofWindowOwners(windows);
+    ASSERT_EQ(processes.size(), 2);
+    EXPECT_EQ(processes[0].pid, me);
+    EXPECT_FALSE(processes[0].name.isEmpty()); // the process name from /proc
+    EXPECT_EQ(processes[0].identifier, QStringLiteral("Ordella"));
+    EXPECT_EQ(processes[1].name, QStringLiteral("gone")); // no /proc entry: the WM_CLASS instance
+    EXPECT_EQ(processes[1].identifier, QStringLiteral("Gone"));
+
+    windows.available = false;
+    EXPECT_TRUE(RunningProcess::ofWindowOwners(windows).isEmpty());
 }
 
 TEST(FileManager, Sha256SizeAndZipErrors)

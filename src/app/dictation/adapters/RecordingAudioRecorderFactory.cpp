@@ -3,9 +3,12 @@
 #include "app/dictation/adapters/RecordingAudioRecorder.h"
 
 #include "audio/RecordingPathHelper.h"
+#include "core/AppConstants.h"
 #include "core/LogManager.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 QString RecordingAudioRecorderFactory::newRecordingPath(const QDateTime &date)
 {
@@ -23,4 +26,25 @@ void RecordingAudioRecorderFactory::removeRecording(const QString &filePath)
     if (file.exists() && !file.remove())
         LogManager::shared().log(LogLevel::warning, QStringLiteral("removeRecording() - failed to remove file ") +
                                                         filePath + QStringLiteral(": ") + file.errorString());
+}
+
+bool RecordingAudioRecorderFactory::isRecordingFile(const QString &filePath) const
+{
+    return isFileInFolders(filePath,
+                           {RecordingPathHelper::recordingsFolderPath(), AppConstants::defaultRecordingsPath()});
+}
+
+bool RecordingAudioRecorderFactory::isFileInFolders(const QString &filePath, const QStringList &folders)
+{
+    const QFileInfo file(filePath);
+    if (!file.isAbsolute() || !file.isFile())
+        return false;
+    // Canonical paths: neither "../" nor a link may lead out of the folder.
+    const QString canonical = file.canonicalFilePath();
+    for (const QString &folder : folders) {
+        const QString root = QFileInfo(folder).canonicalFilePath();
+        if (!root.isEmpty() && root != QLatin1String("/") && canonical.startsWith(root + QLatin1Char('/')))
+            return true;
+    }
+    return false;
 }

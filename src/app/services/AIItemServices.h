@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What the hot-key subsystem asks of the AI items (IntelligenceViewModel): every item id of its rows
+// and an item's title. The base class knows no AI item, as when that subsystem is not there.
+class AIItemServices {
+public:
+    virtual ~AIItemServices() = default;
+
+    virtual QStringList aiItemIds() const { return {}; }
+    virtual std::optional<QString> titleForAIItem(const QString &itemId) const
+    {
+        (void)itemId;
+        return std::nullopt;
+    }
+};
