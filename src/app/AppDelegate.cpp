@@ -464,13 +464,28 @@ void AppDelegate::setAppStatus(AppActivity status)
     emit appStatusChanged(status);
 }
 
+bool AppDelegate::isContinuousSpeechActive() const
+{
+    if (m_dictation.isContinuousSpeechActive)
+        return m_dictation.isContinuousSpeechActive();
+    return m_services.microphone->isContinuousSpeechActive();
+}
+
+void AppDelegate::stopContinuousSpeech()
+{
+    if (m_dictation.stopContinuousSpeech)
+        m_dictation.stopContinuousSpeech();
+    else
+        m_services.microphone->stopContinuousSpeech();
+}
+
 void AppDelegate::setupMenuWithMainMenu()
 {
     if (m_dictation.setupMenuWithMainMenu) {
         m_dictation.setupMenuWithMainMenu();
         return;
     }
-    if (m_services.microphone->isContinuousSpeechActive()) {
+    if (isContinuousSpeechActive()) {
         writeLog(LogLevel::warning,
                  QStringLiteral("setupMenuWithMainMenu() - ContinuousSpeechManager.shared.isActive, skipping!"));
         return;
@@ -530,8 +545,8 @@ void AppDelegate::cancelRecordingAndProcessing()
     }
     AppState::shared().setLastGloballyCancelledRequestID(AppState::shared().lastGloballyInitiatedRequestID());
     writeLog(LogLevel::warning, QStringLiteral("cancelRecordingAndProcessing() - cancelling"));
-    if (m_services.microphone->isContinuousSpeechActive())
-        m_services.microphone->stopContinuousSpeech();
+    if (isContinuousSpeechActive())
+        stopContinuousSpeech();
     setupMenuWithMainMenu();
 }
 
@@ -644,7 +659,7 @@ void AppDelegate::handleMenuOption(const MenuOption &option)
             return;
         case AppActivity::continuousSpeechActive:
             log(QStringLiteral("setupmenuActionHandling() - .continuousSpeechActive, will stop continuous speech"));
-            m_services.microphone->stopContinuousSpeech();
+            stopContinuousSpeech();
             setupMenuWithMainMenu();
             return;
         }
