@@ -3,7 +3,6 @@
 #include "core/LogManager.h"
 
 #include <QFile>
-#include <QJsonParseError>
 #include <QSaveFile>
 
 namespace CodableHelpers {
@@ -16,17 +15,6 @@ std::variant<QByteArray, FileMissing, QString> readFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return file.errorString();
     return file.readAll();
-}
-
-std::variant<QJsonArray, QString> parseArray(const QByteArray &data)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
-    if (error.error != QJsonParseError::NoError)
-        return error.errorString() + QStringLiteral(" at offset ") + QString::number(error.offset);
-    if (!document.isArray())
-        return QStringLiteral("the file does not hold a JSON array");
-    return document.array();
 }
 
 void logMissing(const QString &path)

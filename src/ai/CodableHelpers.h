@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonParseError>
 #include <QList>
 #include <QString>
 
@@ -27,10 +28,21 @@ template <typename T> void persistArray(const QList<T> &list, const QString &pat
 // The untyped halves.
 struct FileMissing {};
 std::variant<QByteArray, FileMissing, QString> readFile(const QString &path);
-std::variant<QJsonArray, QString> parseArray(const QByteArray &data);
+inline std::variant<QJsonArray, QString> parseArray(const QByteArray &data);
 void logMissing(const QString &path);
 void logLoadError(const QString &path, const QString &error);
 void writeFile(const QString &path, const QByteArray &data);
+
+inline std::variant<QJsonArray, QString> parseArray(const QByteArray &data)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError)
+        return error.errorString() + QStringLiteral(" at offset ") + QString::number(error.offset);
+    if (!document.isArray())
+        return QStringLiteral("the file does not hold a JSON array");
+    return document.array();
+}
 
 template <typename T> std::variant<QList<T>, QString> decodeArray(const QByteArray &data)
 {
