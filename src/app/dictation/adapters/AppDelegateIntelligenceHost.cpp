@@ -7,11 +7,11 @@
 #include "core/LogManager.h"
 #include "core/alerts/ErrorAlerts.h"
 #include "core/system/Keystrokes.h"
-#include "core/system/RememberedWindow.h"
 #include "core/system/SystemServices.h"
 #include "platform/WindowSystem.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTimer>
 
@@ -57,13 +57,17 @@ AppDelegateIntelligenceHost::currentlyActiveIntelligenceActionCompletionType() c
 void AppDelegateIntelligenceHost::switchToPreviousApp(std::function<void()> done)
 {
     const std::shared_ptr<WindowSystem> windows = AppHelpers::windowSystem();
-    const std::optional<WindowSystem::WindowId> target = AppHelpers::rememberedWindow();
     AppHelpers::postCommandTabKeystroke();
-    if (!windows || !target || windows->activeWindow() == target) {
+    // The previous application is in front once the active window belongs to another process.
+    const auto otherAppActive = [windows] {
+        const std::optional<qint64> pid = windows->activeWindowPid();
+        return windows->activeWindow().has_value() && pid && *pid != QCoreApplication::applicationPid();
+    };
+    if (!windows || !windows->isAvailable() || otherAppActive()) {
         QTimer::singleShot(0, this, std::move(done));
         return;
     }
-    // Wait for the window manager to say the window is active, with an upper bound.
+    // Wait for the window manager to say so, with an upper bound.
     auto finished = std::make_shared<bool>(false);
     auto connection = std::make_shared<QMetaObject::Connection>();
     const auto finish = [finished, connection, done = std::move(done)] {
@@ -73,8 +77,8 @@ void AppDelegateIntelligenceHost::switchToPreviousApp(std::function<void()> done
         QObject::disconnect(*connection);
         done();
     };
-    *connection = connect(windows.get(), &WindowSystem::activeWindowChanged, this, [windows, target, finish] {
-        if (windows->activeWindow() == target)
+    *connection = connect(windows.get(), &WindowSystem::activeWindowChanged, this, [otherAppActive, finish] {
+        if (otherAppActive())
             finish();
     });
     QTimer::singleShot(kSwitchBackTimeout, this, finish);
