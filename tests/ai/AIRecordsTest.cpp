@@ -136,7 +136,7 @@ TEST(AIRecordsTest, ListFilesAreWrittenAtomicallyForTheOwnerAndBadFilesLoadEmpty
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("AIModelItems"));
-    AILogTail log;
+    LogTail log;
     EXPECT_TRUE(CodableHelpers::retrieveArray<AIModelItem>(path).isEmpty());
     EXPECT_TRUE(log.text().contains(QStringLiteral("[WARNING]: CodableHelpers.retrieveArray() - failed to load ") +
                                     path + QStringLiteral(", will treat it as empty!")));
@@ -152,13 +152,13 @@ TEST(AIRecordsTest, ListFilesAreWrittenAtomicallyForTheOwnerAndBadFilesLoadEmpty
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(R"([{"model":"no name"}])");
     file.close();
-    AILogTail errorLog;
+    LogTail errorLog;
     EXPECT_TRUE(CodableHelpers::retrieveArray<AIModelItem>(path).isEmpty());
     EXPECT_TRUE(errorLog.text().contains(QStringLiteral("[ERROR]: CodableHelpers.retrieveArray() - error loading ") +
                                          path + QStringLiteral(", error: ")));
 
     // A folder that cannot take the file: logged, nothing else.
-    AILogTail saveLog;
+    LogTail saveLog;
     CodableHelpers::persistArray(QList<AIModelItem>{}, dir.filePath(QStringLiteral("missing/AIModelItems")));
     EXPECT_TRUE(saveLog.text().contains(QStringLiteral("CodableHelpers.persistArray() - error saving ")));
 }

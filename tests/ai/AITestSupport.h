@@ -5,11 +5,9 @@
 #include "ai/CompletionTask.h"
 #include "ai/IntelligenceManager.h"
 
-#include "core/LogManager.h"
 #include "core/store/IntelligencePreset.h"
+#include "core/store/StoreTestSupport.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <QtTest/QTest>
@@ -19,26 +17,19 @@
 #include <memory>
 #include <optional>
 
-// What the application log received since construction.
-class AILogTail {
-public:
-    AILogTail()
+// One emulator per test suite; each test starts with no faults and an empty journal.
+class EmulatorTest : public ::testing::Test {
+protected:
+    static void TearDownTestSuite() { AIEmulator::stopShared(); }
+
+    void SetUp() override
     {
-        LogManager::shared().flush();
-        m_offset = QFileInfo(LogManager::shared().logFilePath()).size();
-    }
-    QString text() const
-    {
-        LogManager::shared().flush();
-        QFile file(LogManager::shared().logFilePath());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        file.seek(m_offset);
-        return QString::fromUtf8(file.readAll());
+        emulator = &AIEmulator::shared();
+        ASSERT_TRUE(emulator->isRunning()) << emulator->error().toStdString();
+        emulator->beginTest();
     }
 
-private:
-    qint64 m_offset = 0;
+    AIEmulator *emulator = nullptr;
 };
 
 struct ShownAlert {

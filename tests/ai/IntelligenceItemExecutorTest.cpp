@@ -15,15 +15,13 @@ namespace {
 
 using Type = IntelligenceActionCompletionType;
 
-class IntelligenceItemExecutorTest : public ::testing::Test {
+class IntelligenceItemExecutorTest : public EmulatorTest {
 protected:
-    static void TearDownTestSuite() { AIEmulator::stopShared(); }
-
     void SetUp() override
     {
-        emulator = &AIEmulator::shared();
-        ASSERT_TRUE(emulator->isRunning()) << emulator->error().toStdString();
-        emulator->beginTest();
+        EmulatorTest::SetUp();
+        if (HasFatalFailure())
+            return;
         UserDefaults::standard().setValue(QString::fromLatin1(IntelligenceViewModel::kLastDetectedLanguageCode),
                                           QStringLiteral("de"));
         persistence = std::make_unique<PersistenceController>(dir.filePath(QStringLiteral("Persistence.sqlite")));
@@ -51,7 +49,6 @@ protected:
     }
     qsizetype completionsSent() const { return emulator->journal(QStringLiteral("completions")).size(); }
 
-    AIEmulator *emulator = nullptr;
     QTemporaryDir dir;
     std::unique_ptr<PersistenceController> persistence;
     std::unique_ptr<ManagerHarness> harness;
@@ -119,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(IntelligenceItemExecutorTest, APresetRunsAlsoWhenACompletionIsExpectedAndItsPromptIsNeverLogged)
 {
     const QString id = addPreset(QStringLiteral("emulator-fast"));
-    AILogTail log;
+    LogTail log;
     EXPECT_EQ(executor->executeActionForItemWithText(id, QStringLiteral("hello preset"), false, true, std::nullopt),
               AIRunStart::started);
     ASSERT_TRUE(waitForDelivery());
@@ -270,7 +267,7 @@ TEST_F(IntelligenceItemExecutorTest, SwitchingBackPastesOnlyOnceThePreviousWindo
 TEST_F(IntelligenceItemExecutorTest, WithoutAHostNothingIsDeliveredAndTheLogSaysWhy)
 {
     executor->setHost(nullptr);
-    AILogTail log;
+    LogTail log;
     executor->executeActionForItemWithText(itemId(PostProcess::uppercaseAll), QStringLiteral("x"), false, false,
                                            std::nullopt);
     QTest::qWait(100);

@@ -11,17 +11,8 @@ namespace {
 
 using Kind = AICompletionError::Kind;
 
-class IntelligenceManagerTest : public ::testing::Test {
+class IntelligenceManagerTest : public EmulatorTest {
 protected:
-    static void TearDownTestSuite() { AIEmulator::stopShared(); }
-
-    void SetUp() override
-    {
-        emulator = &AIEmulator::shared();
-        ASSERT_TRUE(emulator->isRunning()) << emulator->error().toStdString();
-        emulator->beginTest();
-    }
-
     QList<QJsonObject> completions(const QString &server) const
     {
         QList<QJsonObject> entries;
@@ -38,8 +29,6 @@ protected:
         names.sort();
         return names;
     }
-
-    AIEmulator *emulator = nullptr;
 };
 
 TEST_F(IntelligenceManagerTest, BothKindsSendExactlyTheirBodyAndHeaders)
@@ -248,7 +237,7 @@ TEST_F(IntelligenceManagerTest, ListsSurviveAnOfflineRestartAndMissingFilesBecom
     QList<AIServerItem> servers;
     QList<AIModelItem> models;
     {
-        AILogTail log;
+        LogTail log;
         ManagerHarness first(emulator, std::chrono::seconds(60), folder.path());
         EXPECT_TRUE(first.manager->aiServerItems().isEmpty());
         const QString text = log.text();

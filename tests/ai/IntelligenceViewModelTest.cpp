@@ -75,7 +75,7 @@ TEST_F(IntelligenceViewModelTest, OnlyCompletePresetsAreItemsAndMissingIdsAreRep
     EXPECT_EQ(catalogue.firstItemIdForRow(IntelligenceRow::custom), QString());
 
     const QString incompleteId = AIItemIds::presetId(*incomplete->uuid());
-    AILogTail log;
+    LogTail log;
     EXPECT_EQ(catalogue.rowForItemId(incompleteId), std::nullopt);
     EXPECT_EQ(catalogue.getTitleForItem(incompleteId), QString());
     EXPECT_EQ(catalogue.getEmojiForItem(incompleteId), QString());
@@ -116,7 +116,7 @@ TEST_F(IntelligenceViewModelTest, Lookups)
     EXPECT_EQ(catalogue.getEmojiForItem(itemId(HardCodedItem::editor)), QString());
     EXPECT_EQ(catalogue.getEmojiForItem(itemId(ToneOfVoice::professional)), QStringLiteral(u"\U0001F9F3"));
     for (const QString &literal : {QStringLiteral("__STOP__"), QStringLiteral("recordAndTranscribe"), QString()}) {
-        AILogTail log;
+        LogTail log;
         EXPECT_EQ(catalogue.getTitleForItem(literal), QString());
         EXPECT_EQ(catalogue.getEmojiForItem(literal), QString());
         EXPECT_TRUE(log.text().contains(QStringLiteral("[WARNING]: getTitleForItem: unable to retrieve title")));
