@@ -243,6 +243,7 @@ void AppDelegate::installHooksForLowerSubsystems()
         AppState::shared().setLastKnownErrorLocalizedDescription(text);
     };
     alerts.activateApplication = [this] { activateApplication(); };
+    alerts.logOut = [this] { m_services.account->logOut(); };
     // The sound player is opened on the first sound, not at start-up.
     alerts.soundEnabled = [] { return SoundHelper::shared().soundEnabled(); };
     alerts.playSystemSound = [](const QString &soundName) { SoundHelper::shared().playSound(soundName); };
@@ -689,6 +690,9 @@ void AppDelegate::createMainWindow()
     connect(content, &ContentView::hoveringChanged, this,
             [](bool hovering) { AppState::shared().setUserIsHoveringContentView(hovering); });
     connect(content, &ContentView::checkForUpdateRequested, this, &AppDelegate::checkForUpdate);
+    // The account section is the Main tab's pane until the tab has its own.
+    if (QWidget *login = m_services.account->createLoginView())
+        content->setPane(ContentViewTab::main, login);
     QStringList rows;
     for (const ContentViewTab tab : ContentViewTabTitles::sidebarTabs())
         rows.append(ContentViewTabTitles::title(tab));

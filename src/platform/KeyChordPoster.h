@@ -14,6 +14,9 @@ public:
     // Presses the keys in order and releases them in reverse order (e.g. Control_L, a).
     // Keys the keyboard map cannot produce are skipped; false when nothing could be posted.
     virtual bool postKeyChord(const std::vector<Keysym> &keysyms) = 0;
+    // One press or release of the key that types `keysym`, for sequences that need pauses between
+    // their events. False when the keyboard map cannot produce the key or nothing answers.
+    virtual bool postKeyEvent(Keysym keysym, bool pressed) = 0;
 
     static std::unique_ptr<KeyChordPoster> create();
 };

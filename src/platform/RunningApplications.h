@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 // Names of the processes running in this session.
 class RunningApplications {
@@ -11,6 +12,8 @@ public:
 
     // The executable names (as the kernel reports them, e.g. "gxneur") of the running processes.
     virtual QStringList processNames() const = 0;
+    // The executable name of one process; none when it is gone or cannot be read.
+    virtual std::optional<QString> processName(qint64 pid) const = 0;
 
     static std::unique_ptr<RunningApplications> create();
 };

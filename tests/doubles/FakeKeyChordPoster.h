@@ -8,9 +8,20 @@ public:
     std::vector<std::vector<Keysym>> posted;
     bool succeeds = true;
 
+    struct KeyEvent {
+        Keysym keysym;
+        bool pressed;
+    };
+    std::vector<KeyEvent> events; // every postKeyEvent() call
+
     bool postKeyChord(const std::vector<Keysym> &keysyms) override
     {
         posted.push_back(keysyms);
+        return succeeds;
+    }
+    bool postKeyEvent(Keysym keysym, bool pressed) override
+    {
+        events.push_back({keysym, pressed});
         return succeeds;
     }
 };

@@ -1,19 +1,41 @@
 #include "app/services/AppServicesFactory.h"
 
+#include "app/dictation/adapters/AudioUploadManagerUploader.h"
+#include "app/services/AccountServicesImpl.h"
 #include "app/services/AppAIExecutor.h"
 #include "app/services/AudioMicrophoneServices.h"
 #include "app/services/InputHotKeyServices.h"
+#include "app/services/TranscriptionAppServices.h"
+
+#include <QPointer>
 
 AppServices makeAppServices()
 {
     AppServices services;
     services.hotKeys = std::make_unique<InputHotKeyServices>();
     services.microphone = std::make_unique<AudioMicrophoneServices>();
-    // The account's token and user-information refresh are handed in once the account subsystem is here;
-    // until then no AI server is asked (no token) and the refresh brings nothing new.
-    services.dictation.aiExecutor = std::make_unique<AppAIExecutor>(
-        [] { return std::optional<QString>(); }, [](const QString &, bool, std::function<void()> done) { done(); });
-    // Account, transcription, overlays and the usability warnings: not in this build yet.
+    services.account = std::make_unique<AccountServicesImpl>();
+
+    auto transcription =
+        std::make_unique<TranscriptionAppServices>(&AccountServicesImpl::token, &AccountServicesImpl::refreshAndWait);
+    services.dictation.uploaderFactory =
+        std::make_unique<AudioUploadManagerUploaderFactory>(transcription->environment());
+    services.transcription = std::move(transcription);
+
+    auto ai = std::make_unique<AppAIExecutor>(&AccountServicesImpl::token, &AccountServicesImpl::refreshAndWait);
+    const QPointer<IntelligenceManager> manager(&ai->intelligenceManager());
+    AccountServicesImpl::setAIListTargets(
+        [manager](const QJsonArray &models) {
+            if (manager)
+                manager->setAIModelItemsFromJson(models);
+        },
+        [manager](const QJsonArray &servers) {
+            if (manager)
+                manager->setAIServerItemsFromJson(servers);
+        });
+    services.dictation.aiExecutor = std::move(ai);
+
+    // Overlays and the usability warnings: not in this build yet.
     services.completeWithDefaults();
     return services;
 }

@@ -25,3 +25,16 @@ QStringList ProcRunningApplications::processNames() const
     }
     return names;
 }
+
+std::optional<QString> ProcRunningApplications::processName(qint64 pid) const
+{
+    if (pid <= 0)
+        return std::nullopt;
+    QFile comm(QDir(m_procRoot).filePath(QString::number(pid) + QStringLiteral("/comm")));
+    if (!comm.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QString name = QString::fromLocal8Bit(comm.readAll()).trimmed();
+    if (name.isEmpty())
+        return std::nullopt;
+    return name;
+}

@@ -10,6 +10,7 @@ public:
     explicit ProcRunningApplications(QString procRoot = QStringLiteral("/proc"));
 
     QStringList processNames() const override;
+    std::optional<QString> processName(qint64 pid) const override;
 
 private:
     QString m_procRoot;

@@ -25,6 +25,13 @@ std::optional<xcb_keycode_t> keycodeOf(xcb_key_symbols_t *symbols, xcb_keysym_t 
     return codes.get()[0];
 }
 
+// So the server has the events before we report them posted.
+bool roundTrip(xcb_connection_t *c)
+{
+    XcbReply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    return sync != nullptr;
+}
+
 } // namespace
 
 X11WindowKeyChordPoster::X11WindowKeyChordPoster(const QByteArray &displayName)
@@ -54,7 +61,20 @@ bool X11WindowKeyChordPoster::postKeyChord(const std::vector<Keysym> &keysyms)
         xcb_test_fake_input(c, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     for (auto it = codes.rbegin(); it != codes.rend(); ++it)
         xcb_test_fake_input(c, XCB_KEY_RELEASE, *it, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    // A round trip, so the server has the events before we report them posted.
-    XcbReply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    return sync != nullptr;
+    return roundTrip(c);
+}
+
+bool X11WindowKeyChordPoster::postKeyEvent(Keysym keysym, bool pressed)
+{
+    if (!m_x->isValid())
+        return false;
+    xcb_connection_t *c = m_x->connection();
+    KeySymbols symbols(xcb_key_symbols_alloc(c));
+    if (!symbols)
+        return false;
+    const auto code = keycodeOf(symbols.get(), keysym);
+    if (!code)
+        return false;
+    xcb_test_fake_input(c, pressed ? XCB_KEY_PRESS : XCB_KEY_RELEASE, *code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    return roundTrip(c);
 }

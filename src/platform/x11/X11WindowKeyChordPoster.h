@@ -15,6 +15,7 @@ public:
     ~X11WindowKeyChordPoster() override;
 
     bool postKeyChord(const std::vector<Keysym> &keysyms) override;
+    bool postKeyEvent(Keysym keysym, bool pressed) override;
 
 private:
     std::unique_ptr<EwmhConnection> m_x;

@@ -47,6 +47,26 @@ bool contains(const xcb_ewmh_get_atoms_reply_t &atoms, xcb_atom_t atom)
     return std::find(atoms.atoms, atoms.atoms + atoms.atoms_len, atom) != atoms.atoms + atoms.atoms_len;
 }
 
+// _NET_WM_NAME (UTF-8) when the client sets it, else the legacy WM_NAME. Both replies are always
+// collected so that no reply is left in xcb's queue.
+QString windowTitle(xcb_ewmh_connection_t *ewmh, xcb_get_property_cookie_t nameCookie, xcb_connection_t *c,
+                    xcb_get_property_cookie_t legacyCookie)
+{
+    QString title;
+    xcb_ewmh_get_utf8_strings_reply_t name{};
+    if (xcb_ewmh_get_wm_name_reply(ewmh, nameCookie, &name, nullptr)) {
+        title = QString::fromUtf8(name.strings, int(name.strings_len));
+        xcb_ewmh_get_utf8_strings_reply_wipe(&name);
+    }
+    xcb_icccm_get_text_property_reply_t legacy{};
+    if (xcb_icccm_get_wm_name_reply(c, legacyCookie, &legacy, nullptr)) {
+        if (title.isEmpty())
+            title = QString::fromLocal8Bit(legacy.name, int(legacy.name_len));
+        xcb_icccm_get_text_property_reply_wipe(&legacy);
+    }
+    return title;
+}
+
 } // namespace
 
 X11WindowSystem::X11WindowSystem(const QByteArray &displayName, QObject *parent)
@@ -131,6 +151,8 @@ std::optional<WindowSystem::WindowInfo> X11WindowSystem::windowInfo(WindowId win
     const auto typeCookie = xcb_ewmh_get_wm_window_type(ewmh, window);
     const auto stateCookie = xcb_ewmh_get_wm_state(ewmh, window);
     const auto extentsCookie = xcb_ewmh_get_frame_extents(ewmh, window);
+    const auto nameCookie = xcb_ewmh_get_wm_name(ewmh, window);
+    const auto legacyNameCookie = xcb_icccm_get_wm_name(c, window);
 
     XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
     XcbReply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(c, translateCookie, nullptr));
@@ -144,6 +166,7 @@ std::optional<WindowSystem::WindowInfo> X11WindowSystem::windowInfo(WindowId win
     states.filled = xcb_ewmh_get_wm_state_reply(ewmh, stateCookie, &states.data, nullptr);
     xcb_ewmh_get_extents_reply_t extents{};
     const bool hasExtents = xcb_ewmh_get_frame_extents_reply(ewmh, extentsCookie, &extents, nullptr);
+    const QString title = windowTitle(ewmh, nameCookie, c, legacyNameCookie);
 
     if (!geometry)
         return std::nullopt; // the window is gone
@@ -156,6 +179,7 @@ std::optional<WindowSystem::WindowInfo> X11WindowSystem::windowInfo(WindowId win
         info.wmClassInstance = QString::fromLocal8Bit(wmClass.data.instance_name);
         info.wmClassName = QString::fromLocal8Bit(wmClass.data.class_name);
     }
+    info.title = title;
     // No type at all means a normal window (EWMH); transient dialogs count as the application's own.
     info.isOrdinary = !types.filled || types.data.atoms_len == 0 ||
                       contains(types.data, ewmh->_NET_WM_WINDOW_TYPE_NORMAL) ||

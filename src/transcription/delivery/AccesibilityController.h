@@ -1,0 +1,80 @@
+#pragma once
+
+#include "platform/ClipboardAccess.h"
+#include "transcription/delivery/FrontmostAppClassifier.h"
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+
+class ClipboardHelper;
+class KeyChordPoster;
+class TextTyper;
+class TypingQueue;
+class UserDefaults;
+
+// Puts finished text into the application in front: typed key by key for the applications that
+// need it, else through the clipboard and the paste keystroke that suits the application, with
+// the user's clipboard (every format) put back afterwards. GUI thread only; never blocks it.
+class AccesibilityController : public QObject {
+    Q_OBJECT
+public:
+    struct Timing {
+        std::chrono::milliseconds restoreDelay{1500};
+        std::chrono::milliseconds remoteDesktopLead{500};
+        std::chrono::milliseconds remoteDesktopGap{15};
+    };
+
+    AccesibilityController(std::shared_ptr<ClipboardHelper> clipboard, std::shared_ptr<KeyChordPoster> keys,
+                           std::shared_ptr<TextTyper> typer, std::shared_ptr<FrontmostAppClassifier> classifier,
+                           UserDefaults &defaults, Timing timing, QObject *parent = nullptr);
+    AccesibilityController(std::shared_ptr<ClipboardHelper> clipboard, std::shared_ptr<KeyChordPoster> keys,
+                           std::shared_ptr<TextTyper> typer, std::shared_ptr<FrontmostAppClassifier> classifier,
+                           UserDefaults &defaults, QObject *parent = nullptr);
+    ~AccesibilityController() override;
+
+    // "copyTranscript": also leave the text on the clipboard.
+    bool copyTranscript() const;
+
+    // Types or pastes the text into the application in front and returns at once; the keystroke
+    // follows from the event loop. `pid` is not used (the text goes to the focused window).
+    void injectTextViaPaste(const QString &text, std::optional<qint64> pid = std::nullopt);
+    // Types the text key by key into the focused window, off the GUI thread.
+    void typeText(const QString &text, std::optional<qint64> pid = std::nullopt);
+
+    ClipboardHelper &clipboardHelper() { return *m_clipboard; }
+
+signals:
+    // The paste keystroke (or its last event) went out.
+    void pasteKeystrokeSent();
+    void typingFinished(int typed, int skipped);
+    // The user's clipboard is back (or was left alone because the user copied something meanwhile).
+    void restoreFinished(bool restored);
+
+private:
+    // The user's clipboard while one of our texts sits on it.
+    struct PendingRestore {
+        ClipboardAccess::Snapshot original;
+        QString text;
+    };
+    using AppInfo = FrontmostAppClassifier::AppInfo;
+
+    void sendPasteKeystroke(const std::shared_ptr<PendingRestore> &pending, const AppInfo &front, int attempt = 0);
+    void sendRemoteDesktopPaste(const std::shared_ptr<PendingRestore> &pending, std::size_t step);
+    void decideRestore(const std::shared_ptr<PendingRestore> &pending);
+    void restoreOriginalContent(const std::shared_ptr<PendingRestore> &pending);
+    bool pasteCtrlVForRemoteDesktop() const;
+
+    std::shared_ptr<ClipboardHelper> m_clipboard;
+    std::shared_ptr<KeyChordPoster> m_keys;
+    std::shared_ptr<FrontmostAppClassifier> m_classifier;
+    UserDefaults &m_defaults;
+    Timing m_timing;
+    std::unique_ptr<TypingQueue> m_typing;
+    // The latest paste whose clipboard is not back yet; a newer paste takes its original over.
+    std::shared_ptr<PendingRestore> m_pending;
+};

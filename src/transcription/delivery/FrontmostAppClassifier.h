@@ -1,0 +1,53 @@
+#pragma once
+
+#include "transcription/delivery/AppDetectionRule.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class RunningApplications;
+class WindowSystem;
+
+// Which delivery rule the application in front needs: typing, the remote-desktop paste keystroke,
+// or the terminals' paste keystroke. Read afresh at every question.
+class FrontmostAppClassifier {
+public:
+    // What is known of the active window; each value may be missing.
+    struct AppInfo {
+        std::optional<QString> bundleID;    // WM_CLASS instance and class, blank-separated
+        std::optional<QString> appName;     // process name of the window's owner
+        std::optional<QString> windowTitle; // the window's title
+        QStringList names;                  // WM_CLASS instance and class, and the process name
+    };
+
+    FrontmostAppClassifier(std::shared_ptr<WindowSystem> windowSystem,
+                           std::shared_ptr<RunningApplications> applications);
+
+    AppInfo frontmostAppInfo() const;
+    // Each question reads the window in front afresh, or takes what the caller read a moment ago.
+    bool shouldUseKeyboardInjection(bool log) const { return shouldUseKeyboardInjection(log, frontmostAppInfo()); }
+    bool isRemoteDesktopClient(bool log) const { return isRemoteDesktopClient(log, frontmostAppInfo()); }
+    // The name the paste-and-match-style set matched, else none (terminals paste with Control+Shift+V).
+    std::optional<QString> pasteAndMatchStyleApp() const { return pasteAndMatchStyleApp(frontmostAppInfo()); }
+    static bool shouldUseKeyboardInjection(bool log, const AppInfo &info);
+    static bool isRemoteDesktopClient(bool log, const AppInfo &info);
+    static std::optional<QString> pasteAndMatchStyleApp(const AppInfo &info);
+
+    static const std::vector<AppDetectionRule> &keyboardInjectionRules();
+    static const std::vector<AppDetectionRule> &remoteDesktopRules();
+    // Names (WM_CLASS instance or class, or process name; any letter case) of applications pasted
+    // into with the "paste and match style" keystroke: the terminal emulators.
+    static const QSet<QString> &appsThatPreferPasteAndMatchStyle();
+
+    static bool matches(const AppDetectionRule &rule, const AppInfo &info);
+    static std::optional<AppDetectionRule> firstMatch(const std::vector<AppDetectionRule> &rules, const AppInfo &info);
+
+private:
+    std::shared_ptr<WindowSystem> m_windowSystem;
+    std::shared_ptr<RunningApplications> m_applications;
+};
