@@ -686,11 +686,12 @@ void DictationController::processTranscriptWithAI(const UploadContext &context, 
                                  idText(context.requestId) + QStringLiteral(" - no AI item for itemId: ") +
                                  context.itemId);
         m_aiRunOwner.reset();
+        // The dictation is not lost: its transcript goes in as plain text.
         reportFailure(
             context.requestId, context.filePath,
             DictationError::message(std::nullopt, localized("The AI action of this shortcut no longer exists. "
-                                                            "The transcript is in the history.")));
-        finishRequest(context.requestId);
+                                                            "The transcript was inserted as it is.")));
+        performPasting(transcript, context.requestId);
         break;
     }
 }

@@ -1,8 +1,8 @@
 #include "app/services/AccountServicesImpl.h"
 
+#include "account/AccountTokenStore.h"
 #include "account/LoginAndRegistrationPresenter.h"
 #include "account/LoginAndRegistrationViewNew.h"
-#include "account/AccountTokenStore.h"
 #include "account/LoginResourceService.h"
 #include "app/AppState.h"
 #include "transcription/BalancingManager.h"
@@ -57,6 +57,27 @@ QWidget *AccountServicesImpl::createLoginView()
     return new LoginAndRegistrationViewNew(presenter());
 }
 
+namespace {
+
+struct AIListTargets {
+    std::function<void(const QJsonArray &)> models;
+    std::function<void(const QJsonArray &)> servers;
+};
+
+AIListTargets &aiListTargets()
+{
+    static AIListTargets targets;
+    return targets;
+}
+
+} // namespace
+
+void AccountServicesImpl::setAIListTargets(std::function<void(const QJsonArray &)> models,
+                                           std::function<void(const QJsonArray &)> servers)
+{
+    aiListTargets() = AIListTargets{std::move(models), std::move(servers)};
+}
+
 LoginResourceService &AccountServicesImpl::service()
 {
     // Wired once, before the first reply can arrive (the service's requests answer on the event loop).
@@ -66,6 +87,14 @@ LoginResourceService &AccountServicesImpl::service()
         UserInfoTargets targets;
         targets.setBalancers = [](const QJsonArray &servers) {
             BalancingManager::shared().setBalancersFromBackend(servers);
+        };
+        targets.setAIModels = [](const QJsonArray &models) {
+            if (aiListTargets().models)
+                aiListTargets().models(models);
+        };
+        targets.setAIServers = [](const QJsonArray &servers) {
+            if (aiListTargets().servers)
+                aiListTargets().servers(servers);
         };
         shared.setUserInfoTargets(std::move(targets));
         return shared;

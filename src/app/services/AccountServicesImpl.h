@@ -2,6 +2,7 @@
 
 #include "app/services/AccountServices.h"
 
+#include <QJsonArray>
 #include <QString>
 
 #include <functional>
@@ -22,4 +23,7 @@ public:
     // What the other subsystems take of the account: the token and the refresh, with a call when it is over.
     static std::optional<QString> token();
     static void refreshAndWait(const QString &caller, bool ignoreDebounceTime, std::function<void()> done);
+    // Where the user information's "ai"."models" and "ai"."servers" go (the AI completion client's lists).
+    static void setAIListTargets(std::function<void(const QJsonArray &)> models,
+                                 std::function<void(const QJsonArray &)> servers);
 };

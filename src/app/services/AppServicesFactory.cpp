@@ -2,10 +2,13 @@
 
 #include "app/dictation/adapters/AudioUploadManagerUploader.h"
 #include "app/services/AccountServicesImpl.h"
+#include "app/services/AppAIExecutor.h"
 #include "app/services/AudioMicrophoneServices.h"
 #include "app/services/InputHotKeyServices.h"
 #include "app/services/PanelOverlayServices.h"
 #include "app/services/TranscriptionAppServices.h"
+
+#include <QPointer>
 
 AppServices makeAppServices()
 {
@@ -21,6 +24,19 @@ AppServices makeAppServices()
     services.transcription = std::move(transcription);
 
     services.overlays = std::make_unique<PanelOverlayServices>();
+
+    auto ai = std::make_unique<AppAIExecutor>(&AccountServicesImpl::token, &AccountServicesImpl::refreshAndWait);
+    const QPointer<IntelligenceManager> manager(&ai->intelligenceManager());
+    AccountServicesImpl::setAIListTargets(
+        [manager](const QJsonArray &models) {
+            if (manager)
+                manager->setAIModelItemsFromJson(models);
+        },
+        [manager](const QJsonArray &servers) {
+            if (manager)
+                manager->setAIServerItemsFromJson(servers);
+        });
+    services.dictation.aiExecutor = std::move(ai);
 
     // The usability warnings: not in this build yet.
     services.completeWithDefaults();

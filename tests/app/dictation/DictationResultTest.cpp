@@ -235,7 +235,7 @@ TEST(DictationResult, UploadEndingWithoutAnyReplyEndsTheRequest)
     EXPECT_EQ(h.alerts.alerts.size(), 1u);
 }
 
-TEST(DictationResult, MissingAIItemEndsWithAnAlert)
+TEST(DictationResult, MissingAIItemPastesTheTranscriptAndSaysWhy)
 {
     DictationHarness h;
     h.ai.answer = AIRunStart::noItem;
@@ -243,6 +243,7 @@ TEST(DictationResult, MissingAIItemEndsWithAnAlert)
     h.uploader.replyAndFinish(DictationHarness::transcript(QStringLiteral("words")));
     EXPECT_EQ(h.status(), AppActivity::idle);
     EXPECT_EQ(h.alerts.alerts.size(), 1u);
+    EXPECT_EQ(h.inserter.injected, QStringList{QStringLiteral("words")});
     // The transcript's own success row, then the failure.
     ASSERT_EQ(h.history.rows.size(), 2u);
     EXPECT_EQ(h.history.rows[1].level, HistoryManagerLogLevel::error);

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/IntelligenceActionCompletionType.h"
+#include "core/OverlayType.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// What the AI item executor needs of the application shell. The shell implements it on its
+// delegate; tests give a double.
+class IntelligenceHost {
+public:
+    virtual ~IntelligenceHost() = default;
+
+    virtual void showOverlay(OverlayType type, bool preserveAppFocus, bool showWhenIdle) = 0;
+    // Substitutions, insertion into the front application, the stop sound, then the return to idle.
+    virtual void performPastingOnMainThread(const QString &text, std::function<void(bool success)> completion) = 0;
+    // Opens or refreshes the AI results window; false when the application has none.
+    virtual bool openIntelligenceResultsWindow(const QString &text) = 0;
+    // The return to idle (removes the AI-processing overlay).
+    virtual void setupMenuWithMainMenu() = 0;
+    // The completion type stored with the floating button's menu shortcut, else the active shortcut.
+    virtual std::optional<IntelligenceActionCompletionType> currentlyActiveIntelligenceActionCompletionType() const = 0;
+    // Activates the window that was in front before ours; `done` runs once it is active (or the wait gave up).
+    virtual void switchToPreviousApp(std::function<void()> done) = 0;
+    virtual bool soundEnabled() const = 0;
+    virtual void playSound(const QString &name) = 0;
+    // A red toast with the message.
+    virtual void showErrorMessage(const QString &message) = 0;
+    virtual void copyToClipboard(const QString &text) = 0;
+};

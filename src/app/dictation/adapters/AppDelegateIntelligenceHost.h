@@ -1,0 +1,32 @@
+#pragma once
+
+#include "ai/IntelligenceHost.h"
+
+#include <QObject>
+
+#include <chrono>
+
+class WindowSystem;
+
+// The AI item executor's view of the application: AppDelegate.shared, asked afresh on every call
+// (a missing delegate is logged and the step skipped).
+class AppDelegateIntelligenceHost : public QObject, public IntelligenceHost {
+    Q_OBJECT
+
+public:
+    // How long a paste waits for the previous window to come to the front before it goes ahead anyway.
+    static constexpr std::chrono::milliseconds kSwitchBackTimeout{2000};
+
+    explicit AppDelegateIntelligenceHost(QObject *parent = nullptr);
+
+    void showOverlay(OverlayType type, bool preserveAppFocus, bool showWhenIdle) override;
+    void performPastingOnMainThread(const QString &text, std::function<void(bool)> completion) override;
+    bool openIntelligenceResultsWindow(const QString &text) override;
+    void setupMenuWithMainMenu() override;
+    std::optional<IntelligenceActionCompletionType> currentlyActiveIntelligenceActionCompletionType() const override;
+    void switchToPreviousApp(std::function<void()> done) override;
+    bool soundEnabled() const override;
+    void playSound(const QString &name) override;
+    void showErrorMessage(const QString &message) override;
+    void copyToClipboard(const QString &text) override;
+};

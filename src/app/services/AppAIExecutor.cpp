@@ -1,0 +1,60 @@
+#include "app/services/AppAIExecutor.h"
+
+#include "ai/IntelligenceItemExecutor.h"
+#include "ai/IntelligenceViewModel.h"
+#include "app/AppDelegate.h"
+#include "app/dictation/adapters/AppDelegateIntelligenceHost.h"
+
+#include "core/UserDefaults.h"
+#include "core/store/PersistenceController.h"
+
+AppAIExecutor::AppAIExecutor(IntelligenceManager::TokenProvider tokenProvider,
+                             IntelligenceManager::UserInfoRefresh refreshUserInfo)
+    : m_manager(std::make_unique<IntelligenceManager>(std::move(tokenProvider), std::move(refreshUserInfo))),
+      m_host(std::make_unique<AppDelegateIntelligenceHost>())
+{
+}
+
+AppAIExecutor::~AppAIExecutor() = default;
+
+IntelligenceViewModel &AppAIExecutor::intelligenceViewModel()
+{
+    if (!m_catalogue) {
+        AppDelegate *delegate = AppDelegate::shared();
+        ManagedObjectContext *context = delegate ? delegate->viewContext() : nullptr;
+        m_catalogue = std::make_unique<IntelligenceViewModel>(
+            context ? *context : PersistenceController::shared().viewContext(), UserDefaults::standard());
+    }
+    return *m_catalogue;
+}
+
+IntelligenceItemExecutor &AppAIExecutor::executor()
+{
+    if (!m_executor)
+        m_executor = std::make_unique<IntelligenceItemExecutor>(intelligenceViewModel(), *m_manager, m_host.get());
+    return *m_executor;
+}
+
+std::optional<DictationAIRequest> AppAIExecutor::promptIdForItemWithId(const QString &itemId)
+{
+    return executor().promptIdForItemWithId(itemId);
+}
+
+AIRunStart AppAIExecutor::executeActionForItemWithText(const QString &itemId, const QString &text,
+                                                       bool switchToPreviousApp, bool expectingCompletion,
+                                                       std::optional<IntelligenceActionCompletionType> completionType)
+{
+    return executor().executeActionForItemWithText(itemId, text, switchToPreviousApp, expectingCompletion,
+                                                   completionType);
+}
+
+void AppAIExecutor::openIntelligenceResultsWindow(const QString &text)
+{
+    executor().openIntelligenceResultsWindow(text);
+}
+
+void AppAIExecutor::cancel()
+{
+    if (m_executor)
+        m_executor->cancel();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "ai/IntelligenceManager.h"
+
+#include "app/dictation/ports/AIExecutor.h"
+
+#include <memory>
+
+class AppDelegateIntelligenceHost;
+class IntelligenceItemExecutor;
+class IntelligenceViewModel;
+
+// The AI actions as the dictation flow's AIExecutor slot. The completion client exists from the start
+// (the account's user-information refresh hands it the server and model lists); the catalogue and
+// the executor are built on first use, once the store and the application delegate exist.
+class AppAIExecutor : public AIExecutor {
+public:
+    AppAIExecutor(IntelligenceManager::TokenProvider tokenProvider,
+                  IntelligenceManager::UserInfoRefresh refreshUserInfo);
+    ~AppAIExecutor() override;
+
+    IntelligenceManager &intelligenceManager() { return *m_manager; }
+    IntelligenceViewModel &intelligenceViewModel();
+
+    std::optional<DictationAIRequest> promptIdForItemWithId(const QString &itemId) override;
+    AIRunStart executeActionForItemWithText(const QString &itemId, const QString &text, bool switchToPreviousApp,
+                                            bool expectingCompletion,
+                                            std::optional<IntelligenceActionCompletionType> completionType) override;
+    void openIntelligenceResultsWindow(const QString &text) override;
+    void cancel() override;
+
+private:
+    IntelligenceItemExecutor &executor();
+
+    std::unique_ptr<IntelligenceManager> m_manager;
+    std::unique_ptr<AppDelegateIntelligenceHost> m_host;
+    std::unique_ptr<IntelligenceViewModel> m_catalogue;
+    std::unique_ptr<IntelligenceItemExecutor> m_executor;
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ai/IntelligenceHost.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Records what the executor asks of the application shell.
+class FakeIntelligenceHost : public IntelligenceHost {
+public:
+    void showOverlay(OverlayType type, bool preserveAppFocus, bool showWhenIdle) override
+    {
+        overlays.append(rawValue(type) + (preserveAppFocus ? QStringLiteral(",keep") : QString()) +
+                        (showWhenIdle ? QStringLiteral(",idle") : QString()));
+    }
+    void performPastingOnMainThread(const QString &text, std::function<void(bool)> completion) override
+    {
+        events.append(QStringLiteral("paste"));
+        pasted.append(text);
+        if (completion)
+            completion(!text.isEmpty());
+        setupMenuWithMainMenu();
+    }
+    bool openIntelligenceResultsWindow(const QString &text) override
+    {
+        events.append(QStringLiteral("window"));
+        shown.append(text);
+        return hasResultsWindow;
+    }
+    void setupMenuWithMainMenu() override { ++idles; }
+    std::optional<IntelligenceActionCompletionType> currentlyActiveIntelligenceActionCompletionType() const override
+    {
+        return activeType;
+    }
+    void switchToPreviousApp(std::function<void()> done) override
+    {
+        events.append(QStringLiteral("switch"));
+        pendingSwitch = std::move(done);
+    }
+    bool soundEnabled() const override { return sounds; }
+    void playSound(const QString &name) override { played.append(name); }
+    void showErrorMessage(const QString &message) override { toasts.append(message); }
+    void copyToClipboard(const QString &text) override { clipboard = text; }
+
+    bool hasResultsWindow = true;
+    bool sounds = true;
+    std::optional<IntelligenceActionCompletionType> activeType;
+    QStringList overlays;
+    QStringList events;
+    QStringList pasted;
+    QStringList shown;
+    QStringList played;
+    QStringList toasts;
+    QString clipboard;
+    int idles = 0;
+    std::function<void()> pendingSwitch;
+};
