@@ -243,6 +243,7 @@ void AppDelegate::installHooksForLowerSubsystems()
         AppState::shared().setLastKnownErrorLocalizedDescription(text);
     };
     alerts.activateApplication = [this] { activateApplication(); };
+    alerts.logOut = [this] { m_services.account->logOut(); };
     // The sound player is opened on the first sound, not at start-up.
     alerts.soundEnabled = [] { return SoundHelper::shared().soundEnabled(); };
     alerts.playSystemSound = [](const QString &soundName) { SoundHelper::shared().playSound(soundName); };
@@ -464,13 +465,28 @@ void AppDelegate::setAppStatus(AppActivity status)
     emit appStatusChanged(status);
 }
 
+bool AppDelegate::isContinuousSpeechActive() const
+{
+    if (m_dictation.isContinuousSpeechActive)
+        return m_dictation.isContinuousSpeechActive();
+    return m_services.microphone->isContinuousSpeechActive();
+}
+
+void AppDelegate::stopContinuousSpeech()
+{
+    if (m_dictation.stopContinuousSpeech)
+        m_dictation.stopContinuousSpeech();
+    else
+        m_services.microphone->stopContinuousSpeech();
+}
+
 void AppDelegate::setupMenuWithMainMenu()
 {
     if (m_dictation.setupMenuWithMainMenu) {
         m_dictation.setupMenuWithMainMenu();
         return;
     }
-    if (m_services.microphone->isContinuousSpeechActive()) {
+    if (isContinuousSpeechActive()) {
         writeLog(LogLevel::warning,
                  QStringLiteral("setupMenuWithMainMenu() - ContinuousSpeechManager.shared.isActive, skipping!"));
         return;
@@ -530,8 +546,8 @@ void AppDelegate::cancelRecordingAndProcessing()
     }
     AppState::shared().setLastGloballyCancelledRequestID(AppState::shared().lastGloballyInitiatedRequestID());
     writeLog(LogLevel::warning, QStringLiteral("cancelRecordingAndProcessing() - cancelling"));
-    if (m_services.microphone->isContinuousSpeechActive())
-        m_services.microphone->stopContinuousSpeech();
+    if (isContinuousSpeechActive())
+        stopContinuousSpeech();
     setupMenuWithMainMenu();
 }
 
@@ -644,7 +660,7 @@ void AppDelegate::handleMenuOption(const MenuOption &option)
             return;
         case AppActivity::continuousSpeechActive:
             log(QStringLiteral("setupmenuActionHandling() - .continuousSpeechActive, will stop continuous speech"));
-            m_services.microphone->stopContinuousSpeech();
+            stopContinuousSpeech();
             setupMenuWithMainMenu();
             return;
         }
@@ -674,6 +690,9 @@ void AppDelegate::createMainWindow()
     connect(content, &ContentView::hoveringChanged, this,
             [](bool hovering) { AppState::shared().setUserIsHoveringContentView(hovering); });
     connect(content, &ContentView::checkForUpdateRequested, this, &AppDelegate::checkForUpdate);
+    // The account section is the Main tab's pane until the tab has its own.
+    if (QWidget *login = m_services.account->createLoginView())
+        content->setPane(ContentViewTab::main, login);
     QStringList rows;
     for (const ContentViewTab tab : ContentViewTabTitles::sidebarTabs())
         rows.append(ContentViewTabTitles::title(tab));

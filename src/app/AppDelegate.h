@@ -81,6 +81,8 @@ public:
         std::function<void(const QString &, std::function<void(bool)>)> performPastingOnMainThread;
         std::function<void()> cancelRecordingAndProcessing;
         RecordingCallback onRecordingShortcut;
+        std::function<bool()> isContinuousSpeechActive;
+        std::function<void()> stopContinuousSpeech;
     };
     void setDictationHooks(DictationHooks hooks);
 
@@ -165,6 +167,9 @@ private:
     void onNetworkReachability(bool satisfied);
     void installHooksForLowerSubsystems();
     void activateApplication();
+
+    bool isContinuousSpeechActive() const;
+    void stopContinuousSpeech();
 
     AppServices m_services;
     ManagedObjectContext *m_viewContext = nullptr;

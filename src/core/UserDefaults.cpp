@@ -40,6 +40,7 @@ QVariantMap UserDefaults::builtInDefaults()
     return QVariantMap{
         {QStringLiteral("saveRecordingsFolder"), AppConstants::defaultRecordingsFolderURL().toString()},
         {QStringLiteral("minimumRecordingDuration"), 400},
+        {QStringLiteral("cttsSilenceTresholdMs"), 1500},
         {QStringLiteral("isFirstLaunch"), true},
         {QStringLiteral("messagesToNeverShowAgain"), QStringLiteral("[]")},
         {QStringLiteral("showAIResultsViewAtCursorPosition"), false},

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Dictation from the keyboard: holding right Alt over another application's window records the
 # microphone into a dated Opus ".caf" file, releasing it stops the recording and sends it; the
-# transcription service of this build is a stand-in that refuses, so the request ends with an alert
+# application has no transcription servers yet (no account has handed them out), so the request ends with an alert
 # and the application goes back to idle, then quits cleanly.
 set -u
 . "$(dirname "$0")/lib.sh"

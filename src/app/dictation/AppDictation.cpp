@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/AppState.h"
 #include "app/dictation/adapters/UserShortcutSnapshot.h"
+#include "audio/AudioLevelTap.h"
 #include "audio/MicrophoneManager.h"
 #include "audio/SoundHelper.h"
 #include "core/UserDefaults.h"
@@ -17,18 +18,38 @@ ManagedObjectContext &viewContextOf(AppDelegate &delegate)
     ManagedObjectContext *context = delegate.viewContext();
     return context ? *context : PersistenceController::shared().viewContext();
 }
+
+template <typename Port, typename StandIn, typename... Args>
+std::unique_ptr<Port> orStandIn(std::unique_ptr<Port> port, Args &&...args)
+{
+    if (port)
+        return port;
+    return std::make_unique<StandIn>(std::forward<Args>(args)...);
+}
 } // namespace
 
 AppDictation::AppDictation(AppDelegate &delegate, QObject *parent)
     : QObject(parent), m_delegate(delegate), m_delegateAlive(&delegate), m_appState(AppState::shared()),
       m_settings(UserDefaults::standard(), SoundHelper::shared()), m_microphone(MicrophoneManager::shared()),
-      m_inserter(AppHelpers::keyChordPoster(), viewContextOf(delegate), UserDefaults::standard()), m_shell(delegate),
-      m_history(HistoryManager::shared(), viewContextOf(delegate)), m_sounds(SoundHelper::shared()),
+      m_shell(delegate), m_history(HistoryManager::shared(), viewContextOf(delegate)), m_sounds(SoundHelper::shared()),
       m_frontmost(AppHelpers::windowSystem()), m_clipboard(AppHelpers::keyChordPoster())
 {
+    DictationPorts &ports = delegate.services().dictation;
+    m_uploaders = orStandIn<TranscriptionUploaderFactory, UnavailableTranscriptionUploaderFactory>(
+        std::move(ports.uploaderFactory));
+    m_uploader = m_uploaders->makeUploader();
+    m_inserter = orStandIn<TextInserter, ClipboardTextInserter>(
+        std::move(ports.textInserter), AppHelpers::keyChordPoster(), viewContextOf(delegate), UserDefaults::standard());
+    m_ai = orStandIn<AIExecutor, UnavailableAIExecutor>(std::move(ports.aiExecutor));
+    m_levels = std::make_unique<AudioLevelTap>();
+    m_continuousSpeech = std::make_unique<ContinuousSpeechManager>(ContinuousSpeechManager::Services{
+        *m_levels, m_recorders, m_uploaders->makeUploader(), m_history, m_alerts, m_settings, m_appState, m_clock,
+        [this](const QString &text) { m_flow->controller().performPastingOnMainThread(text, nullptr); },
+        [this] { m_flow->controller().setupMenuWithMainMenu(); }});
+
     m_flow = std::make_unique<DictationFlow>(DictationServices{
-        m_appState, m_settings, m_microphone, m_recorders, m_uploader, m_uploaders, m_inserter, m_ai, m_shell, m_shell,
-        m_history, m_sounds, m_frontmost, m_alerts, m_shell, m_shell, m_clipboard, m_clock});
+        m_appState, m_settings, m_microphone, m_recorders, *m_uploader, *m_uploaders, *m_inserter, *m_ai, m_shell,
+        m_shell, m_history, m_sounds, m_frontmost, m_alerts, *m_continuousSpeech, m_shell, m_clipboard, m_clock});
     m_actionHandler = std::make_shared<FlowShortcutActionHandler>(m_flow->handlers(), AppState::shared());
 }
 
@@ -55,6 +76,8 @@ void AppDictation::install()
         controller.performPastingOnMainThread(text, std::move(completion));
     };
     hooks.cancelRecordingAndProcessing = [&controller] { controller.cancelRecordingAndProcessing(); };
+    hooks.isContinuousSpeechActive = [this] { return m_continuousSpeech->isActive(); };
+    hooks.stopContinuousSpeech = [this] { m_continuousSpeech->stopMonitoring(); };
     hooks.onRecordingShortcut = [&controller](bool start, ShortcutAction action, const std::optional<QString> &itemId,
                                               const std::shared_ptr<UserShortcut> &row) {
         controller.onRecordingShortcut(start, action, itemId, dictationShortcut(row));

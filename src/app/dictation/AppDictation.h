@@ -15,6 +15,7 @@
 #include "app/dictation/adapters/UnavailableTranscriptionUploaderFactory.h"
 #include "app/dictation/adapters/UserDefaultsDictationSettings.h"
 #include "app/dictation/adapters/WindowSystemFrontmostApplications.h"
+#include "app/dictation/continuous/ContinuousSpeechManager.h"
 #include "app/dictation/ports/SteadyMonotonicClock.h"
 
 #include <QObject>
@@ -26,8 +27,8 @@ class AppDelegate;
 
 // The dictation flow on the application's real subsystems. AppDelegate (or main) makes one after
 // the delegate exists and calls install() before applicationDidFinishLaunching(): the delegate's flow methods and the
-// shortcut actions of the hot-key subsystem then run the flow. The transcription upload and the AI actions are
-// stand-ins that fail cleanly until those subsystems exist.
+// shortcut actions of the hot-key subsystem then run the flow. The upload, text delivery, AI and continuous speech
+// come from the delegate's services (DictationPorts); an empty slot gets a stand-in that fails cleanly.
 class AppDictation : public QObject {
     Q_OBJECT
 
@@ -49,17 +50,19 @@ private:
     UserDefaultsDictationSettings m_settings;
     MicrophoneManagerAdapter m_microphone;
     RecordingAudioRecorderFactory m_recorders;
-    UnavailableTranscriptionUploader m_uploader;
-    UnavailableTranscriptionUploaderFactory m_uploaders;
-    ClipboardTextInserter m_inserter;
-    UnavailableAIExecutor m_ai;
     AppDelegateDictationAdapter m_shell;
+    std::unique_ptr<TranscriptionUploaderFactory> m_uploaders;
+    std::unique_ptr<TranscriptionUploader> m_uploader;
+    std::unique_ptr<TextInserter> m_inserter;
+    std::unique_ptr<AIExecutor> m_ai;
     HistoryManagerWriter m_history;
     SoundHelperPlayer m_sounds;
     WindowSystemFrontmostApplications m_frontmost;
     AlertsErrorPresenter m_alerts;
     QtSelectionClipboard m_clipboard;
     SteadyMonotonicClock m_clock;
+    std::unique_ptr<AudioLevelSource> m_levels;
+    std::unique_ptr<ContinuousSpeechManager> m_continuousSpeech;
     std::unique_ptr<DictationFlow> m_flow;
     std::shared_ptr<FlowShortcutActionHandler> m_actionHandler;
 };

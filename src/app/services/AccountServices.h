@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 // What the shell uses of the account subsystem. The base class does nothing.
 class AccountServices {
 public:
@@ -14,4 +16,8 @@ public:
     {
         (void)caller, (void)ignoreDebounceTime;
     }
+    // The "Log Out" of an "Unauthorized" alert: the login presenter's logout.
+    virtual void logOut() {}
+    // The login screen for the Main tab (owned by the caller); none without an account subsystem.
+    virtual QWidget *createLoginView() { return nullptr; }
 };

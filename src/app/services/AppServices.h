@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/services/AccountServices.h"
+#include "app/services/DictationPorts.h"
 #include "app/services/HotKeyServices.h"
 #include "app/services/MicrophoneServices.h"
 #include "app/services/OverlayServices.h"
@@ -18,6 +19,7 @@ struct AppServices {
     std::unique_ptr<TranscriptionServices> transcription;
     std::unique_ptr<OverlayServices> overlays;
     std::unique_ptr<UsabilityServices> usability;
+    DictationPorts dictation;
 
     // Fills the empty slots.
     void completeWithDefaults();

@@ -47,6 +47,7 @@ public:
     bool stopSound = false;
     int minimumMs = 400;
     int tapMinutes = 10;
+    int silenceMs = 1500;
     bool floatingButton = true;
     QString lastLanguage;
 
@@ -57,6 +58,7 @@ public:
     QString recordingStopSoundName() const override { return QStringLiteral("Blow"); }
     int minimumRecordingDuration() const override { return minimumMs; }
     int tapAndRecordTimeoutMinutes() const override { return tapMinutes; }
+    int cttsSilenceTresholdMs() const override { return silenceMs; }
     bool floatingButtonActivation() const override { return floatingButton; }
     void setLastDetectedLanguageCode(const QString &code) override { lastLanguage = code; }
 };

@@ -42,20 +42,3 @@ void AppDelegateDictationAdapter::showMainWindow(const QString &tabRawValue)
     if (const auto tab = contentViewTabFromRawValue(tabRawValue))
         m_delegate.showMainWindow(*tab);
 }
-
-bool AppDelegateDictationAdapter::isActive() const
-{
-    return m_delegate.services().microphone->isContinuousSpeechActive();
-}
-
-void AppDelegateDictationAdapter::startMonitoring()
-{
-    LogManager::shared().log(
-        LogLevel::warning,
-        QStringLiteral("ContinuousSpeechManager.startMonitoring() - continuous voice to text is not available"));
-}
-
-void AppDelegateDictationAdapter::stopMonitoring()
-{
-    m_delegate.services().microphone->stopContinuousSpeech();
-}

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/dictation/ports/ContinuousSpeech.h"
 #include "app/dictation/ports/MainWindowOpener.h"
 #include "app/dictation/ports/OverlayPresenter.h"
 #include "app/dictation/ports/StatusImageDisplay.h"
@@ -8,11 +7,8 @@
 class AppDelegate;
 
 // What the flow shows through the application delegate: the tray image, the overlays and the
-// floating button, the main window's tabs, and continuous speech as far as the delegate knows it.
-class AppDelegateDictationAdapter : public StatusImageDisplay,
-                                    public OverlayPresenter,
-                                    public MainWindowOpener,
-                                    public ContinuousSpeech {
+// floating button and the main window's tabs.
+class AppDelegateDictationAdapter : public StatusImageDisplay, public OverlayPresenter, public MainWindowOpener {
 public:
     explicit AppDelegateDictationAdapter(AppDelegate &delegate);
 
@@ -24,10 +20,6 @@ public:
     void removeOverlay(bool force, bool preserveAppFocus) override;
 
     void showMainWindow(const QString &tabRawValue) override;
-
-    bool isActive() const override;
-    void startMonitoring() override;
-    void stopMonitoring() override;
 
 private:
     AppDelegate &m_delegate;

@@ -3,6 +3,8 @@
 #include "audio/SoundHelper.h"
 #include "core/UserDefaults.h"
 
+#include <algorithm>
+
 namespace {
 int intSetting(const UserDefaults &defaults, const QString &key, int fallback)
 {
@@ -45,6 +47,12 @@ QString UserDefaultsDictationSettings::recordingStopSoundName() const
 int UserDefaultsDictationSettings::minimumRecordingDuration() const
 {
     return intSetting(m_defaults, QStringLiteral("minimumRecordingDuration"), 400);
+}
+
+int UserDefaultsDictationSettings::cttsSilenceTresholdMs() const
+{
+    // Shorter pauses would cut words apart; a stored nonsense value must not do that either.
+    return std::max(intSetting(m_defaults, QStringLiteral("cttsSilenceTresholdMs"), 1500), 100);
 }
 
 int UserDefaultsDictationSettings::tapAndRecordTimeoutMinutes() const

@@ -17,6 +17,7 @@ public:
     QString recordingStopSoundName() const override;
     int minimumRecordingDuration() const override;
     int tapAndRecordTimeoutMinutes() const override;
+    int cttsSilenceTresholdMs() const override;
     bool floatingButtonActivation() const override;
     void setLastDetectedLanguageCode(const QString &code) override;
 

@@ -15,6 +15,8 @@ public:
     // Milliseconds.
     virtual int minimumRecordingDuration() const = 0;
     virtual int tapAndRecordTimeoutMinutes() const = 0;
+    // Silence in milliseconds that ends an utterance of continuous speech.
+    virtual int cttsSilenceTresholdMs() const = 0;
     virtual bool floatingButtonActivation() const = 0;
     virtual void setLastDetectedLanguageCode(const QString &code) = 0;
 };

@@ -1,0 +1,210 @@
+#include "account/AccountTokenStore.h"
+
+#include "core/AppConstants.h"
+#include "core/LogManager.h"
+#include "core/UserDefaults.h"
+#include "core/alerts/Toasts.h"
+#include "platform/SecretStore.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace {
+
+void log(LogLevel level, const QString &message)
+{
+    LogManager::shared().log(level, message);
+}
+
+QString statusText(SecretStore::Status status)
+{
+    switch (status) {
+    case SecretStore::Status::ok:
+        return QStringLiteral("ok");
+    case SecretStore::Status::notFound:
+        return QStringLiteral("not found");
+    case SecretStore::Status::unavailable:
+        return QStringLiteral("unavailable");
+    case SecretStore::Status::failed:
+        return QStringLiteral("failed");
+    }
+    return QString();
+}
+
+QString secretStorageMessage()
+{
+    return QCoreApplication::translate("AccountTokenStore",
+                                       "The system keyring is not available. You stay logged in until Ordella quits; "
+                                       "your login is not saved.");
+}
+
+} // namespace
+
+AccountTokenStore &AccountTokenStore::shared()
+{
+    // Lives for the process, like the keyring session it talks to.
+    static AccountTokenStore *const instance = [] {
+        auto *store = new AccountTokenStore(SecretStore::createDefault(AppConstants::bundleIdentifier()),
+                                            UserDefaults::standard());
+        QObject::connect(store, &AccountTokenStore::secretStorageUnavailable, store, [] {
+            ODLToastRequest request;
+            request.messageText = secretStorageMessage();
+            request.warningLevel = ODLToastViewWarningLevel::warning;
+            AppHelpers::showODLToast(request);
+        });
+        store->load();
+        return store;
+    }();
+    return *instance;
+}
+
+AccountTokenStore::AccountTokenStore(std::unique_ptr<SecretStore> secrets, UserDefaults &defaults, QObject *parent)
+    : QObject(parent), m_secrets(std::move(secrets)), m_defaults(defaults)
+{
+}
+
+AccountTokenStore::~AccountTokenStore() = default;
+
+void AccountTokenStore::load()
+{
+    if (m_loadStarted)
+        return;
+    m_loadStarted = true;
+
+    const QString legacyKey = QString::fromLatin1(kLegacyTokenDefault);
+    const QString legacy = m_defaults.contains(legacyKey) ? m_defaults.stringValue(legacyKey) : QString();
+    if (!legacy.isEmpty()) {
+        // An earlier version kept the token in the settings: it moves into the secret store, and
+        // leaves the settings once the store holds it.
+        log(LogLevel::info, QStringLiteral("AccountTokenStore.load() - moving the stored token into the keyring"));
+        m_token = legacy;
+        enqueue([this, legacy, legacyKey](std::function<void()> done) {
+            m_secrets->writeSecret(QString::fromLatin1(kSecretKey), legacy,
+                                   [this, legacyKey, done](const SecretStore::Result &result) {
+                                       // Without a keyring the old value stays where it was, so the
+                                       // next start can move it; it is never written anywhere else.
+                                       if (result.status == SecretStore::Status::ok)
+                                           m_defaults.remove(legacyKey);
+                                       else
+                                           secretStoreFailed(QStringLiteral("move"), result.errorText);
+                                       done();
+                                   });
+        });
+        finishLoading();
+        return;
+    }
+
+    const quint64 generation = m_generation;
+    enqueue([this, generation](std::function<void()> done) {
+        m_secrets->readSecret(
+            QString::fromLatin1(kSecretKey), [this, generation, done](const SecretStore::Result &result) {
+                log(LogLevel::info,
+                    QStringLiteral("AccountTokenStore.load() - keyring read: ") + statusText(result.status));
+                if (result.status == SecretStore::Status::unavailable || result.status == SecretStore::Status::failed)
+                    secretStoreFailed(QStringLiteral("read"), result.errorText);
+                // A token set or deleted while the read ran is newer than what the read found.
+                if (generation == m_generation) {
+                    if (result.status == SecretStore::Status::ok && result.secret && !result.secret->isEmpty())
+                        m_token = *result.secret;
+                    else
+                        m_token.reset();
+                }
+                finishLoading();
+                done();
+            });
+    });
+}
+
+void AccountTokenStore::whenLoaded(QObject *context, std::function<void()> action)
+{
+    if (m_loaded) {
+        action();
+        return;
+    }
+    m_waiting.emplace_back(context, std::move(action));
+}
+
+void AccountTokenStore::setToken(const QString &token)
+{
+    if (token.isEmpty()) {
+        deleteToken();
+        return;
+    }
+    const bool unchanged = m_token == token && m_loaded && m_operations.empty() && !m_running;
+    ++m_generation;
+    m_token = token;
+    // The periodic user information hands out the same token every time: the keyring is written
+    // only when it changes.
+    if (unchanged && !m_memoryOnly)
+        return;
+    enqueue([this, token](std::function<void()> done) {
+        m_secrets->writeSecret(QString::fromLatin1(kSecretKey), token, [this, done](const SecretStore::Result &result) {
+            if (result.status != SecretStore::Status::ok)
+                secretStoreFailed(QStringLiteral("write"), result.errorText);
+            else
+                m_memoryOnly = false;
+            done();
+        });
+    });
+}
+
+void AccountTokenStore::deleteToken()
+{
+    ++m_generation;
+    m_token.reset();
+    enqueue([this](std::function<void()> done) {
+        m_secrets->deleteSecret(QString::fromLatin1(kSecretKey), [this, done](const SecretStore::Result &result) {
+            if (result.status == SecretStore::Status::unavailable || result.status == SecretStore::Status::failed)
+                secretStoreFailed(QStringLiteral("delete"), result.errorText);
+            done();
+        });
+    });
+}
+
+void AccountTokenStore::enqueue(Operation operation)
+{
+    m_operations.push_back(std::move(operation));
+    if (!m_running)
+        runNext();
+}
+
+void AccountTokenStore::runNext()
+{
+    if (m_operations.empty()) {
+        m_running = false;
+        return;
+    }
+    m_running = true;
+    Operation operation = std::move(m_operations.front());
+    m_operations.pop_front();
+    // `done` may be called from inside the store's completion: the next operation starts from
+    // the event loop, so the queue never recurses.
+    operation([this] { QTimer::singleShot(0, this, [this] { runNext(); }); });
+}
+
+void AccountTokenStore::finishLoading()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    emit loaded();
+    auto waiting = std::move(m_waiting);
+    m_waiting.clear();
+    for (auto &[context, action] : waiting) {
+        if (context)
+            action();
+    }
+}
+
+void AccountTokenStore::secretStoreFailed(const QString &what, const QString &errorText)
+{
+    // The store's error text never holds the secret itself.
+    log(LogLevel::error,
+        QStringLiteral("AccountTokenStore - keyring %1 failed: %2; the token is kept for this run only")
+            .arg(what, errorText));
+    m_memoryOnly = true;
+    if (m_toldUser)
+        return;
+    m_toldUser = true;
+    emit secretStorageUnavailable();
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "transcription/UploadError.h"
+
+#include <QNetworkReply>
+
+// Transport failures of a request as errors that say what happened, in the URL-loading codes the
+// rest of the application knows (-1001 timed out, -1004 cannot connect, ...). No address in the text.
+namespace TransportError {
+
+// Failures before or while the reply was read (as opposed to an HTTP reply with an error status).
+bool isTransportFailure(QNetworkReply::NetworkError error);
+UploadError fromReply(QNetworkReply::NetworkError error, bool cancelledByUser);
+
+} // namespace TransportError

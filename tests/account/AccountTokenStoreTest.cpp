@@ -1,0 +1,128 @@
+#include "AccountTestSupport.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+
+namespace {
+
+const QString kKey = QString::fromLatin1(AccountTokenStore::kSecretKey);
+const QString kLegacy = QString::fromLatin1(AccountTokenStore::kLegacyTokenDefault);
+
+struct TokenRig {
+    FakeSecretStore *secrets;
+    std::unique_ptr<AccountTokenStore> tokens;
+
+    TokenRig()
+    {
+        auto store = std::make_unique<FakeSecretStore>();
+        secrets = store.get();
+        tokens = std::make_unique<AccountTokenStore>(std::move(store), accountDefaults());
+    }
+    void settle() { QTest::qWait(20); }
+};
+
+class AccountTokenStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { accountDefaults().clear(); }
+};
+
+// The settings file in the clear, as it is on disk.
+QByteArray settingsFileText()
+{
+    accountDefaults().sync();
+    QSettings settings(QStringLiteral("OrdellaTest"), QStringLiteral("Account"));
+    QFile file(settings.fileName());
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+} // namespace
+
+TEST_F(AccountTokenStoreTest, LoadsOnceAndAnswersFromMemory)
+{
+    TokenRig rig;
+    rig.secrets->items.insert(kKey, QStringLiteral("stored-token"));
+    rig.secrets->holdReads = true;
+    rig.tokens->load();
+    rig.tokens->load();
+    EXPECT_FALSE(rig.tokens->isLoaded());
+    EXPECT_EQ(rig.tokens->getToken(), std::nullopt);
+    bool ran = false;
+    QObject context;
+    rig.tokens->whenLoaded(&context, [&] { ran = true; });
+    rig.secrets->releaseReads();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran; }, 2000));
+    EXPECT_EQ(rig.tokens->getToken(), QStringLiteral("stored-token"));
+    EXPECT_EQ(rig.secrets->operations, QStringList{QStringLiteral("read accountToken")});
+}
+
+TEST_F(AccountTokenStoreTest, SetAndDeleteWriteThroughInOrderAndASlowFirstReadNeverOverwritesThem)
+{
+    TokenRig rig;
+    rig.secrets->items.insert(kKey, QStringLiteral("old"));
+    rig.secrets->holdReads = true;
+    rig.tokens->load();
+    rig.tokens->setToken(QStringLiteral("new"));
+    EXPECT_EQ(rig.tokens->getToken(), QStringLiteral("new"));
+    rig.secrets->releaseReads();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.secrets->operations.size() == 2; }, 2000));
+    rig.settle();
+    EXPECT_EQ(rig.tokens->getToken(), QStringLiteral("new"));
+    EXPECT_EQ(rig.secrets->items.value(kKey), QStringLiteral("new"));
+
+    rig.tokens->setToken(QStringLiteral("newer"));
+    rig.tokens->deleteToken();
+    EXPECT_EQ(rig.tokens->getToken(), std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.secrets->operations.size() == 4; }, 2000));
+    EXPECT_EQ(rig.secrets->operations.mid(2), (QStringList{"write accountToken", "delete accountToken"}));
+    EXPECT_FALSE(rig.secrets->items.contains(kKey));
+}
+
+TEST_F(AccountTokenStoreTest, TheSameTokenAgainIsNotRewritten)
+{
+    TokenRig rig;
+    rig.secrets->items.insert(kKey, QStringLiteral("same"));
+    rig.tokens->load();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.tokens->isLoaded(); }, 2000));
+    rig.settle();
+    rig.tokens->setToken(QStringLiteral("same"));
+    rig.settle();
+    EXPECT_EQ(rig.secrets->operations, QStringList{QStringLiteral("read accountToken")});
+}
+
+TEST_F(AccountTokenStoreTest, TokenLeftInTheSettingsMovesIntoTheKeyring)
+{
+    accountDefaults().setValue(kLegacy, QStringLiteral("legacy-token"));
+    {
+        TokenRig rig;
+        rig.tokens->load();
+        EXPECT_EQ(rig.tokens->getToken(), QStringLiteral("legacy-token"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !accountDefaults().contains(kLegacy); }, 2000));
+        EXPECT_EQ(rig.secrets->items.value(kKey), QStringLiteral("legacy-token"));
+        EXPECT_FALSE(settingsFileText().contains("legacy-token"));
+    }
+    // The next start reads the keyring only.
+    TokenRig next;
+    next.tokens->load();
+    EXPECT_FALSE(accountDefaults().contains(kLegacy));
+}
+
+TEST_F(AccountTokenStoreTest, WithoutASecretServiceTheTokenLivesInMemoryAndTheUserIsToldOnce)
+{
+    TokenRig rig;
+    rig.secrets->available = false;
+    QSignalSpy told(rig.tokens.get(), &AccountTokenStore::secretStorageUnavailable);
+    rig.tokens->load();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.tokens->isLoaded(); }, 2000));
+    rig.tokens->setToken(QStringLiteral("memory-token"));
+    rig.tokens->setToken(QStringLiteral("memory-token-2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.secrets->operations.size() == 3; }, 2000));
+    rig.settle();
+    EXPECT_EQ(rig.tokens->getToken(), QStringLiteral("memory-token-2"));
+    EXPECT_TRUE(rig.tokens->isMemoryOnly());
+    EXPECT_EQ(told.count(), 1);
+    const QByteArray settings = settingsFileText();
+    EXPECT_FALSE(settings.contains("memory-token"));
+    EXPECT_FALSE(accountDefaults().contains(kLegacy));
+}

@@ -1,0 +1,212 @@
+#include "AccountTestSupport.h"
+#include "LocalHttpServer.h"
+
+#include "account/LoginAndRegistrationPresenter.h"
+#include "core/AppConstants.h"
+#include "core/alerts/ErrorAlerts.h"
+
+#include <QJsonDocument>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kKey = QString::fromLatin1(AccountTokenStore::kSecretKey);
+
+// The presenter on a rig, with hooks that record the banner and alerts that go to a fake toast window.
+struct PresenterRig : AccountRig {
+    std::unique_ptr<LoginAndRegistrationPresenter> presenter;
+    bool online = true;
+    QStringList banners; // "message|timeout"
+    int bannerClears = 0;
+    FakeToastPresenter toasts;
+
+    explicit PresenterRig(const QUrl &url, std::optional<QString> token = std::nullopt) : AccountRig(url, token)
+    {
+        AlertHooks alerts;
+        alerts.toastPresenter = [this]() -> ToastPresenter * { return &toasts; };
+        alerts.logOut = [this] { presenter->onClickLogout(); };
+        AppHelpers::installAlertHooks(std::move(alerts));
+        service->setInternetAvailable([this] { return online; });
+        LoginPresenterHooks hooks;
+        hooks.internetAvailable = [this] { return online; };
+        hooks.showStatusBanner = [this](const QString &message, std::optional<double> timeout) {
+            banners.append(message + u'|' + (timeout ? QString::number(*timeout) : QStringLiteral("none")));
+        };
+        hooks.clearStatusBanner = [this] { ++bannerClears; };
+        presenter = std::make_unique<LoginAndRegistrationPresenter>(*service, *tokens, accountDefaults(), hooks);
+    }
+    ~PresenterRig() { AppHelpers::installAlertHooks({}); }
+
+    bool waitForView(LoginViewState state, int ms = 20000)
+    {
+        return QTest::qWaitFor([&] { return presenter->viewState() == state; }, ms);
+    }
+    void settle(int ms = 300) { QTest::qWait(ms); }
+};
+
+class LoginPresenterTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        emulator = std::make_unique<BackendEmulator>();
+        started = emulator->start();
+    }
+    static void TearDownTestSuite() { emulator.reset(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(started) << emulator->failure().toStdString();
+        accountDefaults().clear();
+    }
+    static QString token() { return emulator->info().value(u"token").toString(); }
+
+    static inline std::unique_ptr<BackendEmulator> emulator;
+    static inline bool started = false;
+};
+
+} // namespace
+
+TEST_F(LoginPresenterTest, LoginByCodeStoresTheCredentialsAndEndsLoggedIn)
+{
+    PresenterRig rig(emulator->backendUrl());
+    ASSERT_TRUE(rig.waitForView(LoginViewState::showLoginForm));
+    const QString email = QStringLiteral("presenter@example.org");
+    rig.presenter->setLastLoginEmailModel(LoginEmailModel{email});
+    rig.presenter->onClickLoginSubmit(email);
+    ASSERT_TRUE(rig.waitForView(LoginViewState::showOtpForm));
+    ASSERT_TRUE(rig.presenter->requestUUID());
+    EXPECT_TRUE(rig.presenter->isLoginCheckInProcess());
+    ASSERT_FALSE(rig.banners.isEmpty());
+    EXPECT_TRUE(rig.banners.last().endsWith(QStringLiteral("|none")));
+
+    rig.presenter->onClickOtpSubmit(*rig.presenter->requestUUID(), QStringLiteral("123456"));
+    ASSERT_TRUE(rig.waitForView(LoginViewState::showLoginDetails));
+    EXPECT_EQ(rig.tokens->getToken(), token());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.secrets->items.value(kKey) == token(); }, 5000));
+    EXPECT_EQ(accountDefaults().stringValue(QStringLiteral("userEmail")), email);
+    ASSERT_TRUE(rig.presenter->userDetails());
+    EXPECT_EQ(rig.presenter->userDetails()->email, email);
+    const QByteArray stored = accountDefaults().value(QStringLiteral("userDetailsResponse")).toByteArray();
+    EXPECT_TRUE(stored.contains(email.toUtf8()));
+    EXPECT_FALSE(stored.contains("token"));
+    EXPECT_EQ(accountDefaults().stringValue(QStringLiteral("lastKnownLoginState")), QStringLiteral("loggedIn"));
+    EXPECT_FALSE(rig.presenter->isLoginCheckInProcess());
+    EXPECT_GT(rig.bannerClears, 0);
+}
+
+TEST_F(LoginPresenterTest, RefusedLoginShowsTheMessageForFiveSecondsAndKeepsTheState)
+{
+    LocalHttpServer server;
+    server.enqueue({429, R"({"uuid":"u-1","message":"Too many logins"})"});
+    PresenterRig rig(server.url());
+    ASSERT_TRUE(rig.waitForView(LoginViewState::showLoginForm));
+    int publications = 0;
+    QObject::connect(rig.presenter.get(), &LoginAndRegistrationPresenter::viewStateChanged, [&] { ++publications; });
+    rig.presenter->onClickLoginSubmit(QStringLiteral("busy@example.org"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.banners.isEmpty(); }, 10000));
+    const QString banner = rig.banners.last();
+    EXPECT_TRUE(banner.startsWith(QStringLiteral("Too many logins - ("))) << banner.toStdString();
+    EXPECT_TRUE(banner.endsWith(QStringLiteral(")|5"))) << banner.toStdString();
+    rig.settle();
+    EXPECT_EQ(rig.presenter->viewState(), LoginViewState::showLoginForm);
+    EXPECT_FALSE(rig.presenter->requestUUID());
+    EXPECT_TRUE(rig.toasts.shown.empty());
+    // Published again, so that the screen leaves its busy look.
+    EXPECT_GE(publications, 1);
+}
+
+TEST_F(LoginPresenterTest, TimedOutWaitAsksAgainButCancelEndsTheWaitForGood)
+{
+    PresenterRig rig(emulator->backendUrl());
+    ASSERT_TRUE(rig.waitForView(LoginViewState::showLoginForm));
+    const QString email = QStringLiteral("waiting@example.org");
+    rig.presenter->setLastLoginEmailModel(LoginEmailModel{email});
+    const int requests = int(emulator->journal(QStringLiteral("auth_request")).size());
+    rig.presenter->onClickLoginSubmit(email);
+    ASSERT_TRUE(rig.waitForView(LoginViewState::showOtpForm));
+
+    // The wait times out four times (60 s each, 1 + 2 + 3 s between): a new login request follows.
+    const auto timeOutTheWait = [&] {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            QTest::qWait(150);
+            rig.scheduler.advance(60s);
+            if (attempt < 3)
+                rig.passNextRetryPause();
+        }
+    };
+    timeOutTheWait();
+    ASSERT_TRUE(emulator->waitForJournal(QStringLiteral("auth_request"), requests + 2));
+    EXPECT_TRUE(rig.toasts.shown.empty());
+    EXPECT_EQ(rig.presenter->viewState(), LoginViewState::showOtpForm);
+
+    // Cancel: back to the form, and the abandoned wait asks for nothing more.
+    rig.settle();
+    rig.online = false;
+    rig.presenter->resetLoginState();
+    ASSERT_TRUE(rig.waitForView(LoginViewState::showLoginForm));
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        rig.scheduler.advance(63s);
+        rig.settle(100);
+    }
+    EXPECT_EQ(emulator->journal(QStringLiteral("auth_request")).size(), requests + 2);
+    EXPECT_EQ(rig.presenter->viewState(), LoginViewState::showLoginForm);
+    EXPECT_EQ(rig.presenter->lastKnownLoginState(), LoginState::logout);
+}
+
+TEST_F(LoginPresenterTest, LogoutWithoutNetworkClearsEverything)
+{
+    accountDefaults().setValue(QStringLiteral("lastKnownLoginState"), QStringLiteral("loggedIn"));
+    accountDefaults().setValue(QStringLiteral("userEmail"), QStringLiteral("kept@example.org"));
+    accountDefaults().setValue(QStringLiteral("userDetailsResponse"),
+                               QByteArray(R"({"email":"kept@example.org","requests":3,"token":"old-token"})"));
+    PresenterRig rig(refusingURL(), QStringLiteral("stored-token"));
+    rig.online = false;
+    // Offline, the stored state holds.
+    ASSERT_TRUE(rig.waitForView(LoginViewState::showLoginDetails));
+    rig.settle();
+    EXPECT_EQ(rig.presenter->viewState(), LoginViewState::showLoginDetails);
+    ASSERT_TRUE(rig.presenter->userDetails());
+    EXPECT_EQ(rig.presenter->userDetails()->token, QStringLiteral("old-token"));
+
+    rig.presenter->onClickLogout();
+    ASSERT_TRUE(rig.waitForView(LoginViewState::showLoginForm));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.secrets->items.contains(kKey); }, 5000));
+    EXPECT_EQ(rig.tokens->getToken(), std::nullopt);
+    EXPECT_FALSE(accountDefaults().contains(QStringLiteral("userEmail")));
+    EXPECT_EQ(accountDefaults().value(QStringLiteral("userDetailsResponse")).toByteArray(), QByteArray("null"));
+}
+
+TEST_F(LoginPresenterTest, LogOutOnAnUnauthorizedCardLogsOut)
+{
+    PresenterRig rig(emulator->backendUrl(), token());
+    accountDefaults().setValue(QStringLiteral("userEmail"), QStringLiteral("card@example.org"));
+    ASSERT_TRUE(rig.waitForView(LoginViewState::showLoginDetails));
+    AppHelpers::showErrorDialog(
+        AlertError::from(ODLStringError{QStringLiteral("Unauthorized"), QStringLiteral("Unauthorized")}), 401, true,
+        false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.toasts.shown.empty(); }, 5000));
+    const ODLToastRequest card = rig.toasts.shown.back();
+    EXPECT_EQ(card.tapActionText, AppConstants::localizedLogOut());
+    ASSERT_TRUE(card.tapAction);
+    card.tapAction();
+    ASSERT_TRUE(rig.waitForView(LoginViewState::showLoginForm));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.secrets->items.contains(kKey); }, 5000));
+    EXPECT_FALSE(accountDefaults().contains(QStringLiteral("userEmail")));
+}
+
+TEST_F(LoginPresenterTest, StartWithoutTokenButLoggedInLastTimeLogsOutAndRefreshesOnce)
+{
+    accountDefaults().setValue(QStringLiteral("lastKnownLoginState"), QStringLiteral("loggedIn"));
+    LogTail log;
+    PresenterRig rig(emulator->backendUrl());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.presenter->lastKnownLoginState() == LoginState::logout; }, 20000));
+    EXPECT_TRUE(rig.waitForView(LoginViewState::showLoginForm));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return log.contains(
+                QStringLiteral("caller: LoginAndRegistrationPresenter.loginState{} - ignoreDebounceTime: true"));
+        },
+        10000));
+    rig.settle();
+    EXPECT_EQ(log.count(QStringLiteral("caller: LoginAndRegistrationPresenter.loginState{} - ignoreDebounceTime")), 1);
+}

@@ -1,0 +1,365 @@
+#include "DictationDoubles.h"
+
+#include "app/dictation/continuous/ContinuousSpeechManager.h"
+#include "audio/AudioLevelSource.h"
+#include "audio/SpeechLevel.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The microphone's levels as the manager sees them; the test plays the stream.
+class FakeLevelSource : public AudioLevelSource {
+public:
+    Levels levels;
+    Failure failure;
+    int starts = 0;
+    int stops = 0;
+
+    void start(Levels l, Failure f) override
+    {
+        ++starts;
+        levels = std::move(l);
+        failure = std::move(f);
+    }
+    void stop() override
+    {
+        ++stops;
+        levels = nullptr;
+        failure = nullptr;
+    }
+};
+
+constexpr int kFrames = AudioLevelSource::kFramesPerLevel;
+constexpr auto kBuffer = 64ms; // 1024 frames at 16 kHz
+
+// Synthetic microphone signals, sample by sample.
+float quietRoom(long long n)
+{
+    return 0.002f * float(std::sin(double(n) * 0.37)); // about -57 dB
+}
+
+float voice(long long n)
+{
+    return 0.3f * float(std::sin(2 * 3.14159265358979 * 220.0 * double(n) / 16000.0)); // about -13 dB
+}
+
+struct Continuous {
+    FakeLevelSource levels;
+    FakeRecorderFactory recorders;
+    FakeUploader *uploader = nullptr;
+    FakeHistory history;
+    FakeAlerts alerts;
+    FakeSettings settings;
+    FakeAppState appState;
+    FakeClock clock;
+    QStringList pasted;
+    int stoppedByFailure = 0;
+    std::unique_ptr<ContinuousSpeechManager> manager;
+    long long sample = 0;
+
+    Continuous()
+    {
+        auto own = std::make_unique<FakeUploader>();
+        uploader = own.get();
+        manager = std::make_unique<ContinuousSpeechManager>(ContinuousSpeechManager::Services{
+            levels, recorders, std::move(own), history, alerts, settings, appState, clock,
+            [this](const QString &text) { pasted.append(text); }, [this] { ++stoppedByFailure; }});
+    }
+
+    // Plays `duration` of a signal through the level source, buffer by buffer, the clock following.
+    void play(const std::function<float(long long)> &signal, std::chrono::milliseconds duration)
+    {
+        std::vector<float> buffer(kFrames);
+        for (auto played = 0ms; played < duration; played += kBuffer) {
+            for (float &x : buffer)
+                x = signal(sample++);
+            clock.advance(kBuffer);
+            if (levels.levels)
+                levels.levels(speechLevelDb(buffer), clock.now());
+        }
+    }
+    void level(float db)
+    {
+        clock.advance(kBuffer);
+        levels.levels(db, clock.now());
+    }
+    // Calibration on a quiet room: threshold about -45 dB.
+    void startAndCalibrate()
+    {
+        manager->startMonitoring();
+        play(quietRoom, 2100ms);
+        ASSERT_FALSE(manager->isCalibrating());
+    }
+    FakeRecorder *recorder() const { return recorders.last(); }
+    static void drain()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST(SpeechLevel, FollowsTheMeanSquareFormula)
+{
+    const std::vector<float> silence(kFrames, 0.0f);
+    EXPECT_NEAR(speechLevelDb(silence), -897.1f, 0.1f);
+    std::vector<float> square(kFrames);
+    for (int i = 0; i < kFrames; ++i)
+        square[std::size_t(i)] = i % 2 ? 0.5f : -0.5f;
+    EXPECT_NEAR(speechLevelDb(square), 20.0f * std::log10(0.25f), 0.001f);
+}
+
+TEST(ContinuousSpeech, CalibrationSetsTheThresholdTwelveDecibelsAboveTheRoom)
+{
+    struct Case {
+        float roomDb;
+        float threshold;
+    };
+    for (const Case c : {Case{-70.0f, -58.0f}, Case{-90.0f, -65.0f}, Case{-50.0f, -38.0f}}) {
+        Continuous t;
+        t.manager->startMonitoring();
+        EXPECT_TRUE(t.manager->isActive());
+        EXPECT_EQ(t.manager->thresholdInForce(), ContinuousSpeechManager::kDefaultThresholdDb);
+        // 2 s of buffers, the first one starting the clock: still calibrating at 1.984 s.
+        for (int i = 0; i < 32; ++i)
+            t.level(c.roomDb);
+        EXPECT_TRUE(t.manager->isCalibrating()) << c.roomDb;
+        t.level(c.roomDb);
+        EXPECT_FALSE(t.manager->isCalibrating()) << c.roomDb;
+        EXPECT_FLOAT_EQ(t.manager->thresholdInForce(), c.threshold) << c.roomDb;
+        // Nothing was judged meanwhile, so the first utterance's recorder still runs.
+        ASSERT_NE(t.recorder(), nullptr);
+        EXPECT_EQ(t.recorder()->stops, 0);
+    }
+}
+
+TEST(ContinuousSpeech, AnUtteranceEndsAfterMoreSilenceThanTheThreshold)
+{
+    Continuous t;
+    t.manager->startMonitoring();
+    for (int i = 0; i < 33; ++i)
+        t.level(-70.0f); // threshold -58
+    t.level(-58.0f);     // exactly at the threshold: quiet, the silence clock starts here
+    t.clock.advance(1500ms - kBuffer);
+    t.level(-70.0f); // 1500 ms of silence: not more than the threshold
+    EXPECT_EQ(t.recorder()->stops, 0);
+    t.clock.advance(1ms - kBuffer);
+    t.level(-70.0f);
+    EXPECT_EQ(t.recorder()->stops, 1);
+}
+
+TEST(ContinuousSpeech, SpeechThenAPauseIsUploadedPastedAndKeptInTheHistory)
+{
+    Continuous t;
+    t.startAndCalibrate();
+    FakeRecorder *first = t.recorder();
+    // The first recorder ran through calibration; it holds the room and the first sentence.
+    t.play(voice, 1000ms);
+    t.play(quietRoom, 1600ms);
+    ASSERT_EQ(first->stops, 1);
+    first->finish();
+    ASSERT_EQ(t.uploader->requests.size(), 1u);
+    const TranscriptionUploadRequest &request = t.uploader->requests[0];
+    EXPECT_EQ(request.filePath, first->filePath);
+    EXPECT_EQ(request.requestId, first->requestId);
+    EXPECT_EQ(request.languages, QStringLiteral("en,de"));
+    EXPECT_FALSE(request.diarization);
+    EXPECT_FALSE(request.ai.has_value());
+    // The next utterance's recorder runs at once.
+    ASSERT_EQ(t.recorders.made.size(), 2u);
+    EXPECT_EQ(t.recorder()->records, 1);
+
+    t.uploader->replyAndFinish(QVariantMap{{"text", " Hello there. "}, {"language", "en"}});
+    EXPECT_EQ(t.pasted, QStringList{QStringLiteral(" Hello there. ")});
+    ASSERT_EQ(t.history.rows.size(), 1u);
+    EXPECT_EQ(t.history.rows[0].level, HistoryManagerLogLevel::success);
+    EXPECT_EQ(t.history.rows[0].filePath, first->filePath);
+    EXPECT_EQ(t.settings.lastLanguage, QStringLiteral("en"));
+    EXPECT_TRUE(t.recorders.removed.isEmpty());
+}
+
+TEST(ContinuousSpeech, SilenceLeavesNoFilesAndNoTinyRecordings)
+{
+    Continuous t;
+    t.startAndCalibrate();
+    t.play(quietRoom, 1600ms);
+    ASSERT_EQ(t.recorders.made[0]->stops, 1);
+    t.recorders.made[0]->finish();
+    ASSERT_EQ(t.uploader->requests.size(), 1u); // it overlapped calibration: it may hold words
+
+    // Ten seconds of silence after that: each silent utterance lasts the whole pause and is dropped.
+    const auto before = t.recorders.made.size();
+    for (int i = 0; i < 6; ++i) {
+        FakeRecorder *current = t.recorder();
+        t.play(quietRoom, 1400ms);
+        EXPECT_EQ(current->stops, 0) << "a new recorder has a silence clock of its own";
+        t.play(quietRoom, 300ms);
+        ASSERT_EQ(current->stops, 1);
+        current->finish();
+    }
+    EXPECT_EQ(t.recorders.made.size(), before + 6);
+    EXPECT_EQ(t.recorders.removed.size(), 6);
+    EXPECT_EQ(t.uploader->requests.size(), 1u);
+}
+
+TEST(ContinuousSpeech, TooShortUtterancesAreDeletedNotUploaded)
+{
+    Continuous t;
+    t.startAndCalibrate();
+    FakeRecorder *first = t.recorder();
+    t.manager->stopMonitoring();
+    first->finish();
+    t.manager->startMonitoring();
+    FakeRecorder *shortOne = t.recorder();
+    t.clock.advance(399ms);
+    t.manager->stopMonitoring();
+    shortOne->finish();
+    EXPECT_TRUE(t.recorders.removed.contains(shortOne->filePath));
+    EXPECT_EQ(t.uploader->requests.size(), 1u);
+}
+
+TEST(ContinuousSpeech, UtterancesFasterThanTheRateLimitAreQueuedInOrder)
+{
+    Continuous t;
+    t.settings.silenceMs = 100;
+    t.settings.minimumMs = 100; // one upload per 300 ms
+    EXPECT_EQ(t.manager->minimumUploadInterval(), 300ms);
+    t.startAndCalibrate();
+    FakeRecorder *first = t.recorder();
+    t.play(voice, 300ms);
+    t.play(quietRoom, 200ms);
+    first->finish();
+    FakeRecorder *second = t.recorder();
+    t.play(voice, 300ms);
+    t.play(quietRoom, 200ms);
+    ASSERT_EQ(second->stops, 1);
+    second->finish();
+    FakeRecorder *third = t.recorder();
+    t.play(voice, 300ms);
+    t.play(quietRoom, 200ms);
+    third->finish();
+
+    ASSERT_EQ(t.uploader->requests.size(), 1u);
+    EXPECT_EQ(t.manager->pendingUploads(), 2u);
+    t.uploader->replyAndFinish(QVariantMap{{"text", "one"}, {"language", "en"}});
+    // 1 s went by in the meantime: the next one goes at once, the third after the interval.
+    ASSERT_EQ(t.uploader->requests.size(), 2u);
+    EXPECT_EQ(t.uploader->requests[1].filePath, second->filePath);
+    t.uploader->replyAndFinish(QVariantMap{{"text", "two"}, {"language", "en"}});
+    EXPECT_EQ(t.uploader->requests.size(), 2u);
+    t.clock.advance(300ms);
+    QTRY_COMPARE_WITH_TIMEOUT(t.uploader->requests.size(), std::size_t(3), 5000);
+    EXPECT_EQ(t.uploader->requests[2].filePath, third->filePath);
+    t.uploader->replyAndFinish(QVariantMap{{"text", "three"}, {"language", "en"}});
+    EXPECT_EQ(t.pasted, (QStringList{"one", "two", "three"}));
+    EXPECT_TRUE(t.recorders.removed.isEmpty());
+}
+
+TEST(ContinuousSpeech, ResultsThatAreNotATranscript)
+{
+    struct Case {
+        const char *name;
+        std::optional<QVariantMap> result;
+        std::optional<DictationError> error;
+        bool internet;
+        bool fileRemoved;
+        std::optional<HistoryManagerLogLevel> row;
+        QString alert;
+    };
+    const Case cases[] = {
+        {"blank text", QVariantMap{{"text", " \n\t "}, {"language", "en"}}, std::nullopt, true, true, std::nullopt, {}},
+        {"text without language", QVariantMap{{"text", "hi"}}, std::nullopt, true, false, HistoryManagerLogLevel::error,
+         DictationError::localized(ODLLocalizedError::unknownError).localizedDescription},
+        {"nothing, offline", std::nullopt, std::nullopt, false, false, HistoryManagerLogLevel::error,
+         DictationError::localized(ODLLocalizedError::networkError).localizedDescription},
+        {"error", std::nullopt, DictationError::message(std::nullopt, QStringLiteral("Server error (500)")), true,
+         false, HistoryManagerLogLevel::error, QStringLiteral("Server error (500)")},
+    };
+    for (const Case &c : cases) {
+        Continuous t;
+        t.appState.internet = c.internet;
+        t.startAndCalibrate();
+        FakeRecorder *first = t.recorder();
+        t.manager->stopMonitoring();
+        first->finish();
+        ASSERT_EQ(t.uploader->requests.size(), 1u) << c.name;
+        t.uploader->replyAndFinish(c.result, 500, c.error);
+        EXPECT_TRUE(t.pasted.isEmpty()) << c.name;
+        EXPECT_EQ(t.recorders.removed.contains(first->filePath), c.fileRemoved) << c.name;
+        if (c.row) {
+            ASSERT_EQ(t.history.rows.size(), 1u) << c.name;
+            EXPECT_EQ(t.history.rows[0].level, *c.row) << c.name;
+            EXPECT_EQ(t.alerts.lastText(), c.alert) << c.name;
+        } else {
+            EXPECT_TRUE(t.history.rows.empty()) << c.name;
+            EXPECT_TRUE(t.alerts.alerts.empty()) << c.name;
+        }
+    }
+}
+
+TEST(ContinuousSpeech, SwitchingOffStopsRecordingButStillInsertsWhatWasSaid)
+{
+    Continuous t;
+    t.startAndCalibrate();
+    FakeRecorder *first = t.recorder();
+    t.play(voice, 500ms);
+    t.manager->stopMonitoring();
+    EXPECT_FALSE(t.manager->isActive());
+    EXPECT_EQ(first->stops, 1);
+    EXPECT_EQ(t.levels.stops, 2); // the restart's own stop, and this one
+    first->finish();
+    EXPECT_EQ(t.recorders.made.size(), 1u) << "no recorder starts once it is off";
+    ASSERT_EQ(t.uploader->requests.size(), 1u);
+    t.uploader->replyAndFinish(QVariantMap{{"text", "late words"}, {"language", "en"}});
+    EXPECT_EQ(t.pasted, QStringList{QStringLiteral("late words")});
+
+    // Started again, it calibrates afresh.
+    t.manager->startMonitoring();
+    EXPECT_TRUE(t.manager->isCalibrating());
+    EXPECT_EQ(t.manager->thresholdInForce(), ContinuousSpeechManager::kDefaultThresholdDb);
+    EXPECT_EQ(t.recorders.made.size(), 2u);
+}
+
+TEST(ContinuousSpeech, AFailingMicrophoneEndsMonitoringAndItCanStartAgain)
+{
+    struct Case {
+        const char *name;
+        std::function<void(Continuous &)> fail;
+    };
+    const Case cases[] = {
+        {"recorder", [](Continuous &t) { t.recorder()->fail(); }},
+        {"level stream",
+         [](Continuous &t) {
+             t.levels.failure(QStringLiteral("source removed"));
+             EXPECT_EQ(t.recorder()->stops, 1);
+             t.recorder()->finish(); // the stopped recorder completes its file as usual
+         }},
+    };
+    for (const Case &c : cases) {
+        Continuous t;
+        t.startAndCalibrate();
+        c.fail(t);
+        Continuous::drain();
+        EXPECT_FALSE(t.manager->isActive()) << c.name;
+        EXPECT_FALSE(t.manager->isRecording()) << c.name;
+        EXPECT_EQ(t.stoppedByFailure, 1) << c.name;
+        EXPECT_EQ(t.alerts.alerts.size(), 1u) << c.name;
+        EXPECT_EQ(t.levels.levels, nullptr) << c.name;
+
+        t.recorders.made.clear();
+        t.manager->startMonitoring();
+        EXPECT_TRUE(t.manager->isActive()) << c.name;
+        ASSERT_EQ(t.recorders.made.size(), 1u) << c.name;
+        EXPECT_EQ(t.recorder()->records, 1) << c.name;
+    }
+}

@@ -1,0 +1,217 @@
+#!/usr/bin/env bash
+# The main road as a user takes it, against the backend emulator: log in through the Main tab, then in
+# another client's text window hold right Alt, speak, release — the emulator's text arrives there, the
+# clipboard is the user's again and the history keeps the text with its recording. Then the other ways
+# a dictation goes: tap mode, the lower- and upper-case actions, voice to dialog (diarization), too
+# short, cancel from the tray, the first server offline, every server failing, a second press while
+# processing, and continuous voice to text.
+set -u
+. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/emulator_lib.sh"
+e2e_require_session
+e2e_fresh_home
+
+TEXT="hello from the emulator"
+STORE="$XDG_DATA_HOME/Ordella/Persistence.sqlite"
+RECORDINGS="$HOME/Documents"
+
+cleanup() {
+    [ -n "$ORDELLA_PID" ] && e2e_stop_app 5 >/dev/null 2>&1
+    bash "$E2E/target-window.sh" stop >/dev/null 2>&1
+    secret-tool clear user accountToken 2>/dev/null
+    e2e_stop_emulator
+}
+trap cleanup EXIT
+
+sql() {
+    python3 - "$STORE" "$1" <<'PY'
+import sqlite3, sys
+con = sqlite3.connect(sys.argv[1], timeout=10)
+rows = con.execute(sys.argv[2]).fetchall()
+con.commit()
+for row in rows:
+    print("|".join("" if v is None else str(v) for v in row))
+PY
+}
+history_count() { sql "SELECT COUNT(*) FROM LogEntry"; }
+newest_row() { sql "SELECT level, message, fileURL FROM LogEntry ORDER BY timestamp DESC LIMIT 1"; }
+recording_count() { find "$XDG_DATA_HOME/Ordella" "$RECORDINGS" -name '*.caf' 2>/dev/null | wc -l; }
+target_text() { bash "$E2E/target-window.sh" text; }
+clipboard() { xclip -o -selection clipboard 2>/dev/null; }
+
+# The right Alt row's action and mode, then a restart so the key set is read again.
+set_right_alt() {
+    local action=$1 hold=$2
+    e2e_stop_app 10
+    sql "UPDATE UserShortcut SET shortcutActionRawValue = '$action', hold = $hold WHERE modifierEventKeyCode = 61" >/dev/null
+    e2e_start_app
+    wait_for 30 e2e_log_has "applicationDidBecomeActive() - appFinishedLaunching: true"
+    wait_for 20 e2e_login_screen_is loggedIn
+}
+
+prepare_target() {
+    bash "$E2E/target-window.sh" clear
+    bash "$E2E/target-window.sh" focus
+    printf 'the user clipboard' | xclip -selection clipboard
+    wait_for 5 bash -c '[ "$(xclip -o -selection clipboard 2>/dev/null)" = "the user clipboard" ]'
+}
+
+say_while_holding() {
+    bash "$E2E/key.sh" down Alt_R
+    bash "$E2E/speak.sh" "$1"
+    bash "$E2E/key.sh" up Alt_R
+}
+
+text_arrives() { bash "$E2E/target-window.sh" wait "$1" "${2:-30}" >/dev/null 2>&1; }
+clipboard_is_users() { wait_for 6 bash -c '[ "$(xclip -o -selection clipboard 2>/dev/null)" = "the user clipboard" ]'; }
+rows_grow_to() { wait_for "${2:-20}" bash -c "[ \"\$(python3 -c 'import sqlite3,sys; print(sqlite3.connect(sys.argv[1]).execute(\"SELECT COUNT(*) FROM LogEntry\").fetchone()[0])' '$STORE')\" -ge $1 ]"; }
+
+e2e_start_emulator --transcription-servers 2
+bash "$E2E/target-window.sh" start >/dev/null
+
+# ---- log in, as a user would ----
+e2e_start_app
+check "the application finishes launching" wait_for 30 e2e_log_has "applicationDidBecomeActive() - appFinishedLaunching: true"
+check "the e-mail login by code succeeds" e2e_login "dictation@example.org"
+
+# ---- hold right Alt, speak, release ----
+prepare_target
+rows_before=$(history_count)
+say_while_holding "Hello world, this is a test of dictation."
+check "hold: the emulator's text arrives in the target window" text_arrives "$TEXT"
+check "hold: the clipboard is the user's again" clipboard_is_users
+check "hold: a history row holds the text" rows_grow_to $((rows_before + 1))
+newest=$(newest_row)
+check "hold: the row is a success with the transcript" bash -c "[[ '$newest' == *'|$TEXT|'* ]]"
+caf=$(printf '%s' "$newest" | awk -F'|' '{ print $3 }' | sed 's#^file://##')
+check "hold: the row names its .caf recording, and it exists" bash -c "[[ '$caf' == *.caf ]] && [ -s '$caf' ]"
+check "hold: the upload reached the first server" [ "$(e2e_journal_count transcribe ts-1)" -ge 1 ]
+
+# ---- too short: nothing inserted, no file left ----
+prepare_target
+files_before=$(recording_count)
+uploads_before=$(e2e_journal_count transcribe)
+bash "$E2E/key.sh" tap Alt_R 0.1
+check "too short: the flow drops the recording" wait_for 10 e2e_log_has "recording too short ("
+check "too short: nothing inserted" [ -z "$(target_text)" ]
+check "too short: no recording file left" [ "$(recording_count)" -eq "$files_before" ]
+check "too short: nothing uploaded" [ "$(e2e_journal_count transcribe)" -eq "$uploads_before" ]
+
+# ---- first server offline: the next one answers ----
+e2e_emulator_fault ts-1 offline
+prepare_target
+say_while_holding "The first server is offline now."
+check "failover: the text still arrives" text_arrives "$TEXT"
+check "failover: the second server answered" [ "$(e2e_journal_count transcribe ts-2)" -ge 1 ]
+e2e_emulator_fault ts-1 null
+
+# ---- every server failing: one alert, back to idle ----
+e2e_emulator_fault ts-1 http500
+e2e_emulator_fault ts-2 http500
+prepare_target
+rows_before=$(history_count)
+say_while_holding "Every server fails this time."
+check "all failing: an error row is written" rows_grow_to $((rows_before + 1))
+check "all failing: the row is an error" bash -c "[ \"\$(python3 -c 'import sqlite3,sys; print(sqlite3.connect(sys.argv[1]).execute(\"SELECT level FROM LogEntry ORDER BY timestamp DESC LIMIT 1\").fetchone()[0])' '$STORE')\" != 1 ]"
+check "all failing: one alert card shows" wait_for 10 bash -c 'xdotool search --onlyvisible --name "^Ordella" 2>/dev/null | while read -r w; do xwininfo -id "$w" | grep -q "Width: 320" && exit 0; done; exit 1'
+check "all failing: nothing inserted" [ -z "$(target_text)" ]
+e2e_emulator_fault ts-1 null
+e2e_emulator_fault ts-2 null
+
+# ---- a second press while processing is refused ----
+e2e_emulator_fault ts-1 hang:4
+prepare_target
+files_before=$(recording_count)
+say_while_holding "The server is slow to answer."
+check "busy: the first dictation is being processed" wait_for 10 e2e_log_has "setupMenuWithTranslation() - Starting transcription setup"
+bash "$E2E/key.sh" tap Alt_R 0.8
+check "busy: the first dictation's text arrives" text_arrives "$TEXT" 40
+check "busy: the second press started no recording" [ "$(recording_count)" -eq $((files_before + 1)) ]
+e2e_emulator_fault ts-1 null
+
+# ---- tap mode ----
+set_right_alt recordAndTranscribe 0
+prepare_target
+bash "$E2E/key.sh" tap Alt_R
+bash "$E2E/speak.sh" "Tap mode records until the second tap."
+bash "$E2E/key.sh" tap Alt_R
+check "tap: the text arrives" text_arrives "$TEXT"
+
+# ---- lower-case and upper-case actions ----
+set_right_alt recordAndTranscribeToFlat 1
+prepare_target
+say_while_holding "Lower case start."
+check "flat: the text arrives with a lower-case start" text_arrives "$TEXT"
+e2e_emulator_config '{"transcript_text": "Hello From The Emulator"}'
+prepare_target
+say_while_holding "Lower case start again."
+check "flat: the first word is lower-cased" text_arrives "hello From The Emulator"
+set_right_alt recordAndTranscribeToCaps 1
+prepare_target
+say_while_holding "Capitals now."
+check "caps: the text arrives in capitals" text_arrives "HELLO FROM THE EMULATOR"
+e2e_emulator_config "{\"transcript_text\": \"$TEXT\"}"
+
+# ---- voice to dialog sends diarization ----
+set_right_alt voiceToDialog 1
+prepare_target
+say_while_holding "Two people speak here."
+check "dialog: the text arrives" text_arrives "$TEXT"
+diarized() {
+    python3 - "$EMU_DIR/journal.jsonl" <<'PY'
+import json, sys
+last = [e for e in map(json.loads, open(sys.argv[1])) if e.get("endpoint") == "transcribe"][-1]
+sys.exit(0 if ["diarization", "true"] in last["query"] else 1)
+PY
+}
+check "dialog: the upload asked for speaker separation" diarized
+
+# ---- cancel from the tray menu while the server is slow ----
+set_right_alt recordAndTranscribe 1
+e2e_emulator_fault ts-1 hang:6
+prepare_target
+say_while_holding "This one is cancelled."
+check "cancel: the request is being processed" wait_for 10 e2e_log_has "setupMenuWithTranslation() - Starting transcription setup"
+tray_cancel() {
+    local icon x y
+    icon=$(xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ { inpanel = 1; next }
+        inpanel && /\("ordella" "Ordella"\)/ { print $1; exit }')
+    [ -n "$icon" ] || return 1
+    read -r x y < <(xwininfo -id "$icon" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+        /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x + int(w / 2), y + int(h / 2) }')
+    xdotool mousemove "$x" "$y" click 1
+    wait_for 5 e2e_log_has "AppMenuBar.menuWillOpen()" || return 1
+    # Cancel is the menu's last entry: Up from no selection lands on it.
+    xdotool key Up Return
+    wait_for 5 e2e_log_has "AppMenuBar.didClickCancel()"
+}
+check "cancel: the tray's Cancel entry is chosen" tray_cancel
+last_upload_left() {
+    python3 - "$EMU_DIR/journal.jsonl" <<'PY'
+import json, sys
+last = [e for e in map(json.loads, open(sys.argv[1])) if e.get("endpoint") == "transcribe"][-1]
+sys.exit(0 if last.get("client_gone") or last.get("verdict") == "client_gone" else 1)
+PY
+}
+check "cancel: the upload is abandoned" wait_for 20 last_upload_left
+check "cancel: nothing is inserted" [ -z "$(target_text)" ]
+e2e_emulator_fault ts-1 null
+
+# ---- continuous voice to text ----
+set_right_alt continuousVoiceToText 1
+prepare_target
+bash "$E2E/key.sh" tap Alt_R
+check "continuous: monitoring starts" wait_for 10 e2e_log_has "ContinuousSpeechManager.startMonitoring() - Audio engine started"
+check "continuous: calibration completes" wait_for 10 e2e_log_has "ContinuousSpeechManager.handle() - Calibration complete"
+rows_before=$(history_count)
+bash "$E2E/speak.sh" "This is the first sentence of a long talk."
+sleep 2.5
+bash "$E2E/speak.sh" "And here comes the second one after a pause."
+check "continuous: two utterances are inserted in order" text_arrives "$TEXT$TEXT" 40
+check "continuous: two history rows" rows_grow_to $((rows_before + 2))
+bash "$E2E/key.sh" tap Alt_R
+check "continuous: toggling off stops monitoring" wait_for 10 e2e_log_has "ContinuousSpeechManager.stopMonitoring() - called"
+
+stop_cleanly() { e2e_stop_app 10; }
+check "quits with status 0 on SIGTERM" stop_cleanly
+e2e_finish
