@@ -1,6 +1,7 @@
 #include "app/services/AppServicesFactory.h"
 
 #include "app/dictation/adapters/AudioUploadManagerUploader.h"
+#include "app/dictation/adapters/DeliveryTextInserter.h"
 #include "app/services/AccountServicesImpl.h"
 #include "app/services/AudioMicrophoneServices.h"
 #include "app/services/InputHotKeyServices.h"
@@ -18,6 +19,7 @@ AppServices makeAppServices()
     services.dictation.uploaderFactory =
         std::make_unique<AudioUploadManagerUploaderFactory>(transcription->environment());
     services.transcription = std::move(transcription);
+    services.dictation.textInserter = DeliveryTextInserter::create();
 
     // Overlays and the usability warnings: not in this build yet.
     services.completeWithDefaults();
