@@ -22,10 +22,10 @@ public:
         std::optional<qint64> pid;  // _NET_WM_PID; absent when the client does not say
         QString wmClassInstance;    // WM_CLASS, first string ("ordella")
         QString wmClassName;        // WM_CLASS, second string ("Ordella"): the application's identity
-        QString title;              // _NET_WM_NAME, else WM_NAME; empty when the client sets neither
         bool isOrdinary = true;     // a normal or dialog window (not a dock, menu, tooltip, ...)
         bool isHidden = false;      // minimised or otherwise not on screen
         std::optional<QRect> frame; // outer frame in root coordinates (origin top-left, y down)
+        QString title;              // _NET_WM_NAME, else WM_NAME; empty when the client sets neither
     };
 
     using QObject::QObject;

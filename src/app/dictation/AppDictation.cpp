@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppState.h"
+#include "app/dictation/adapters/DeliveryTextInserter.h"
 #include "app/dictation/adapters/UserShortcutSnapshot.h"
 #include "audio/AudioLevelTap.h"
 #include "audio/MicrophoneManager.h"
@@ -32,14 +33,15 @@ AppDictation::AppDictation(AppDelegate &delegate, QObject *parent)
     : QObject(parent), m_delegate(delegate), m_delegateAlive(&delegate), m_appState(AppState::shared()),
       m_settings(UserDefaults::standard(), SoundHelper::shared()), m_microphone(MicrophoneManager::shared()),
       m_shell(delegate), m_history(HistoryManager::shared(), viewContextOf(delegate)), m_sounds(SoundHelper::shared()),
-      m_frontmost(AppHelpers::windowSystem()), m_clipboard(AppHelpers::keyChordPoster())
+      m_frontmost(AppHelpers::windowSystem())
 {
     DictationPorts &ports = delegate.services().dictation;
     m_uploaders = orStandIn<TranscriptionUploaderFactory, UnavailableTranscriptionUploaderFactory>(
         std::move(ports.uploaderFactory));
     m_uploader = m_uploaders->makeUploader();
-    m_inserter = orStandIn<TextInserter, ClipboardTextInserter>(
-        std::move(ports.textInserter), AppHelpers::keyChordPoster(), viewContextOf(delegate), UserDefaults::standard());
+    m_inserter = std::move(ports.textInserter);
+    if (!m_inserter)
+        m_inserter = DeliveryTextInserter::create(&viewContextOf(delegate));
     m_ai = orStandIn<AIExecutor, UnavailableAIExecutor>(std::move(ports.aiExecutor));
     m_levels = std::make_unique<AudioLevelTap>();
     m_continuousSpeech = std::make_unique<ContinuousSpeechManager>(ContinuousSpeechManager::Services{

@@ -4,11 +4,10 @@
 #include "app/dictation/adapters/AlertsErrorPresenter.h"
 #include "app/dictation/adapters/AppDelegateDictationAdapter.h"
 #include "app/dictation/adapters/AppStateDictationAdapter.h"
-#include "app/dictation/adapters/ClipboardTextInserter.h"
+#include "app/dictation/adapters/ClipboardHelperSelectionClipboard.h"
 #include "app/dictation/adapters/FlowShortcutActionHandler.h"
 #include "app/dictation/adapters/HistoryManagerWriter.h"
 #include "app/dictation/adapters/MicrophoneManagerAdapter.h"
-#include "app/dictation/adapters/QtSelectionClipboard.h"
 #include "app/dictation/adapters/RecordingAudioRecorderFactory.h"
 #include "app/dictation/adapters/SoundHelperPlayer.h"
 #include "app/dictation/adapters/UnavailableAIExecutor.h"
@@ -59,7 +58,7 @@ private:
     SoundHelperPlayer m_sounds;
     WindowSystemFrontmostApplications m_frontmost;
     AlertsErrorPresenter m_alerts;
-    QtSelectionClipboard m_clipboard;
+    ClipboardHelperSelectionClipboard m_clipboard;
     SteadyMonotonicClock m_clock;
     std::unique_ptr<AudioLevelSource> m_levels;
     std::unique_ptr<ContinuousSpeechManager> m_continuousSpeech;

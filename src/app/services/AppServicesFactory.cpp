@@ -1,6 +1,7 @@
 #include "app/services/AppServicesFactory.h"
 
 #include "app/dictation/adapters/AudioUploadManagerUploader.h"
+#include "app/dictation/adapters/DeliveryTextInserter.h"
 #include "app/services/AccountServicesImpl.h"
 #include "app/services/AppAIExecutor.h"
 #include "app/services/AudioMicrophoneServices.h"
@@ -22,6 +23,7 @@ AppServices makeAppServices()
     services.dictation.uploaderFactory =
         std::make_unique<AudioUploadManagerUploaderFactory>(transcription->environment());
     services.transcription = std::move(transcription);
+    services.dictation.textInserter = DeliveryTextInserter::create();
 
     services.overlays = std::make_unique<PanelOverlayServices>();
 

@@ -257,9 +257,11 @@ TEST(ContinuousSpeech, UtterancesFasterThanTheRateLimitAreQueuedInOrder)
     EXPECT_EQ(t.uploader->requests[1].filePath, second->filePath);
     t.uploader->replyAndFinish(QVariantMap{{"text", "two"}, {"language", "en"}});
     EXPECT_EQ(t.uploader->requests.size(), 2u);
+    // Recorders are released from the event loop: keep what the test still needs of them.
+    const QString thirdPath = third->filePath;
     t.clock.advance(300ms);
     QTRY_COMPARE_WITH_TIMEOUT(t.uploader->requests.size(), std::size_t(3), 5000);
-    EXPECT_EQ(t.uploader->requests[2].filePath, third->filePath);
+    EXPECT_EQ(t.uploader->requests[2].filePath, thirdPath);
     t.uploader->replyAndFinish(QVariantMap{{"text", "three"}, {"language", "en"}});
     EXPECT_EQ(t.pasted, (QStringList{"one", "two", "three"}));
     EXPECT_TRUE(t.recorders.removed.isEmpty());

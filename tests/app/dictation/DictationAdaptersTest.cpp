@@ -1,22 +1,29 @@
-#include "app/dictation/adapters/ClipboardTextInserter.h"
+#include "app/dictation/adapters/ClipboardHelperSelectionClipboard.h"
+#include "app/dictation/adapters/DeliveryTextInserter.h"
 #include "app/dictation/adapters/HistoryManagerWriter.h"
-#include "app/dictation/adapters/QtSelectionClipboard.h"
 #include "app/dictation/adapters/RecordingAudioRecorderFactory.h"
 #include "app/dictation/adapters/WindowSystemFrontmostApplications.h"
 
 #include "doubles/FakeKeyChordPoster.h"
+#include "doubles/FakeRunningApplications.h"
+#include "doubles/FakeTextTyper.h"
 #include "doubles/FakeWindowSystem.h"
 
 #include "core/UserDefaults.h"
 #include "core/store/HistoryManager.h"
 #include "core/store/PersistenceController.h"
 #include "core/store/Substitution.h"
+#include "platform/ClipboardAccess.h"
+#include "transcription/delivery/AccesibilityController.h"
+#include "transcription/delivery/ClipboardHelper.h"
+#include "transcription/delivery/FrontmostAppClassifier.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -25,39 +32,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-TEST(ClipboardTextInserter, SubstitutionsAreWholeWordCaseInsensitiveAndInOrder)
-{
-    using Pairs = std::vector<std::pair<QString, QString>>;
-    struct Case {
-        QString text;
-        Pairs pairs;
-        QString expected;
-    };
-    const Case cases[] = {
-        {QStringLiteral("hello world"), {}, QStringLiteral("hello world")},
-        {QStringLiteral("Hello world, HELLO"),
-         {{QStringLiteral("hello"), QStringLiteral("hi")}},
-         QStringLiteral("hi world, hi")},
-        {QStringLiteral("shell hello"), {{QStringLiteral("hell"), QStringLiteral("X")}}, QStringLiteral("shell hello")},
-        // The output is literal text, not a pattern.
-        {QStringLiteral("cost"), {{QStringLiteral("cost"), QStringLiteral("$1 \\1")}}, QStringLiteral("$1 \\1")},
-        {QStringLiteral("a.b a-b"), {{QStringLiteral("a.b"), QStringLiteral("dot")}}, QStringLiteral("dot a-b")},
-        {QStringLiteral("one"),
-         {{QStringLiteral("one"), QStringLiteral("two")}, {QStringLiteral("two"), QStringLiteral("three")}},
-         QStringLiteral("three")},
-        {QStringLiteral("Straße"), {{QStringLiteral("STRASSE"), QStringLiteral("x")}}, QStringLiteral("Straße")},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(ClipboardTextInserter::substitute(c.text, c.pairs), c.expected) << c.text.toStdString();
-}
-
 struct StoreFixture {
     QTemporaryDir dir;
     PersistenceController persistence{dir.filePath(QStringLiteral("Persistence.sqlite"))};
     ManagedObjectContext &context = persistence.viewContext();
 };
 
-TEST(ClipboardTextInserter, PastesThroughTheClipboardAndGivesItBack)
+TEST(DeliveryTextInserter, SubstitutesFromTheStorePastesAndGivesTheClipboardBack)
 {
     StoreFixture store;
     auto substitution = store.context.insertNewObject<Substitution>();
@@ -68,26 +49,47 @@ TEST(ClipboardTextInserter, PastesThroughTheClipboardAndGivesItBack)
     auto keys = std::make_shared<FakeKeyChordPoster>();
     UserDefaults defaults(QStringLiteral("OrdellaTest"), QStringLiteral("InserterTest"));
     defaults.clear();
-    ClipboardTextInserter inserter(keys, store.context, defaults, 20ms);
-    EXPECT_EQ(inserter.applySubstitutions(QStringLiteral("I use ordela daily")), QStringLiteral("I use Ordella daily"));
+    auto helper = std::make_shared<ClipboardHelper>(ClipboardAccess::create(), keys, 30ms);
+    auto controller = std::make_shared<AccesibilityController>(
+        helper, keys, std::make_shared<FakeTextTyper>(),
+        std::make_shared<FrontmostAppClassifier>(std::make_shared<FakeWindowSystem>(),
+                                                 std::make_shared<FakeRunningApplications>()),
+        defaults, AccesibilityController::Timing{20ms, 20ms, 1ms});
+    DeliveryTextInserter inserter(controller, &store.context);
+    // The replacement takes the shape of the word it replaces.
+    EXPECT_EQ(inserter.applySubstitutions(QStringLiteral("I use Ordela daily, ORDELA")),
+              QStringLiteral("I use Ordella daily, ORDELLA"));
 
+    // The system clipboard (every format) is saved and put back.
     QClipboard *clipboard = QGuiApplication::clipboard();
     auto *original = new QMimeData;
     original->setText(QStringLiteral("user text"));
+    original->setHtml(QStringLiteral("<b>user</b>"));
+    original->setData(QStringLiteral("image/png"), QByteArray("\x89PNG", 4));
     original->setData(QStringLiteral("application/x-custom"), QByteArray("\x01\x02", 2));
     clipboard->setMimeData(original);
 
+    QSignalSpy restored(controller.get(), &AccesibilityController::restoreFinished);
     inserter.injectText(QStringLiteral("dictated"));
-    ASSERT_EQ(keys->posted.size(), 1u);
-    EXPECT_EQ(keys->posted[0], (std::vector<KeyChordPoster::Keysym>{0xffe3, 0x76}));
     EXPECT_EQ(clipboard->text(), QStringLiteral("dictated"));
-    QTRY_COMPARE_WITH_TIMEOUT(clipboard->text(), QStringLiteral("user text"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(keys->posted.size(), std::size_t(1), 5000);
+    EXPECT_EQ(keys->posted[0], (std::vector<KeyChordPoster::Keysym>{0xffe3, 0x76}));
+    ASSERT_TRUE(restored.wait(5000));
+    EXPECT_EQ(clipboard->text(), QStringLiteral("user text"));
+    EXPECT_EQ(clipboard->mimeData()->html(), QStringLiteral("<b>user</b>"));
+    EXPECT_EQ(clipboard->mimeData()->data(QStringLiteral("image/png")), QByteArray("\x89PNG", 4));
     EXPECT_EQ(clipboard->mimeData()->data(QStringLiteral("application/x-custom")), QByteArray("\x01\x02", 2));
+
+    // The application it was meant for is gone: the text stays on the clipboard.
+    inserter.putOnClipboard(QStringLiteral("kept"));
+    EXPECT_EQ(clipboard->text(), QStringLiteral("kept"));
 }
 
-TEST(QtSelectionClipboard, RestoresEveryFormat)
+TEST(ClipboardHelperSelectionClipboard, RestoresEveryFormatAndReportsTheCopy)
 {
-    QtSelectionClipboard selection(std::make_shared<FakeKeyChordPoster>());
+    auto keys = std::make_shared<FakeKeyChordPoster>();
+    ClipboardHelperSelectionClipboard selection(
+        std::make_shared<ClipboardHelper>(ClipboardAccess::create(), keys, 30ms));
     QClipboard *clipboard = QGuiApplication::clipboard();
     auto *data = new QMimeData;
     data->setHtml(QStringLiteral("<b>bold</b>"));
@@ -108,13 +110,9 @@ TEST(QtSelectionClipboard, RestoresEveryFormat)
     clipboard->setText(QStringLiteral("x"));
     selection.restoreClipboard(empty);
     EXPECT_TRUE(clipboard->text().isEmpty());
-}
 
-TEST(QtSelectionClipboard, CopyKeystrokeReportsWhetherTheClipboardChanged)
-{
-    auto keys = std::make_shared<FakeKeyChordPoster>();
-    QtSelectionClipboard selection(keys, 30ms);
-    QGuiApplication::clipboard()->setText(QStringLiteral("old"));
+    // The copy keystroke: whether the clipboard changed within the wait, and its text.
+    clipboard->setText(QStringLiteral("old"));
     std::optional<SelectionClipboard::CopyResult> result;
     selection.copyWithKeystroke([&](SelectionClipboard::CopyResult r) { result = r; });
     QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 5000);
@@ -123,7 +121,7 @@ TEST(QtSelectionClipboard, CopyKeystrokeReportsWhetherTheClipboardChanged)
 
     result.reset();
     selection.copyWithKeystroke([&](SelectionClipboard::CopyResult r) { result = r; });
-    QGuiApplication::clipboard()->setText(QStringLiteral("the selection")); // what the application copied
+    clipboard->setText(QStringLiteral("the selection")); // what the application copied
     QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 5000);
     EXPECT_TRUE(result->clipboardChanged);
     EXPECT_EQ(result->text, std::optional<QString>(QStringLiteral("the selection")));
@@ -199,10 +197,9 @@ TEST(RecordingAudioRecorderFactory, OnlyFilesInsideTheRecordingsFoldersCount)
 TEST(WindowSystemFrontmostApplications, ActivatesTheTargetsWindow)
 {
     auto windows = std::make_shared<FakeWindowSystem>();
-    windows->addWindow({1, 100, QStringLiteral("editor"), QStringLiteral("Editor"), QStringLiteral("notes.txt"), true,
-                        false, QRect(0, 0, 400, 300)});
-    windows->addWindow({2, 200, QStringLiteral("term"), QStringLiteral("Term"), QStringLiteral("shell"), true, false,
-                        QRect(0, 0, 400, 300)});
+    windows->addWindow(
+        {1, 100, QStringLiteral("editor"), QStringLiteral("Editor"), true, false, QRect(0, 0, 400, 300)});
+    windows->addWindow({2, 200, QStringLiteral("term"), QStringLiteral("Term"), true, false, QRect(0, 0, 400, 300)});
     windows->setActive(2);
     WindowSystemFrontmostApplications frontmost(windows, 30ms);
     EXPECT_EQ(frontmost.frontmostProcessId(), std::optional<qint64>(200));
