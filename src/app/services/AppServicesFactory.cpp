@@ -5,6 +5,7 @@
 #include "app/services/AccountServicesImpl.h"
 #include "app/services/AppAIExecutor.h"
 #include "app/services/AudioMicrophoneServices.h"
+#include "app/services/CatalogueAIItemServices.h"
 #include "app/services/InputHotKeyServices.h"
 #include "app/services/PanelOverlayServices.h"
 #include "app/services/TranscriptionAppServices.h"
@@ -38,6 +39,7 @@ AppServices makeAppServices()
             if (manager)
                 manager->setAIServerItemsFromJson(servers);
         });
+    services.aiItems = std::make_unique<CatalogueAIItemServices>(*ai);
     services.dictation.aiExecutor = std::move(ai);
 
     // The usability warnings: not in this build yet.
