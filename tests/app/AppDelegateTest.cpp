@@ -32,6 +32,12 @@ void drainEvents()
         QCoreApplication::processEvents();
 }
 
+// The main window is built and shown once the tray icon is in place (at once without a tray).
+bool mainWindowShown(const AppDelegate &delegate)
+{
+    return QTest::qWaitFor([&] { return delegate.mainWindow() && delegate.mainWindow()->isVisible(); }, 5000);
+}
+
 class AppDelegateTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -54,6 +60,7 @@ protected:
     AppDelegate &launched()
     {
         makeDelegate().applicationDidFinishLaunching();
+        EXPECT_TRUE(mainWindowShown(*delegate));
         drainEvents();
         return *delegate;
     }
@@ -141,7 +148,7 @@ TEST_F(AppDelegateTest, ConstructsAndLaunchesInOrder)
     EXPECT_TRUE(lines.contains(QStringLiteral("init() - loggingFolder   : ") + AppConstants::logsFolder()));
 
     // The main window is open on its main tab, titled with the name and version.
-    ASSERT_NE(delegate->mainWindow(), nullptr);
+    ASSERT_TRUE(mainWindowShown(*delegate));
     EXPECT_TRUE(delegate->mainWindow()->isVisible());
     EXPECT_EQ(delegate->mainWindow()->windowTitle(), AppConstants::appNameWithVersion());
     EXPECT_EQ(delegate->mainWindow()->contentView()->localSelectedTab(), ContentViewTab::main);

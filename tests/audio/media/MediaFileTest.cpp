@@ -4,6 +4,7 @@
 #include "testlib/SessionRequirement.h"
 
 #include <QDir>
+#include <QtEndian>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -135,7 +136,17 @@ TEST_F(MediaFileTest, WriterTakesPiecesOfAnySizeAndAnEmptyRecording)
     const auto emptyError = MediaFile::encodeOpusCaf(empty, std::span<const float>(), 16000);
     ASSERT_FALSE(emptyError.has_value()) << emptyError->message.toStdString();
     EXPECT_NEAR(MediaFile::duration(empty).value_or(-1), 0.0, kOpusFrame);
-    EXPECT_EQ(probe(empty), QStringLiteral("caf,opus,1"));
+    // FFmpeg opens no CAF of variable-size packets that holds no packet ("Missing packet table"), so the
+    // header is read here: a CAF file whose description is Opus, one channel, 960 frames a packet.
+    QFile emptyFile(empty);
+    ASSERT_TRUE(emptyFile.open(QIODevice::ReadOnly));
+    const QByteArray head = emptyFile.read(0x34);
+    ASSERT_EQ(head.size(), 0x34);
+    EXPECT_EQ(head.left(4), QByteArrayLiteral("caff"));
+    EXPECT_EQ(head.mid(8, 4), QByteArrayLiteral("desc"));
+    EXPECT_EQ(head.mid(0x1c, 4), QByteArrayLiteral("opus"));
+    EXPECT_EQ(qFromBigEndian<quint32>(head.constData() + 0x28), 960u);
+    EXPECT_EQ(qFromBigEndian<quint32>(head.constData() + 0x2c), 1u);
 }
 
 TEST_F(MediaFileTest, WriterDestroyedUnfinishedLeavesNoFile)
