@@ -21,16 +21,14 @@ e2e_start_app
 check "the application finishes launching" wait_for 20 logged "applicationDidBecomeActive() - appFinishedLaunching: true"
 check "a microphone is chosen" wait_for 10 logged "selectOptimalInputDevice() - selected mic: Ordella_Microphone"
 TARGET=$(bash "$E2E/target-window.sh" start) || { echo "FAIL - target window did not start"; exit 1; }
-# WM_CLASS = "instance", "Class": Ordella names the frontmost application by its class.
-TARGET_CLASS=$(xprop -id "$TARGET" WM_CLASS | sed -n 's/.*", "\(.*\)"$/\1/p')
-# Right Alt is a global shortcut only while another application is in front: wait until Ordella has
-# seen the target window become the active one, not for a fixed time.
+# Right Alt is a global shortcut only while another application is in front: wait until the window
+# manager has made the target the active window (what Ordella follows), not for a fixed time.
 target_in_front() {
-    grep -aF "FrontmostAppTracker.updateApps() - currentApp: " "$LOG" | tail -n 1 |
-        grep -qF "currentApp: $TARGET_CLASS ("
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$TARGET" ] &&
+        xprop -root _NET_ACTIVE_WINDOW | grep -qi "$(printf '0x%x' "$TARGET")\b"
 }
 bash "$E2E/target-window.sh" focus >/dev/null
-check "Ordella sees the target window in front" wait_for 10 target_in_front
+check "the target window is the active window" wait_for 10 target_in_front
 
 # Right Alt by key code: xdotool by name would press Alt_L first (see the e2e README).
 xdotool keydown "${XK_ALT_R:-108}"
@@ -100,7 +98,7 @@ check "the application returns to idle after the request" back_to_idle
 
 # Idle again: the shortcut starts a second request instead of being refused as busy.
 bash "$E2E/target-window.sh" focus >/dev/null
-check "Ordella sees the target window in front again" wait_for 10 target_in_front
+check "the target window is the active window again" wait_for 10 target_in_front
 xdotool keydown "${XK_ALT_R:-108}"; sleep 0.5; xdotool keyup "${XK_ALT_R:-108}"
 second_request() { [ "$(grep -acF "recordingShortcutKeyDown() - requestid: " "$LOG")" -ge 2 ]; }
 check "a second press starts a new request" wait_for 5 second_request

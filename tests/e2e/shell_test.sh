@@ -100,8 +100,9 @@ cleanup() { kill "$FEED_PID" 2>/dev/null; rm -rf "$FEED_DIR"; }
 trap cleanup EXIT
 wait_for 5 /usr/bin/python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$FEED_PORT/appcast.xml')"
 export ORDELLA_APPCAST_URL="http://127.0.0.1:$FEED_PORT/appcast.xml"
-# The network stack and its update check start a minute after launch; here after a second.
-export ORDELLA_NETWORK_START_DELAY_MS=1000
+# The network stack and its update check start a minute after launch; here after 5 s, once the
+# checks of the main window are done (the offer takes the focus from it).
+export ORDELLA_NETWORK_START_DELAY_MS=5000
 
 STARTED=$(date +%s%N)
 e2e_start_app
@@ -115,7 +116,7 @@ AUTOSTART="$XDG_CONFIG_HOME/autostart/ordella.desktop"
 check "first launch writes the autostart entry" test -f "$AUTOSTART"
 autostart_stamp() { stat -c '%i %.9Y' "$AUTOSTART" 2>/dev/null; }
 AUTOSTART_STAMP=$(autostart_stamp)
-check "the start-up check offers the newer release" wait_for 15 visible_window "A new version of Ordella is available!"
+check "the start-up check offers the newer release" wait_for 30 visible_window "A new version of Ordella is available!"
 OFFER=$(visible_window "A new version of Ordella is available!")
 [ -n "$OFFER" ] && { xdotool windowactivate --sync "$OFFER" 2>/dev/null; xdotool key Escape; }
 offer_gone() { [ -z "$(visible_window "A new version of Ordella is available!")" ]; }
