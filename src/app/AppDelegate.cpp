@@ -400,12 +400,16 @@ void AppDelegate::applicationDidFinishLaunching()
     step(17, QStringLiteral("software updater started"));
     m_updater->startUpdater();
     // 18. Taskbar entry, activation and the floating button, after this step.
+    // Like the main window, once the tray icon is in place, and after the window is shown so that it is
+    // the window brought to the front.
     step(18, QStringLiteral("dock icon and floating button"));
-    QTimer::singleShot(0, this, [this] {
-        applyDockIconVisibility(UserDefaults::standard().boolValue(QStringLiteral("appShowDockIcon")));
-        activateApplication();
-        if (UserDefaults::standard().boolValue(QStringLiteral("floatingButtonActivation")))
-            showAirButton();
+    m_afterTrayIcon.push_back([this] {
+        QTimer::singleShot(0, this, [this] {
+            applyDockIconVisibility(UserDefaults::standard().boolValue(QStringLiteral("appShowDockIcon")));
+            activateApplication();
+            if (UserDefaults::standard().boolValue(QStringLiteral("floatingButtonActivation")))
+                showAirButton();
+        });
     });
     // 19. Screen changes and wake-ups (logind's, through the audio subsystem's sleep watch).
     step(19, QStringLiteral("screen observers installed"));
