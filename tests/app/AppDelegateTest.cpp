@@ -125,7 +125,8 @@ TEST_F(AppDelegateTest, ConstructsAndLaunchesInOrder)
     // After the launch step: the balancing start and the floating button (on by default).
     EXPECT_TRUE(journal->contains(
         QStringLiteral("transcription.initializeIfNeeded(AppDelegate.applicationDidFinishLaunching())")));
-    EXPECT_TRUE(journal->contains(QStringLiteral("overlays.showAirButton")));
+    // The floating button comes with the main window, once the tray icon is in place.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return journal->contains(QStringLiteral("overlays.showAirButton")); }, 5000));
 
     // The log shows the constructor, then the twenty launch steps in order.
     const QStringList lines = ShellTest::logMessagesSince(before);
