@@ -100,9 +100,8 @@ cleanup() { kill "$FEED_PID" 2>/dev/null; rm -rf "$FEED_DIR"; }
 trap cleanup EXIT
 wait_for 5 /usr/bin/python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$FEED_PORT/appcast.xml')"
 export ORDELLA_APPCAST_URL="http://127.0.0.1:$FEED_PORT/appcast.xml"
-# The network stack and its update check start a minute after launch; here after 5 s, once the
-# checks of the main window are done (the offer takes the focus from it).
-export ORDELLA_NETWORK_START_DELAY_MS=5000
+# The network stack and its update check start a minute after launch; here after a second.
+export ORDELLA_NETWORK_START_DELAY_MS=1000
 
 STARTED=$(date +%s%N)
 e2e_start_app
@@ -111,6 +110,9 @@ echo "     (tray icon after $(( ($(date +%s%N) - STARTED) / 1000000 )) ms, proce
 check "the log shows the construction and the launch steps in order" wait_for 10 launch_steps_in_order
 check "the main window opens" wait_for 10 window_back
 MAIN=$(main_window)
+# The update offer may come up in front meanwhile; the selection shows in its colour only while the
+# main window is active.
+xdotool windowactivate --sync "$MAIN" 2>/dev/null
 check "the main window shows its sidebar" wait_for 5 sidebar_shown "$MAIN"
 AUTOSTART="$XDG_CONFIG_HOME/autostart/ordella.desktop"
 check "first launch writes the autostart entry" test -f "$AUTOSTART"
