@@ -171,25 +171,13 @@ void LogManager::run()
             case JobKind::record:
                 writeLogRecord(job.level, job.message);
                 break;
-            case JobKind::rotate: {
-                // A flush may already have carried out the rotation this job was queued for.
-                bool pending = false;
-                {
-                    std::lock_guard lock(m_mutex);
-                    pending = m_rotationPending;
-                }
-                if (pending)
-                    performRotation();
+            case JobKind::rotate:
+                performRotation();
                 break;
-            }
             case JobKind::setup:
                 setupLogFile();
                 break;
             case JobKind::flushMarker: {
-                // A rotation asked for by a record before the marker is part of what the flush waits for,
-                // even when its job was queued behind the marker.
-                if (m_rotateBeforeFlush)
-                    performRotation();
                 std::lock_guard lock(m_mutex);
                 m_doneTicket = job.ticket;
                 m_flushed.notify_all();
@@ -282,10 +270,8 @@ void LogManager::maintainLogFileSize(qint64 limit)
             setupLogFile();
         return;
     }
-    if (static_cast<qint64>(st.st_size) > limit) {
-        m_rotateBeforeFlush = true;
+    if (static_cast<qint64>(st.st_size) > limit)
         rotateLogFiles();
-    }
 }
 
 void LogManager::performRotation()
@@ -293,7 +279,6 @@ void LogManager::performRotation()
     if (m_logFilePath.isEmpty()) {
         std::lock_guard lock(m_mutex);
         m_rotationPending = false;
-        m_rotateBeforeFlush = false;
         return;
     }
     const QByteArray from = QFile::encodeName(m_logFilePath);
@@ -331,7 +316,6 @@ void LogManager::performRotation()
         std::lock_guard lock(m_mutex);
         m_rotationPending = false;
     }
-    m_rotateBeforeFlush = false;
     if (!moved) {
         diagnostic(LogLevel::error,
                    QStringLiteral("LogManager.rotateLogFiles() - error rotating log files: ") + errnoText(error));

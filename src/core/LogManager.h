@@ -89,8 +89,6 @@ private:
     int m_fd = -1;
     QString m_logFilePath;
     bool m_rotationPending = false;
-    // Writer thread only: a record found the file too large and its rotation has not run yet.
-    bool m_rotateBeforeFlush = false;
 
     std::thread m_writer;
 };
