@@ -18,5 +18,11 @@ session_env=$(bash "$shared/e2e/session.sh" start)
 eval "$session_env"
 trap 'bash "$shared/e2e/session.sh" stop >/dev/null 2>&1 || true' EXIT
 
-# A failing test gets one more try: the desktop tests share one X server and sound server.
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 900 --repeat until-pass:2 </dev/null
+# Under CI a test that finds no X server, window manager, session bus or sound server fails instead of
+# skipping: the session started above must be whole. A developer's machine may still skip them.
+if [ -n "${CI:-}" ] && [ "${CI}" != false ] && [ "${CI}" != 0 ]; then
+    export ORDELLA_REQUIRE_SESSION=1
+fi
+
+# No retries: a test that fails once fails the run.
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 900 </dev/null

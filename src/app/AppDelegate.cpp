@@ -41,6 +41,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -51,8 +52,27 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <chrono>
+#include <utility>
+
 namespace {
 AppDelegate *g_shared = nullptr;
+
+using namespace std::chrono_literals;
+// The tray icon is looked for this often, for at most this long.
+constexpr auto kTrayIconPollInterval = 10ms;
+constexpr auto kTrayIconWaitLimit = 3000ms;
+// Start-up work no one waits for (history clean-up, incompatibility check) runs this long after the icon.
+constexpr auto kAfterLaunchDelay = 2000ms;
+
+// The network stack (network monitor, TLS, the background update check) starts this long after the icon:
+// nothing in the first minute needs it. ORDELLA_NETWORK_START_DELAY_MS sets another delay (tests).
+std::chrono::milliseconds networkStartDelay()
+{
+    bool ok = false;
+    const int fromEnvironment = qEnvironmentVariableIntValue("ORDELLA_NETWORK_START_DELAY_MS", &ok);
+    return ok && fromEnvironment >= 0 ? std::chrono::milliseconds(fromEnvironment) : 60000ms;
+}
 
 constexpr auto kNoDelegate =
     "unwrappedAppDelegate() - AppDelegate.shared is nil. Make sure it's assigned in applicationDidFinishLaunching.";
@@ -181,8 +201,9 @@ AppDelegate::AppDelegate(AppServices services, QObject *parent) : QObject(parent
         // The setting shows what really happened.
         defaults.setValue(QStringLiteral("isLoginItem"), !error.has_value());
     }
-    // 15. A background update check (creates the updater).
-    checkForUpdatesInBackground();
+    // 15. The updater now; its background check goes out with the network stack, well after the launch.
+    createUpdater();
+    m_networkStart.push_back([this] { checkForUpdatesInBackground(); });
     // 16. The local key monitor of our windows.
     m_keyMonitor = new KeyMonitor(
         KeyMonitor::Handlers{[this] { closeTutorialWindow(); }, [this](QWidget *window) { keyDown(window); }}, this);
@@ -344,8 +365,10 @@ void AppDelegate::applicationDidFinishLaunching()
     step(6, QStringLiteral("stale global shortcuts reset"));
     m_services.hotKeys->cleanupShortcutsByUserDefaults();
     // 7. Network path.
+    // Its backend (a plugin, GLib's network monitor) loads with the network stack, well after the launch;
+    // until it answers the network counts as available, as it does without a backend.
     step(7, QStringLiteral("network monitor started"));
-    startNetworkMonitor();
+    m_networkStart.insert(m_networkStart.begin(), [this] { startNetworkMonitor(); });
     // 8.
     step(8, QStringLiteral("key set refreshed"));
     m_services.hotKeys->updateKeysSetFromUserShortcuts();
@@ -367,9 +390,9 @@ void AppDelegate::applicationDidFinishLaunching()
     step(12, QStringLiteral("status item created"));
     setupMenuWithMainMenu();
     createStatusItem();
-    // 13. History clean-up (synchronous).
+    // 13. History clean-up, once the launch is over (it reads and may delete history rows and files).
     step(13, QStringLiteral("history clean-up"));
-    MaintenanceManager::shared();
+    runAfterLaunch([] { MaintenanceManager::shared(); });
     // 14.-15. Transcription servers, not awaited.
     step(14, QStringLiteral("balancing manager taken"));
     m_services.transcription->takeBalancingManager();
@@ -377,20 +400,24 @@ void AppDelegate::applicationDidFinishLaunching()
         m_services.transcription->initializeBalancingIfNeeded(
             QStringLiteral("AppDelegate.applicationDidFinishLaunching()"), false);
     });
-    // 16. The main window on its main tab.
+    // 16. The main window on its main tab: built and shown as soon as the tray icon is in place, so that
+    // building it does not hold the icon back.
     step(16, QStringLiteral("main window opened"));
-    createMainWindow();
-    AppHelpers::callOpenSettingsAction();
+    m_afterTrayIcon.push_back([] { AppHelpers::callOpenSettingsAction(); });
     // 17.
     step(17, QStringLiteral("software updater started"));
     m_updater->startUpdater();
     // 18. Taskbar entry, activation and the floating button, after this step.
+    // Like the main window, once the tray icon is in place, and after the window is shown so that it is
+    // the window brought to the front.
     step(18, QStringLiteral("dock icon and floating button"));
-    QTimer::singleShot(0, this, [this] {
-        applyDockIconVisibility(UserDefaults::standard().boolValue(QStringLiteral("appShowDockIcon")));
-        activateApplication();
-        if (UserDefaults::standard().boolValue(QStringLiteral("floatingButtonActivation")))
-            showAirButton();
+    m_afterTrayIcon.push_back([this] {
+        QTimer::singleShot(0, this, [this] {
+            applyDockIconVisibility(UserDefaults::standard().boolValue(QStringLiteral("appShowDockIcon")));
+            activateApplication();
+            if (UserDefaults::standard().boolValue(QStringLiteral("floatingButtonActivation")))
+                showAirButton();
+        });
     });
     // 19. Screen changes and wake-ups (logind's, through the audio subsystem's sleep watch).
     step(19, QStringLiteral("screen observers installed"));
@@ -429,6 +456,44 @@ void AppDelegate::applicationDidFinishLaunching()
     // 20.
     step(20, QStringLiteral("power source monitor started"));
     PowerSourceMonitor::shared().startMonitoring();
+
+    // The work the first seconds do not need runs once the tray icon is shown.
+    whenTrayIconShown([this] {
+        for (auto &work : std::exchange(m_afterTrayIcon, {}))
+            work();
+        QTimer::singleShot(kAfterLaunchDelay, this, [this] {
+            for (auto &work : std::exchange(m_afterLaunch, {}))
+                work();
+        });
+        QTimer::singleShot(networkStartDelay(), this, [this] {
+            for (auto &work : std::exchange(m_networkStart, {}))
+                work();
+        });
+    });
+}
+
+void AppDelegate::runAfterLaunch(std::function<void()> work)
+{
+    m_afterLaunch.push_back(std::move(work));
+}
+
+void AppDelegate::whenTrayIconShown(std::function<void()> then)
+{
+    // The icon counts as shown once the tray has embedded it (it has a place on the screen); without
+    // a tray, or when the tray never answers, the work runs anyway.
+    auto *poll = new QTimer(this);
+    poll->setInterval(kTrayIconPollInterval);
+    const QDeadlineTimer limit(kTrayIconWaitLimit);
+    auto run = [this, poll, limit, then = std::move(then)] {
+        const bool shown = m_statusItem && m_statusItem->geometry().isValid() && m_statusItem->geometry().width() > 0;
+        if (!shown && QSystemTrayIcon::isSystemTrayAvailable() && !limit.hasExpired())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        then();
+    };
+    connect(poll, &QTimer::timeout, this, run);
+    poll->start();
 }
 
 bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
@@ -742,6 +807,8 @@ void AppDelegate::windowAccessor(MainWindow *window)
 
 void AppDelegate::showMainWindow(ContentViewTab tab)
 {
+    // Built when first shown.
+    createMainWindow();
     AppState::shared().setSelectedContentViewTab(tab);
     if (tab == ContentViewTab::history)
         emit historyScrollToTopRequested();
@@ -982,6 +1049,14 @@ void AppDelegate::applyDockIconVisibility(bool shown)
 
 void AppDelegate::checkForUpdatesInBackground()
 {
+    createUpdater();
+    if (m_updater->sessionInProgress())
+        return;
+    m_updater->checkForUpdatesInBackground();
+}
+
+void AppDelegate::createUpdater()
+{
     if (!m_updater) {
         m_updaterDelegate = new UpdaterDelegate({}, this);
         m_updater = new SoftwareUpdater(SoftwareUpdater::defaultFeedUrl(), AppConstants::appVersion(),
@@ -1008,9 +1083,6 @@ void AppDelegate::checkForUpdatesInBackground()
         };
         m_updaterDelegate->setHost(std::move(host));
     }
-    if (m_updater->sessionInProgress())
-        return;
-    m_updater->checkForUpdatesInBackground();
 }
 
 void AppDelegate::checkForUpdate()

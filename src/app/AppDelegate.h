@@ -170,6 +170,11 @@ private:
     void log(const QString &text) const;
     void bindStoredSettings();
     void createMainWindow();
+    void createUpdater();
+    // Start-up work that waits until the launch is over (a while after the tray icon is shown).
+    void runAfterLaunch(std::function<void()> work);
+    // Runs `then` once the tray has embedded the icon (or there is no tray to wait for).
+    void whenTrayIconShown(std::function<void()> then);
     void windowAccessor(MainWindow *window);
     void createStatusItem();
     void applyDockIconVisibility(bool shown);
@@ -195,6 +200,9 @@ private:
     QString m_statusImageName;
     std::vector<std::shared_ptr<UserShortcut>> m_cachedUserShortcuts;
     DictationHooks m_dictation;
+    std::vector<std::function<void()>> m_afterTrayIcon;
+    std::vector<std::function<void()>> m_afterLaunch;
+    std::vector<std::function<void()>> m_networkStart;
 
     std::unique_ptr<AppMenuBar> m_menu;
     std::unique_ptr<QMenu> m_dockSubmenu;

@@ -2,16 +2,23 @@
 
 #include <cstdio>
 
-TimeElapsed::TimeElapsed(QString name) : m_start(std::chrono::steady_clock::now()), m_name(std::move(name)) {}
+TimeElapsed::TimeElapsed(QString name) : TimeElapsed(std::move(name), [] { return std::chrono::steady_clock::now(); })
+{
+}
+
+TimeElapsed::TimeElapsed(QString name, Clock clock)
+    : m_clock(std::move(clock)), m_start(m_clock()), m_name(std::move(name))
+{
+}
 
 double TimeElapsed::elapsedSeconds() const
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+    return std::chrono::duration<double>(m_clock() - m_start).count();
 }
 
 QString TimeElapsed::elapsedLine(const QString &message, bool indent) const
 {
-    const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - m_start);
+    const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(m_clock() - m_start);
     QString line;
     if (indent)
         line += QLatin1Char('\t');
@@ -29,5 +36,5 @@ void TimeElapsed::printElapsed(const QString &message, bool indent) const
 
 void TimeElapsed::restart()
 {
-    m_start = std::chrono::steady_clock::now();
+    m_start = m_clock();
 }

@@ -3,11 +3,16 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 
 // A stopwatch on the monotonic clock, started when made. Not shared between threads.
 class TimeElapsed {
 public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
     explicit TimeElapsed(QString name);
+    // Reads the time from `clock` instead of the steady clock (tests).
+    TimeElapsed(QString name, Clock clock);
 
     // Seconds since the start (or the last restart()).
     double elapsedSeconds() const;
@@ -23,6 +28,7 @@ public:
     std::chrono::steady_clock::time_point start() const { return m_start; }
 
 private:
+    Clock m_clock;
     std::chrono::steady_clock::time_point m_start;
     QString m_name;
 };

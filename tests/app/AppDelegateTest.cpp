@@ -35,6 +35,12 @@ void drainEvents()
         QCoreApplication::processEvents();
 }
 
+// The main window is built and shown once the tray icon is in place (at once without a tray).
+bool mainWindowShown(const AppDelegate &delegate)
+{
+    return QTest::qWaitFor([&] { return delegate.mainWindow() && delegate.mainWindow()->isVisible(); }, 5000);
+}
+
 class AppDelegateTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -57,6 +63,7 @@ protected:
     AppDelegate &launched()
     {
         makeDelegate().applicationDidFinishLaunching();
+        EXPECT_TRUE(mainWindowShown(*delegate));
         drainEvents();
         return *delegate;
     }
@@ -121,7 +128,8 @@ TEST_F(AppDelegateTest, ConstructsAndLaunchesInOrder)
     // After the launch step: the balancing start and the floating button (on by default).
     EXPECT_TRUE(journal->contains(
         QStringLiteral("transcription.initializeIfNeeded(AppDelegate.applicationDidFinishLaunching())")));
-    EXPECT_TRUE(journal->contains(QStringLiteral("overlays.showAirButton")));
+    // The floating button comes with the main window, once the tray icon is in place.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return journal->contains(QStringLiteral("overlays.showAirButton")); }, 5000));
 
     // The log shows the constructor, then the twenty launch steps in order.
     const QStringList lines = ShellTest::logMessagesSince(before);
@@ -144,7 +152,7 @@ TEST_F(AppDelegateTest, ConstructsAndLaunchesInOrder)
     EXPECT_TRUE(lines.contains(QStringLiteral("init() - loggingFolder   : ") + AppConstants::logsFolder()));
 
     // The main window is open on its main tab, titled with the name and version.
-    ASSERT_NE(delegate->mainWindow(), nullptr);
+    ASSERT_TRUE(mainWindowShown(*delegate));
     EXPECT_TRUE(delegate->mainWindow()->isVisible());
     EXPECT_EQ(delegate->mainWindow()->windowTitle(), AppConstants::appNameWithVersion());
     EXPECT_EQ(delegate->mainWindow()->contentView()->localSelectedTab(), ContentViewTab::main);

@@ -1,8 +1,10 @@
 #include "platform/dbus/UPowerPowerSources.h"
+#include "testlib/SessionRequirement.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -44,7 +46,7 @@ TEST(UPowerBusTest, ReadsAndFollowsTheDaemonOverTheBus)
     QDBusConnection service = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-upower"));
     QDBusConnection client = QDBusConnection::sessionBus();
     if (!service.isConnected() || !client.isConnected())
-        GTEST_SKIP() << "no session bus (run through scripts/test.sh)";
+        ORDELLA_SKIP_WITHOUT_SESSION("no session bus (run through scripts/test.sh)");
     if (!service.registerService(QLatin1String(UPowerPowerSources::kService)))
         GTEST_SKIP() << "the UPower name is taken on this bus";
 
@@ -72,7 +74,13 @@ TEST(UPowerBusTest, ReadsAndFollowsTheDaemonOverTheBus)
 
     // A property change announced by the daemon is a power-source change.
     QSignalSpy changed(&sources, &PowerSources::changed);
-    QTest::qWait(100); // the match rule reaches the bus
+    // The reader's match rule went out on its connection before any later message: once the bus has
+    // answered a ping sent after it, the rule is in place and the signal below is routed to the reader.
+    QDBusPendingCall ping = client.asyncCall(
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ping.isFinished(); }, 5000));
+    ASSERT_FALSE(ping.isError()) << ping.error().message().toStdString();
     daemon->battery = false;
     QDBusMessage signal = QDBusMessage::createSignal(QLatin1String(UPowerPowerSources::kPath),
                                                      QStringLiteral("org.freedesktop.DBus.Properties"),

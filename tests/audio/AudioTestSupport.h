@@ -47,21 +47,25 @@ inline double rms(const std::vector<float> &samples, size_t from = 0, size_t to 
     return std::sqrt(sum / double(to - from));
 }
 
-// "format,codec,channels" as ffprobe reads the file, empty when ffprobe is missing.
+// "format,codec,channels" as ffprobe reads the file. Never empty: without ffprobe, or when it cannot
+// read the file, the text says so, and a comparison with the expected format fails instead of passing.
 inline QString probe(const QString &path)
 {
     const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
     if (ffprobe.isEmpty())
-        return {};
+        return QStringLiteral("<ffprobe not found; install ffmpeg>");
     QProcess process;
     process.start(ffprobe, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
                             QStringLiteral("format=format_name:stream=codec_name,channels"), QStringLiteral("-of"),
                             QStringLiteral("default=noprint_wrappers=1:nokey=1"), path});
-    process.waitForFinished(30000);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QStringLiteral("<ffprobe failed: ") + QString::fromUtf8(process.readAllStandardError()).trimmed() + u'>';
     const QStringList lines =
         QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.size() != 3)
+        return QStringLiteral("<ffprobe printed: ") + lines.join(u'|') + u'>';
     // ffprobe prints the stream section before the format section.
-    return lines.size() == 3 ? lines[2] + QLatin1Char(',') + lines[0] + QLatin1Char(',') + lines[1] : lines.join(u',');
+    return lines[2] + QLatin1Char(',') + lines[0] + QLatin1Char(',') + lines[1];
 }
 
 } // namespace AudioTestSupport

@@ -1,5 +1,6 @@
 #include "platform/dbus/LogindSleepMonitor.h"
 #include "AudioTestSupport.h"
+#include "testlib/SessionRequirement.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -15,11 +16,11 @@ namespace {
 TEST(LogindSleepMonitorTest, WakesOnPrepareForSleepFalseOnly)
 {
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        GTEST_SKIP() << "no session bus";
+        ORDELLA_SKIP_WITHOUT_SESSION("no session bus");
     QDBusConnection listener = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("listener"));
     QDBusConnection logind = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-logind"));
     if (!listener.isConnected() || !logind.isConnected())
-        GTEST_SKIP() << "session bus not reachable";
+        ORDELLA_SKIP_WITHOUT_SESSION("session bus not reachable");
     ASSERT_TRUE(logind.registerService(QString::fromLatin1(LogindSleepMonitor::kService)));
 
     LogindSleepMonitor monitor(listener);

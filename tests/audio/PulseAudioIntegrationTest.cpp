@@ -13,6 +13,7 @@
 #include "platform/AudioOutput.h"
 #include "platform/pulse/CanberraSoundEventPlayer.h"
 #include "platform/pulse/PulseAudioSources.h"
+#include "testlib/SessionRequirement.h"
 #include "testlib/TestEnvironment.h"
 
 #include <QFile>
@@ -83,9 +84,9 @@ protected:
     void SetUp() override
     {
         if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
-            GTEST_SKIP() << "no sound server (PULSE_SERVER); run inside the e2e session";
+            ORDELLA_SKIP_WITHOUT_SESSION("no sound server (PULSE_SERVER); run inside the e2e session");
         if (pactl({QStringLiteral("get-default-source")}).isEmpty())
-            GTEST_SKIP() << "the sound server does not answer";
+            ORDELLA_SKIP_WITHOUT_SESSION("the sound server does not answer");
         m_originalDefault = pactl({QStringLiteral("get-default-source")});
     }
     void TearDown() override
@@ -182,9 +183,7 @@ TEST_F(PulseAudioIntegrationTest, ARecordingHoldsTheSpeechForAsLongAsItRan)
     EXPECT_TRUE(*success);
 
     EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QLatin1String("rec_")));
-    if (const QString probed = probe(path); !probed.isEmpty()) {
-        EXPECT_EQ(probed, QStringLiteral("caf,opus,1"));
-    }
+    EXPECT_EQ(probe(path), QStringLiteral("caf,opus,1"));
     const auto duration = MediaFile::duration(path);
     ASSERT_TRUE(duration.has_value());
     RecordProperty("recordingSeconds", QString::number(seconds, 'f', 3).toStdString());
@@ -283,7 +282,7 @@ TEST_F(PulseAudioIntegrationTest, SystemAudioAndMicrophoneLandInTheirOwnFiles)
                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
                 QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=f=1000:d=2:r=48000"), tone});
     if (!make.waitForFinished(30000) || make.exitCode() != 0)
-        GTEST_SKIP() << "ffmpeg cannot make a tone";
+        ORDELLA_SKIP_WITHOUT_SESSION("ffmpeg cannot make a tone");
 
     auto worker = std::make_shared<SerialWorker>("itest-capture");
     ScreenCaptureKitManager manager(*sources, AudioCapture::createDefault(), worker);
@@ -309,9 +308,7 @@ TEST_F(PulseAudioIntegrationTest, SystemAudioAndMicrophoneLandInTheirOwnFiles)
     const auto &micPcm = std::get<PcmAudio>(mic);
     const auto &sysPcm = std::get<PcmAudio>(sys);
     for (const auto &url : {*files->first, *files->second}) {
-        if (const QString probed = probe(url.toLocalFile()); !probed.isEmpty()) {
-            EXPECT_EQ(probed, QStringLiteral("caf,opus,1"));
-        }
+        EXPECT_EQ(probe(url.toLocalFile()), QStringLiteral("caf,opus,1"));
     }
     const double sysTone = toneLevel(sysPcm.samples, 1000, 16000);
     const double micTone = toneLevel(micPcm.samples, 1000, 16000);

@@ -77,9 +77,7 @@ TEST_F(ScreenCaptureKitManagerTest, BothSourcesGoUnmixedIntoTwoCompleteFiles)
     EXPECT_EQ(m_capture->running(), 0);
     for (const auto &[url, level] : {std::pair{*sys, 0.5}, std::pair{*mic, 0.2}}) {
         SCOPED_TRACE(url.fileName().toStdString());
-        if (const QString probed = probe(url.toLocalFile()); !probed.isEmpty()) {
-            EXPECT_EQ(probed, QStringLiteral("caf,opus,1"));
-        }
+        EXPECT_EQ(probe(url.toLocalFile()), QStringLiteral("caf,opus,1"));
         auto decoded = MediaFile::decode(url.toLocalFile());
         ASSERT_TRUE(std::holds_alternative<PcmAudio>(decoded));
         const auto &pcm = std::get<PcmAudio>(decoded);

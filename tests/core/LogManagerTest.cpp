@@ -1,4 +1,5 @@
 #include "core/LogManager.h"
+#include "testlib/SessionRequirement.h"
 
 #include <QDir>
 #include <QFile>
@@ -425,7 +426,8 @@ TEST_F(LogManagerFiles, DefaultSinkSendsRecordsToSyslogWithTheLevelsPriority)
 {
     DevLogListener listener;
     if (!listener.active())
-        GTEST_SKIP() << "a system logger owns /dev/log (or /dev is read-only); cannot observe syslog here";
+        ORDELLA_SKIP_WITHOUT_SESSION(
+            "a system logger owns /dev/log (or /dev is read-only); cannot observe syslog here");
     {
         LogManager log(folder());
         log.log(LogLevel::warning, QStringLiteral("syslog probe"));

@@ -6,7 +6,6 @@
 set -u
 . "$(dirname "$0")/lib.sh"
 e2e_require_session
-command -v pactl >/dev/null || { echo "SKIP: no pactl"; exit 77; }
 e2e_fresh_home
 
 mic=$(pactl get-default-source)

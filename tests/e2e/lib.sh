@@ -5,10 +5,27 @@ E2E="${ORDELLA_SHARED:-$ORDELLA_SOURCE_DIR/../shared}/e2e"
 ORDELLA_BIN="${ORDELLA_BIN:-$ORDELLA_BUILD_DIR/bin/ordella}"
 ORDELLA_PID=""
 
+# e2e_skip <why>: leaves the test as skipped (exit 77) on a developer's machine without the session;
+# where the session is required (ORDELLA_REQUIRE_SESSION=1, set by scripts/test.sh under CI) it fails.
+e2e_skip() {
+    if [ -n "${ORDELLA_REQUIRE_SESSION:-}" ] && [ "$ORDELLA_REQUIRE_SESSION" != 0 ]; then
+        echo "FAIL - the desktop session is required (ORDELLA_REQUIRE_SESSION=1): $1"
+        exit 1
+    fi
+    echo "SKIP: $1"
+    exit 77
+}
+
+# The whole session: X server, session bus and sound server.
 e2e_require_session() {
     if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
-        echo "SKIP: no X display (run through scripts/test.sh)"
-        exit 77
+        e2e_skip "no X display (run through scripts/test.sh)"
+    fi
+    if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+        e2e_skip "no session bus (run through scripts/test.sh)"
+    fi
+    if ! command -v pactl >/dev/null || ! timeout 10 pactl info >/dev/null 2>&1; then
+        e2e_skip "no sound server answers (run through scripts/test.sh)"
     fi
 }
 
@@ -85,6 +102,49 @@ e2e_tray_icon_position() {
     [ -n "$icon" ] || return 1
     xwininfo -id "$icon" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
         /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x + int(w / 2), y + int(h / 2) }'
+}
+
+# e2e_pixels <png> <x> <y> <w> <h>: "red=<fraction> white=<count>" inside the rectangle (of a PNG from screenshot.sh).
+e2e_pixels() {
+    /usr/bin/python3 - "$@" <<'PY'
+import struct, sys, zlib
+path, x0, y0, w, h = sys.argv[1], *map(int, sys.argv[2:6])
+data = open(path, "rb").read()
+pos, idat, width = 8, b"", 0
+while pos < len(data):
+    n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+    body = data[pos + 8:pos + 8 + n]
+    if kind == b"IHDR":
+        width = struct.unpack(">I", body[:4])[0]
+    elif kind == b"IDAT":
+        idat += body
+    pos += 12 + n
+raw = zlib.decompress(idat)          # written by screenshot.sh: RGB, filter 0 on every row
+stride = 1 + 3 * width
+red = white = total = 0
+for y in range(y0, y0 + h):
+    row = raw[y * stride + 1:(y + 1) * stride]
+    for x in range(x0, x0 + w):
+        r, g, b = row[3 * x:3 * x + 3]
+        total += 1
+        red += r > 200 and g < 110 and b < 110
+        white += r > 230 and g > 230 and b > 230
+print("red=%.3f white=%d" % (red / total, white))
+PY
+}
+
+# e2e_red_card_at <png> <x> <y>: a red card centred on (x, y) with white text on it, as the error toasts show.
+e2e_red_card_at() {
+    local png=$1 cx=$2 cy=$3 stats red white
+    stats=$(e2e_pixels "$png" $((cx - 150)) $((cy - 110)) 300 220)
+    red=${stats#red=}; red=${red%% *}; white=${stats##*white=}
+    echo "    card at $cx,$cy: $stats"
+    # Mostly red, with a fair amount of white text (name, version, message, button) on it.
+    awk -v r="$red" -v w="$white" 'BEGIN { exit !(r > 0.6 && w > 400) }' || return 1
+    # Just outside the card nothing red.
+    stats=$(e2e_pixels "$png" $((cx - 200)) $((cy - 3)) 30 6)
+    red=${stats#red=}; red=${red%% *}
+    awk -v r="$red" 'BEGIN { exit !(r < 0.05) }'
 }
 
 PASSED=0

@@ -78,6 +78,8 @@ cleanup() { kill "$FEED_PID" 2>/dev/null; rm -rf "$FEED_DIR"; }
 trap cleanup EXIT
 wait_for 5 /usr/bin/python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$FEED_PORT/appcast.xml')"
 export ORDELLA_APPCAST_URL="http://127.0.0.1:$FEED_PORT/appcast.xml"
+# The network stack and its update check start a minute after launch; here after a second.
+export ORDELLA_NETWORK_START_DELAY_MS=1000
 
 STARTED=$(date +%s%N)
 e2e_start_app
@@ -86,11 +88,19 @@ echo "     (tray icon after $(( ($(date +%s%N) - STARTED) / 1000000 )) ms, proce
 check "the log shows the construction and the launch steps in order" wait_for 10 launch_steps_in_order
 check "the main window opens" wait_for 10 window_back
 MAIN=$(main_window)
+# The update offer may come up in front meanwhile; the selection shows in its colour only while the
+# main window is active.
+xdotool windowactivate --sync "$MAIN" 2>/dev/null
 check "the main window shows its sidebar" wait_for 5 sidebar_shown "$MAIN"
-check "first launch writes the autostart entry" test -f "$XDG_CONFIG_HOME/autostart/ordella.desktop"
-check "the start-up check offers the newer release" wait_for 15 visible_window "A new version of Ordella is available!"
+AUTOSTART="$XDG_CONFIG_HOME/autostart/ordella.desktop"
+check "first launch writes the autostart entry" test -f "$AUTOSTART"
+autostart_stamp() { stat -c '%i %.9Y' "$AUTOSTART" 2>/dev/null; }
+AUTOSTART_STAMP=$(autostart_stamp)
+check "the start-up check offers the newer release" wait_for 30 visible_window "A new version of Ordella is available!"
 OFFER=$(visible_window "A new version of Ordella is available!")
 [ -n "$OFFER" ] && { xdotool windowactivate --sync "$OFFER" 2>/dev/null; xdotool key Escape; }
+offer_gone() { [ -z "$(visible_window "A new version of Ordella is available!")" ]; }
+check "declining the offer closes it" wait_for 5 offer_gone
 check "declining the offer is logged" wait_for 5 log_has "updater() - (willInstallUpdateOnQuit) - user clicked 'Not now'"
 
 # The tray icon opens the status menu on a left click.
@@ -120,7 +130,8 @@ check "the running Ordella brings its main window forward" wait_for 10 window_ba
 check "the reopen is logged" log_has "applicationShouldHandleReopen() - hasVisibleWindows: false"
 check "the first Ordella keeps running" kill -0 "$ORDELLA_PID"
 
-check "the autostart entry is not written again" test "$(grep -c 'autostart entry written' "$LOG")" -eq 1
+check "the autostart entry is not written again" test "$(autostart_stamp)" = "$AUTOSTART_STAMP"
+check "the log names one autostart write" test "$(grep -c 'autostart entry written' "$LOG")" -eq 1
 
 stop_cleanly() { e2e_stop_app 10; }
 check "quits with status 0 on SIGTERM" stop_cleanly

@@ -12,6 +12,9 @@ RECORD='^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{6} \[(DEBU
 
 e2e_start_app
 check "tray icon is embedded in the system tray" wait_for 15 e2e_tray_icon_shown
+# FFmpeg (and the codec, network and graphics libraries it pulls in) loads on the first media call only.
+ffmpeg_not_loaded() { ! grep -q 'libavcodec\|libavformat' "/proc/$ORDELLA_PID/maps"; }
+check "FFmpeg is not loaded at launch" ffmpeg_not_loaded
 check "log file appears" wait_for 10 test -s "$LOG"
 first_line_is_a_record() { head -n 1 "$LOG" | grep -Eq "$RECORD"; }
 check "start-up is logged in the record format" first_line_is_a_record

@@ -11,10 +11,7 @@ e2e_require_session
 e2e_fresh_home
 
 DRIVER="${ORDELLA_BUILD_DIR:-}/tests/ordella_core_alerts_tests"
-if [ ! -x "$DRIVER" ]; then
-    echo "SKIP: $DRIVER is not built"
-    exit 77
-fi
+[ -x "$DRIVER" ] || e2e_skip "$DRIVER is not built"
 
 # Two monitors are the point: use a dual-layout session of our own unless this one has two heads.
 OWN_SESSION=""
@@ -68,56 +65,17 @@ wait_count() { local p=$1 n=$2; wait_for 10 bash -c "[ \$(grep -c '^$p' '$OUT') 
 # Screen geometries as "x y w h" lines, from the monitors X reports.
 mapfile -t SCREENS < <(xrandr --listmonitors | awk 'NR > 1 { split($3, g, "[/x+]"); print g[5], g[6], g[1], g[3] }')
 
-# pixels <png> <x> <y> <w> <h>: "red=<fraction> white=<count>" inside the rectangle.
-pixels() {
-    /usr/bin/python3 - "$@" <<'PY'
-import struct, sys, zlib
-path, x0, y0, w, h = sys.argv[1], *map(int, sys.argv[2:6])
-data = open(path, "rb").read()
-pos, idat, width = 8, b"", 0
-while pos < len(data):
-    n, kind = struct.unpack(">I4s", data[pos:pos + 8])
-    body = data[pos + 8:pos + 8 + n]
-    if kind == b"IHDR":
-        width = struct.unpack(">I", body[:4])[0]
-    elif kind == b"IDAT":
-        idat += body
-    pos += 12 + n
-raw = zlib.decompress(idat)          # written by screenshot.sh: RGB, filter 0 on every row
-stride = 1 + 3 * width
-red = white = total = 0
-for y in range(y0, y0 + h):
-    row = raw[y * stride + 1:(y + 1) * stride]
-    for x in range(x0, x0 + w):
-        r, g, b = row[3 * x:3 * x + 3]
-        total += 1
-        red += r > 200 and g < 110 and b < 110
-        white += r > 230 and g > 230 and b > 230
-print("red=%.3f white=%d" % (red / total, white))
-PY
-}
-
 # card_shown_on <png> <screen line>: red card centred on the screen with white text in it.
 card_shown_on() {
-    local png=$1 sx sy sw sh cx cy stats red white
+    local png=$1 sx sy sw sh
     read -r sx sy sw sh <<<"$2"
-    cx=$((sx + sw / 2)); cy=$((sy + sh / 2))
-    # The centre and the area around it.
-    stats=$(pixels "$png" $((cx - 150)) $((cy - 110)) 300 220)
-    red=${stats#red=}; red=${red%% *}; white=${stats##*white=}
-    echo "    screen $sx,$sy: $stats"
-    # Mostly red, with a fair amount of white text (name, version, message, button) on it.
-    awk -v r="$red" -v w="$white" 'BEGIN { exit !(r > 0.6 && w > 400) }' || return 1
-    # Just outside the card nothing red.
-    stats=$(pixels "$png" $((cx - 200)) $((cy - 3)) 30 6)
-    red=${stats#red=}; red=${red%% *}
-    awk -v r="$red" 'BEGIN { exit !(r < 0.05) }'
+    e2e_red_card_at "$png" $((sx + sw / 2)) $((sy + sh / 2))
 }
 
 no_card_on() {
     local png=$1 sx sy sw sh stats red
     read -r sx sy sw sh <<<"$2"
-    stats=$(pixels "$png" $((sx + sw / 2 - 100)) $((sy + sh / 2 - 60)) 200 120)
+    stats=$(e2e_pixels "$png" $((sx + sw / 2 - 100)) $((sy + sh / 2 - 60)) 200 120)
     red=${stats#red=}; red=${red%% *}
     awk -v r="$red" 'BEGIN { exit !(r < 0.05) }'
 }

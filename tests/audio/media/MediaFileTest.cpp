@@ -1,11 +1,14 @@
 #include "audio/media/MediaFile.h"
+#include "audio/AudioTestSupport.h"
 #include "audio/media/OpusCafWriter.h"
+#include "testlib/SessionRequirement.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,8 @@
 #include <vector>
 
 namespace {
+
+using AudioTestSupport::probe;
 
 constexpr double kOpusFrame = 0.020;
 
@@ -36,20 +41,6 @@ double rms(const std::vector<float> &samples, size_t from, size_t to)
     for (size_t i = from; i < to; ++i)
         sum += double(samples[i]) * samples[i];
     return std::sqrt(sum / double(to - from));
-}
-
-// ffprobe's view of a file: "format_name,codec_name,channels" or empty when ffprobe is missing.
-QString probe(const QString &path)
-{
-    const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
-    if (ffprobe.isEmpty())
-        return {};
-    QProcess process;
-    process.start(ffprobe, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                            QStringLiteral("format=format_name:stream=codec_name,channels"), QStringLiteral("-of"),
-                            QStringLiteral("default=noprint_wrappers=1:nokey=1"), path});
-    process.waitForFinished(30000);
-    return QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).join(u',');
 }
 
 bool runFfmpeg(const QStringList &args)
@@ -83,10 +74,7 @@ TEST_P(MediaFileRoundTrip, WritesOpusCafThatReadsBackWithItsLength)
     const QString path = file(QStringLiteral("rec.caf"));
     ASSERT_FALSE(MediaFile::encodeOpusCaf(path, samples, c.inputRate).has_value());
 
-    const QString probed = probe(path);
-    if (!probed.isEmpty()) {
-        EXPECT_EQ(probed, QStringLiteral("opus,1,caf"));
-    }
+    EXPECT_EQ(probe(path), QStringLiteral("caf,opus,1"));
 
     const double written = double(samples.size()) / c.inputRate;
     const auto duration = MediaFile::duration(path);
@@ -148,9 +136,17 @@ TEST_F(MediaFileTest, WriterTakesPiecesOfAnySizeAndAnEmptyRecording)
     const auto emptyError = MediaFile::encodeOpusCaf(empty, std::span<const float>(), 16000);
     ASSERT_FALSE(emptyError.has_value()) << emptyError->message.toStdString();
     EXPECT_NEAR(MediaFile::duration(empty).value_or(-1), 0.0, kOpusFrame);
-    if (const QString probed = probe(empty); !probed.isEmpty()) {
-        EXPECT_EQ(probed, QStringLiteral("opus,1,caf"));
-    }
+    // FFmpeg opens no CAF of variable-size packets that holds no packet ("Missing packet table"), so the
+    // header is read here: a CAF file whose description is Opus, one channel, 960 frames a packet.
+    QFile emptyFile(empty);
+    ASSERT_TRUE(emptyFile.open(QIODevice::ReadOnly));
+    const QByteArray head = emptyFile.read(0x34);
+    ASSERT_EQ(head.size(), 0x34);
+    EXPECT_EQ(head.left(4), QByteArrayLiteral("caff"));
+    EXPECT_EQ(head.mid(8, 4), QByteArrayLiteral("desc"));
+    EXPECT_EQ(head.mid(0x1c, 4), QByteArrayLiteral("opus"));
+    EXPECT_EQ(qFromBigEndian<quint32>(head.constData() + 0x28), 960u);
+    EXPECT_EQ(qFromBigEndian<quint32>(head.constData() + 0x2c), 1u);
 }
 
 TEST_F(MediaFileTest, WriterDestroyedUnfinishedKeepsAReadableFileAndDiscardRemovesIt)
@@ -246,7 +242,7 @@ TEST_F(MediaFileTest, ReadsLengthOfOtherAudioAndVideoFiles)
         SCOPED_TRACE(c.name);
         const QString path = file(QString::fromLatin1(c.name));
         if (!runFfmpeg(c.args + QStringList{path}))
-            GTEST_SKIP() << "ffmpeg cannot make " << c.name;
+            ORDELLA_SKIP_WITHOUT_SESSION("ffmpeg cannot make " << c.name);
         const auto duration = MediaFile::duration(path);
         ASSERT_TRUE(duration.has_value());
         EXPECT_NEAR(*duration, c.seconds, 0.05);

@@ -1,5 +1,6 @@
 // Against the session bus of the desktop session; skipped without one.
 #include "platform/dbus/FileManager1Revealer.h"
+#include "testlib/SessionRequirement.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -32,7 +33,7 @@ bool sessionBus()
 TEST(FileManager1RevealerTest, AsksTheFileManagerToShowTheFile)
 {
     if (!sessionBus())
-        GTEST_SKIP() << "no session bus";
+        ORDELLA_SKIP_WITHOUT_SESSION("no session bus");
     QDBusConnection bus = QDBusConnection::sessionBus();
     FakeFileManager manager;
     ASSERT_TRUE(

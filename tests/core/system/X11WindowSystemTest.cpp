@@ -1,5 +1,6 @@
 // Against the real X server and window manager of the desktop session; skipped without one.
 #include "SystemTestSupport.h"
+#include "testlib/SessionRequirement.h"
 
 #include "core/system/FrontmostApplication.h"
 #include "core/system/Keystrokes.h"
@@ -85,11 +86,11 @@ protected:
     void SetUp() override
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            GTEST_SKIP() << "no X display";
+            ORDELLA_SKIP_WITHOUT_SESSION("no X display");
         x11 = std::make_shared<X11WindowSystem>();
         probe = std::make_unique<ProbeClient>();
         if (!x11->isAvailable() || !probe->ok())
-            GTEST_SKIP() << "the X display does not answer";
+            ORDELLA_SKIP_WITHOUT_SESSION("the X display does not answer");
         AppHelpers::forgetRememberedWindow();
         SystemServices services;
         services.windowSystem = x11;
@@ -115,7 +116,7 @@ TEST_F(X11WindowSystemTest, ActiveWindowOwnerClassAndFrame)
 {
     const xcb_window_t editor = probe->map(424242, "probe-editor", "ProbeEditor", 500, 350);
     if (!becomesActive(editor))
-        GTEST_SKIP() << "no window manager activates new windows here";
+        ORDELLA_SKIP_WITHOUT_SESSION("no window manager activates new windows here");
     // The owner is learnt from the property change, without asking.
     QTRY_COMPARE_WITH_TIMEOUT(x11->activeWindowPid(), std::optional<qint64>(424242), 3000);
     EXPECT_FALSE(AppHelpers::isFrontmostAppThisApp());
@@ -147,7 +148,7 @@ TEST_F(X11WindowSystemTest, SwitchingBackActivatesTheWindowTheUserCameFrom)
 {
     const xcb_window_t editor = probe->map(515151, "probe-editor", "ProbeEditor");
     if (!becomesActive(editor))
-        GTEST_SKIP() << "no window manager activates new windows here";
+        ORDELLA_SKIP_WITHOUT_SESSION("no window manager activates new windows here");
     QTRY_COMPARE_WITH_TIMEOUT(AppHelpers::rememberedWindow(), std::optional<WindowSystem::WindowId>(editor), 3000);
 
     // A window of this process comes to the front (say, the AI results window)...
@@ -169,7 +170,7 @@ TEST_F(X11WindowSystemTest, SelectAllChordReachesTheFocusedWindow)
 {
     const xcb_window_t editor = probe->map(535353, "probe-keys", "ProbeKeys");
     if (!becomesActive(editor))
-        GTEST_SKIP() << "no window manager activates new windows here";
+        ORDELLA_SKIP_WITHOUT_SESSION("no window manager activates new windows here");
     // The windows of earlier tests may still be going away; the keyboard must have settled here.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
