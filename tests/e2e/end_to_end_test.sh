@@ -47,6 +47,11 @@ set_right_alt() {
     e2e_start_app
     wait_for 30 e2e_log_has "applicationDidBecomeActive() - appFinishedLaunching: true"
     wait_for 20 e2e_login_screen_is loggedIn
+    # The main window opens at every launch; a shortcut only counts while another application is in front.
+    if wait_for 10 e2e_main_window; then
+        xdotool key --window "$(e2e_main_window)" Escape
+        wait_for 10 bash -c '[ -z "$(xdotool search --onlyvisible --name "^Ordella v" 2>/dev/null)" ]'
+    fi
 }
 
 prepare_target() {
@@ -113,7 +118,7 @@ rows_before=$(history_count)
 say_while_holding "Every server fails this time."
 check "all failing: an error row is written" rows_grow_to $((rows_before + 1))
 check "all failing: the row is an error" bash -c "[ \"\$(python3 -c 'import sqlite3,sys; print(sqlite3.connect(sys.argv[1]).execute(\"SELECT level FROM LogEntry ORDER BY timestamp DESC LIMIT 1\").fetchone()[0])' '$STORE')\" != 1 ]"
-check "all failing: one alert card shows" wait_for 10 bash -c 'xdotool search --onlyvisible --name "^Ordella" 2>/dev/null | while read -r w; do xwininfo -id "$w" | grep -q "Width: 320" && exit 0; done; exit 1'
+check "all failing: one alert card shows" wait_for 10 bash -c '[ "$(xwininfo -root -tree | grep -c "\"Ordella v[^\"]*\": (\"ordella\" \"Ordella\")  320x240+")" -ge 1 ]'
 check "all failing: nothing inserted" [ -z "$(target_text)" ]
 e2e_emulator_fault ts-1 null
 e2e_emulator_fault ts-2 null
