@@ -348,6 +348,7 @@ TEST_F(PulseAudioIntegrationTest, PlaybackAndEventSoundsReachTheSpeaker)
     EXPECT_TRUE(waitUntil([&] { return !player.currentURL(); }, 10000)); // played to its end
     CanberraSoundEventPlayer events;
     events.play(QStringLiteral("dialog-information"));
+    ASSERT_TRUE(events.waitForPending(std::chrono::seconds(10)));
     EXPECT_TRUE(events.lastError().isEmpty()) << events.lastError().toStdString();
     pump(300);
     std::get<std::unique_ptr<AudioCaptureStream>>(listening)->stop();

@@ -20,12 +20,12 @@ ManagedObjectContext &viewContextOf(AppDelegate &delegate)
     return context ? *context : PersistenceController::shared().viewContext();
 }
 
-template <typename Port, typename StandIn, typename... Args>
-std::unique_ptr<Port> orStandIn(std::unique_ptr<Port> port, Args &&...args)
+template <typename Port> std::unique_ptr<Port> required(std::unique_ptr<Port> port, const char *slot)
 {
-    if (port)
-        return port;
-    return std::make_unique<StandIn>(std::forward<Args>(args)...);
+    // makeAppServices() fills every slot; an empty one is a wiring mistake, not a state to run in.
+    if (!port)
+        qFatal("AppDictation: the dictation port '%s' was not supplied", slot);
+    return port;
 }
 } // namespace
 
@@ -36,13 +36,12 @@ AppDictation::AppDictation(AppDelegate &delegate, QObject *parent)
       m_frontmost(AppHelpers::windowSystem())
 {
     DictationPorts &ports = delegate.services().dictation;
-    m_uploaders = orStandIn<TranscriptionUploaderFactory, UnavailableTranscriptionUploaderFactory>(
-        std::move(ports.uploaderFactory));
+    m_uploaders = required(std::move(ports.uploaderFactory), "uploaderFactory");
     m_uploader = m_uploaders->makeUploader();
     m_inserter = std::move(ports.textInserter);
     if (!m_inserter)
         m_inserter = DeliveryTextInserter::create(&viewContextOf(delegate));
-    m_ai = orStandIn<AIExecutor, UnavailableAIExecutor>(std::move(ports.aiExecutor));
+    m_ai = required(std::move(ports.aiExecutor), "aiExecutor");
     m_levels = std::make_unique<AudioLevelTap>();
     m_continuousSpeech = std::make_unique<ContinuousSpeechManager>(ContinuousSpeechManager::Services{
         *m_levels, m_recorders, m_uploaders->makeUploader(), m_history, m_alerts, m_settings, m_appState, m_clock,

@@ -10,8 +10,6 @@
 #include "app/dictation/adapters/MicrophoneManagerAdapter.h"
 #include "app/dictation/adapters/RecordingAudioRecorderFactory.h"
 #include "app/dictation/adapters/SoundHelperPlayer.h"
-#include "app/dictation/adapters/UnavailableAIExecutor.h"
-#include "app/dictation/adapters/UnavailableTranscriptionUploaderFactory.h"
 #include "app/dictation/adapters/UserDefaultsDictationSettings.h"
 #include "app/dictation/adapters/WindowSystemFrontmostApplications.h"
 #include "app/dictation/continuous/ContinuousSpeechManager.h"
@@ -27,7 +25,8 @@ class AppDelegate;
 // The dictation flow on the application's real subsystems. AppDelegate (or main) makes one after
 // the delegate exists and calls install() before applicationDidFinishLaunching(): the delegate's flow methods and the
 // shortcut actions of the hot-key subsystem then run the flow. The upload, text delivery, AI and continuous speech
-// come from the delegate's services (DictationPorts); an empty slot gets a stand-in that fails cleanly.
+// come from the delegate's services (DictationPorts), which must supply the upload and the AI; text delivery
+// defaults to the real one.
 class AppDictation : public QObject {
     Q_OBJECT
 

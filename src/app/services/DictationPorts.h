@@ -8,7 +8,7 @@
 
 // The dictation flow's links to the subsystems below the shell (continuous speech is built by the flow itself,
 // on the flow's own recorders, history and paste step). makeAppServices() fills them; the flow
-// takes them over when it is built. A slot left empty gets a stand-in that fails cleanly.
+// takes them over when it is built. The flow needs the upload and the AI; text delivery defaults to the real one.
 struct DictationPorts {
     // The dictation's own uploader and every re-transcription's come from here.
     std::unique_ptr<TranscriptionUploaderFactory> uploaderFactory;

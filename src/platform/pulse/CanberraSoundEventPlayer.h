@@ -2,22 +2,32 @@
 
 #include "platform/SoundEventPlayer.h"
 
+#include <QThreadPool>
+
 #include <canberra.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 
 // Event sounds of the freedesktop sound theme through libcanberra (which plays through the sound
-// server). The context is opened on the first sound.
+// server). libcanberra connects, loads and uploads the sample inside its play call, which can take
+// long; so every call runs in order on a thread of its own, never on the caller's. The context is
+// opened on the first sound.
 class CanberraSoundEventPlayer : public SoundEventPlayer {
 public:
     CanberraSoundEventPlayer();
+    ~CanberraSoundEventPlayer() override;
     void play(const QString &soundThemeId) override;
 
+    // Waits until every sound asked for so far was handed to the sound server (tests).
+    bool waitForPending(std::chrono::milliseconds timeout);
     // The last libcanberra error text, empty when the last sound was handed over.
     QString lastError() const;
 
 private:
+    void playNow(const QByteArray &soundThemeId);
+
     struct ContextDestroy {
         void operator()(ca_context *context) const { ca_context_destroy(context); }
     };
@@ -25,4 +35,5 @@ private:
     mutable std::mutex m_mutex;
     std::unique_ptr<ca_context, ContextDestroy> m_context;
     QString m_lastError;
+    QThreadPool m_thread;
 };

@@ -1,4 +1,5 @@
 #include "app/dictation/AppDictation.h"
+#include "DictationDoubles.h"
 #include "app/AppDelegate.h"
 #include "app/AppState.h"
 #include "core/system/SystemServices.h"
@@ -27,7 +28,10 @@ TEST(AppDictation, InstallsIntoTheDelegateAndTheShortcutActions)
     system.keyChordPoster = std::make_shared<FakeKeyChordPoster>();
     AppHelpers::installSystemServices(std::move(system));
 
-    auto delegate = std::make_unique<AppDelegate>(AppServices{});
+    AppServices services;
+    services.dictation.uploaderFactory = std::make_unique<FakeUploaderFactory>();
+    services.dictation.aiExecutor = std::make_unique<FakeAI>();
+    auto delegate = std::make_unique<AppDelegate>(std::move(services));
     {
         AppDictation dictation(*delegate);
         dictation.install();
