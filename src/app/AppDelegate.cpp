@@ -38,6 +38,7 @@
 #include "ui/main/ContentView.h"
 #include "ui/main/ContentViewTabTitles.h"
 #include "ui/main/MainWindow.h"
+#include "ui/main/SubstitutionsView.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -788,6 +789,7 @@ void AppDelegate::createMainWindow()
     // The account section is the Main tab's pane until the tab has its own.
     if (QWidget *login = m_services.account->createLoginView())
         content->setPane(ContentViewTab::main, login);
+    content->setPane(ContentViewTab::substitutions, new SubstitutionsView(*m_viewContext));
     QStringList rows;
     for (const ContentViewTab tab : ContentViewTabTitles::sidebarTabs())
         rows.append(ContentViewTabTitles::title(tab));
