@@ -717,6 +717,7 @@ void AppDelegate::createMainWindow()
     // The account section is the Main tab's pane until the tab has its own.
     if (QWidget *login = m_services.account->createLoginView())
         content->setPane(ContentViewTab::main, login);
+    m_services.usability->attachToContentView(*content);
     QStringList rows;
     for (const ContentViewTab tab : ContentViewTabTitles::sidebarTabs())
         rows.append(ContentViewTabTitles::title(tab));

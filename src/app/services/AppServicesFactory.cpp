@@ -4,6 +4,7 @@
 #include "app/services/AccountServicesImpl.h"
 #include "app/services/AudioMicrophoneServices.h"
 #include "app/services/InputHotKeyServices.h"
+#include "app/services/SupportUsabilityServices.h"
 #include "app/services/TranscriptionAppServices.h"
 
 AppServices makeAppServices()
@@ -19,7 +20,9 @@ AppServices makeAppServices()
         std::make_unique<AudioUploadManagerUploaderFactory>(transcription->environment());
     services.transcription = std::move(transcription);
 
-    // Overlays and the usability warnings: not in this build yet.
+    services.usability = std::make_unique<SupportUsabilityServices>();
+
+    // Overlays: not in this build yet.
     services.completeWithDefaults();
     return services;
 }
