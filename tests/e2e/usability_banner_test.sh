@@ -52,7 +52,9 @@ if start is not None:
 print(" ".join("%d-%d" % b for b in bands))
 '
 }
-band_count_is() { [ "$(red_bands "$1" | wc -w)" -eq "$2" ]; }
+# A card's message row is a red band at least 30 px high (the blue button splits each card).
+card_tops() { red_bands "$1" | tr ' ' '\n' | awk -F- '$2 - $1 >= 30 { print $1 }'; }
+band_count_is() { [ "$(card_tops "$1" | wc -l)" -eq "$2" ]; }
 
 open_main_window() {
     "$ORDELLA_BIN" >/dev/null 2>&1
@@ -65,13 +67,15 @@ check "the application finishes launching" wait_for 30 logged "applicationDidBec
 check "the check finds accessibility missing" wait_for 20 logged "checkUsability() - added warning: Accessibility Warning"
 check "the main window opens" open_main_window
 W=$(main_window)
-check "one red card shows" wait_for 15 band_count_is "$W" 1
-# The card's button: its middle, low in the card.
-BANDS=$(red_bands "$W")
-BOTTOM=${BANDS#*-}; BOTTOM=${BOTTOM%% *}
+check "one red card shows" wait_for 5 band_count_is "$W" 1
+# The card's button: below the message row.
+TOP=$(card_tops "$W" | head -n1)
 GEOM=$(xdotool getwindowgeometry "$W")
 WIDTH=$(echo "$GEOM" | awk '/Geometry/ { split($2, a, "x"); print a[1] }')
-xdotool mousemove --window "$W" $((WIDTH / 2 + 100)) $((BOTTOM - 25)) click 1
+check "no tutorial window before the click" bash -c "[ -z \"\$(xdotool search --onlyvisible --name '^Ordella v.* Tutorial\$' 2>/dev/null)\" ]"
+# No XTEST here: the pointer is warped and the click sent to the window directly.
+xdotool mousemove --window "$W" $((WIDTH / 2 + 100)) $((TOP + 50)) 2>/dev/null
+xdotool click --window "$W" 1 2>/dev/null
 check "the card's button opens the tutorial window" wait_for 15 tutorial_window
 e2e_stop_app 10 >/dev/null
 
@@ -81,7 +85,7 @@ check "the second launch finishes" wait_for 30 bash -c "[ \$(grep -acF 'appFinis
 check "the check finds the microphone missing" wait_for 20 logged "checkUsability() - added warning: Microphone Warning"
 check "the main window opens again" open_main_window
 W=$(main_window)
-check "two red cards show" wait_for 15 band_count_is "$W" 2
+check "two red cards show" wait_for 5 band_count_is "$W" 2
 check "the cards are listed microphone first" logged "UsabilityBannerView() - usageManager.activeWarnings: [Microphone Warning, Accessibility Warning]"
 
 e2e_finish

@@ -4,6 +4,8 @@
 #include "app/AppPermissionHelper.h"
 #include "app/AppState.h"
 #include "app/services/SendReportEnvironment.h"
+#include "audio/AudioPlatform.h"
+#include "platform/AudioSources.h"
 #include "support/LegacyPreferencesBridge.h"
 #include "support/SendReportView.h"
 #include "support/StatusBannerView.h"
@@ -94,6 +96,14 @@ UsabilityManager &SupportUsabilityServices::manager() const
             [] { return AppPermissionHelper::micPermissions(); },
             [] { return AppPermissionHelper::isAccesibiltyEnabled(false); },
         });
+        // The sound server answers after start-up and may come and go: each change is a new answer.
+        AudioSources &sources = AudioPlatform::shared().sources();
+        UsabilityManager *manager = m_manager.get();
+        const auto recheck = [manager] { manager->checkUsability(); };
+        QObject::connect(&sources, &AudioSources::ready, manager, recheck);
+        QObject::connect(&sources, &AudioSources::lost, manager, recheck);
+        QObject::connect(&sources, &AudioSources::sourceAdded, manager, recheck);
+        QObject::connect(&sources, &AudioSources::sourceRemoved, manager, recheck);
     }
     return *m_manager;
 }
