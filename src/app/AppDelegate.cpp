@@ -790,6 +790,7 @@ void AppDelegate::createMainWindow()
     if (QWidget *login = m_services.account->createLoginView())
         content->setPane(ContentViewTab::main, login);
     content->setPane(ContentViewTab::substitutions, new SubstitutionsView(*m_viewContext));
+    m_services.usability->attachToContentView(*content);
     QStringList rows;
     for (const ContentViewTab tab : ContentViewTabTitles::sidebarTabs())
         rows.append(ContentViewTabTitles::title(tab));

@@ -90,6 +90,19 @@ QVariant UserDefaults::value(const QString &key) const
     return stored.isValid() ? stored : defaultValue(key);
 }
 
+QVariantMap UserDefaults::dictionaryRepresentation() const
+{
+    QVariantMap result;
+    {
+        std::lock_guard lock(m_mutex);
+        result = m_defaults;
+    }
+    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, m_organization, m_application);
+    for (const QString &key : settings.allKeys())
+        result.insert(key, settings.value(key));
+    return result;
+}
+
 bool UserDefaults::boolValue(const QString &key) const
 {
     return toBoolVariant(value(key)).toBool();

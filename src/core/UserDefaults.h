@@ -36,6 +36,8 @@ public:
     bool contains(const QString &key) const;
     // The stored value, else the key's default, else an invalid QVariant.
     QVariant value(const QString &key) const;
+    // Every registered default overlaid with every stored value, by key.
+    QVariantMap dictionaryRepresentation() const;
     bool boolValue(const QString &key) const;
     int intValue(const QString &key) const;
     double doubleValue(const QString &key) const;

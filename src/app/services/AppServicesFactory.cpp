@@ -8,6 +8,7 @@
 #include "app/services/CatalogueAIItemServices.h"
 #include "app/services/InputHotKeyServices.h"
 #include "app/services/PanelOverlayServices.h"
+#include "app/services/SupportUsabilityServices.h"
 #include "app/services/TranscriptionAppServices.h"
 
 #include <QPointer>
@@ -42,7 +43,7 @@ AppServices makeAppServices()
     services.aiItems = std::make_unique<CatalogueAIItemServices>(*ai);
     services.dictation.aiExecutor = std::move(ai);
 
-    // The usability warnings: not in this build yet.
+    services.usability = std::make_unique<SupportUsabilityServices>();
     services.completeWithDefaults();
     return services;
 }

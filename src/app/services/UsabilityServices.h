@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class ContentView;
+
 // What the shell uses of the usability warnings (support subsystem). The base class warns of nothing.
 class UsabilityServices {
 public:
@@ -21,4 +23,6 @@ public:
     virtual void ensurePreferencesBridge() {}
     // UsabilityWarning.requestMicrophoneAccess(); the answer goes to AppPermissionHelper.
     virtual void requestMicrophoneAccess() {}
+    // Puts the status and usability banners over the panes and installs the problem-report pane.
+    virtual void attachToContentView(ContentView &content) { (void)content; }
 };
