@@ -71,7 +71,15 @@ PY
 
 e2e_log_has() { grep -aqF -- "$1" "$XDG_DATA_HOME/Ordella/logs/app_log.txt"; }
 
-e2e_main_window() { xdotool search --onlyvisible --name "^Ordella v" 2>/dev/null | head -n1; }
+# The main window: titled like the alert cards and overlays, but far larger than they are.
+e2e_main_window() {
+    local w
+    for w in $(xdotool search --onlyvisible --name "^Ordella v" 2>/dev/null); do
+        xwininfo -id "$w" 2>/dev/null | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { exit !(w >= 500 && h >= 400) }' &&
+            echo "$w" && return 0
+    done
+    return 1
+}
 
 # Opens the main window (a second launch asks the running one to show it) and waits for its focus.
 e2e_open_main_window() {
@@ -101,5 +109,7 @@ e2e_login() {
     xdotool key Return
     wait_for 20 e2e_login_screen_is loggedIn || return 1
     xdotool key --window "$(e2e_main_window)" Escape
-    wait_for 10 bash -c '[ -z "$(xdotool search --onlyvisible --name "^Ordella v" 2>/dev/null)" ]'
+    wait_for 10 e2e_main_window_gone
 }
+
+e2e_main_window_gone() { ! e2e_main_window >/dev/null; }

@@ -50,7 +50,7 @@ set_right_alt() {
     # The main window opens at every launch; a shortcut only counts while another application is in front.
     if wait_for 10 e2e_main_window; then
         xdotool key --window "$(e2e_main_window)" Escape
-        wait_for 10 bash -c '[ -z "$(xdotool search --onlyvisible --name "^Ordella v" 2>/dev/null)" ]'
+        wait_for 10 e2e_main_window_gone
     fi
 }
 
@@ -146,11 +146,11 @@ check "tap: the text arrives" text_arrives "$TEXT"
 set_right_alt recordAndTranscribeToFlat 1
 prepare_target
 say_while_holding "Lower case start."
-check "flat: the text arrives with a lower-case start" text_arrives "$TEXT"
+check "flat: the text arrives with a lower-case start, after a blank" text_arrives " $TEXT"
 e2e_emulator_config '{"transcript_text": "Hello From The Emulator"}'
 prepare_target
 say_while_holding "Lower case start again."
-check "flat: the first word is lower-cased" text_arrives "hello From The Emulator"
+check "flat: the first word is lower-cased" text_arrives " hello From The Emulator"
 set_right_alt recordAndTranscribeToCaps 1
 prepare_target
 say_while_holding "Capitals now."

@@ -8,6 +8,10 @@ e2e_require_session
 e2e_fresh_home
 
 LOG="$XDG_DATA_HOME/Ordella/logs/app_log.txt"
+# The floating button floats above every window, the main window's sidebar included: this test looks at
+# the window's own pixels, so the button stays off.
+mkdir -p "$XDG_CONFIG_HOME/Ordella"
+printf '[General]\nfloatingButtonActivation=false\n' >"$XDG_CONFIG_HOME/Ordella/Ordella.conf"
 SHOTS="${ORDELLA_E2E_ARTIFACTS:-$HOME}"
 
 log_has() { grep -qF -- "$1" "$LOG" 2>/dev/null; }
