@@ -26,8 +26,9 @@ LegacyPreferencesBridge::LegacyPreferencesBridge(Hooks hooks, QObject *parent)
 
 void LegacyPreferencesBridge::showStatusBannerView(const QString &message, std::optional<double> timeoutSeconds)
 {
-    LogManager::shared().log(LogLevel::info, QStringLiteral("showStatusBannerView() - message: ") + message +
-                                                 QStringLiteral(", width: 1000.0, height: 102.0"));
+    // The message may name the user's e-mail address: logged as private text.
+    LogManager::shared().log(
+        LogLevel::info, QStringLiteral("showStatusBannerView() - message: <privatized>, width: 1000.0, height: 102.0"));
     if (m_hooks.setStatusBanner)
         m_hooks.setStatusBanner(message, timeoutSeconds);
 }

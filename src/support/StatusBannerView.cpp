@@ -76,7 +76,8 @@ void StatusBannerView::follow(const std::optional<QString> &message, const std::
     show();
     raise();
     fadeTo(1.0, {});
-    LogManager::shared().log(LogLevel::info, QStringLiteral("BottomBannerView() - init with message: ") + *message);
+    // Banner texts can carry the user's e-mail address (the login's "we sent a code to …"): never logged.
+    LogManager::shared().log(LogLevel::info, QStringLiteral("BottomBannerView() - init with message: <privatized>"));
     if (timeoutSeconds) {
         m_hooks.callLater(int(std::lround(*timeoutSeconds * 1000.0)), [this, appearance] {
             if (appearance != m_appearance)

@@ -58,7 +58,9 @@ def highlighted(x0, x1):
     return count
 left = highlighted(0, min(w, 150))
 right = highlighted(w // 2, w)
-sys.exit(0 if left > 50 and right < left // 4 else 1)
+# The Main tab pane has blue of its own (the focused e-mail field, the default button): the sidebar
+# row must still hold more of the selection colour than the whole right half.
+sys.exit(0 if left > 50 and right < left else 1)
 '
 }
 
@@ -102,7 +104,12 @@ autostart_stamp() { stat -c '%i %.9Y' "$AUTOSTART" 2>/dev/null; }
 AUTOSTART_STAMP=$(autostart_stamp)
 check "the start-up check offers the newer release" wait_for 30 visible_window "A new version of Ordella is available!"
 OFFER=$(visible_window "A new version of Ordella is available!")
-[ -n "$OFFER" ] && { xdotool windowactivate --sync "$OFFER" 2>/dev/null; xdotool key Escape; }
+offer_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$OFFER" ]; }
+if [ -n "$OFFER" ]; then
+    xdotool windowactivate --sync "$OFFER" 2>/dev/null
+    wait_for 5 offer_active
+    xdotool key Escape
+fi
 offer_gone() { [ -z "$(visible_window "A new version of Ordella is available!")" ]; }
 check "declining the offer closes it" wait_for 5 offer_gone
 check "declining the offer is logged" wait_for 5 log_has "updater() - (willInstallUpdateOnQuit) - user clicked 'Not now'"
