@@ -106,9 +106,13 @@ check "the start-up check offers the newer release" wait_for 30 visible_window "
 OFFER=$(visible_window "A new version of Ordella is available!")
 offer_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$OFFER" ]; }
 if [ -n "$OFFER" ]; then
-    xdotool windowactivate --sync "$OFFER" 2>/dev/null
-    wait_for 5 offer_active
-    xdotool key Escape
+    xdotool windowactivate "$OFFER" 2>/dev/null
+    if wait_for 5 offer_active; then
+        xdotool key Escape
+    else
+        # The window manager kept the focus elsewhere: the key goes to the offer's window itself.
+        xdotool key --window "$OFFER" Escape
+    fi
 fi
 offer_gone() { [ -z "$(visible_window "A new version of Ordella is available!")" ]; }
 check "declining the offer closes it" wait_for 5 offer_gone
