@@ -25,6 +25,28 @@ inline UserDefaults &accountDefaults()
     return defaults;
 }
 
+// A suite against one backend emulator for all its tests, with the account settings cleared before each.
+class EmulatorAccountTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        emulator = std::make_unique<BackendEmulator>();
+        started = emulator->start();
+    }
+    static void TearDownTestSuite() { emulator.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(started) << emulator->failure().toStdString();
+        accountDefaults().clear();
+    }
+
+    static QString token() { return emulator->info().value(u"token").toString(); }
+
+    static inline std::unique_ptr<BackendEmulator> emulator;
+    static inline bool started = false;
+};
+
 // A token store on an in-memory secret store, the fake clock, and the service on `baseURL`.
 struct AccountRig {
     FakeAccountScheduler scheduler;

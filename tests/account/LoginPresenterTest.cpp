@@ -45,24 +45,7 @@ struct PresenterRig : AccountRig {
     void settle(int ms = 300) { QTest::qWait(ms); }
 };
 
-class LoginPresenterTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        emulator = std::make_unique<BackendEmulator>();
-        started = emulator->start();
-    }
-    static void TearDownTestSuite() { emulator.reset(); }
-    void SetUp() override
-    {
-        ASSERT_TRUE(started) << emulator->failure().toStdString();
-        accountDefaults().clear();
-    }
-    static QString token() { return emulator->info().value(u"token").toString(); }
-
-    static inline std::unique_ptr<BackendEmulator> emulator;
-    static inline bool started = false;
-};
+class LoginPresenterTest : public EmulatorAccountTest {};
 
 } // namespace
 

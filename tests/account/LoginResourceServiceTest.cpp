@@ -9,25 +9,16 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class LoginResourceServiceTest : public ::testing::Test {
+class LoginResourceServiceTest : public EmulatorAccountTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        emulator = std::make_unique<BackendEmulator>();
-        started = emulator->start();
-    }
-    static void TearDownTestSuite() { emulator.reset(); }
-
     void SetUp() override
     {
-        ASSERT_TRUE(started) << emulator->failure().toStdString();
-        accountDefaults().clear();
+        EmulatorAccountTest::SetUp();
+        if (HasFatalFailure())
+            return;
         emulator->control(QStringLiteral("config"), {{QStringLiteral("link_click_after"), QJsonValue::Null},
                                                      {QStringLiteral("wait_timeout"), QJsonValue::Null}});
     }
-
-    static inline std::unique_ptr<BackendEmulator> emulator;
-    static inline bool started = false;
 };
 
 template <typename Record> struct Captured {

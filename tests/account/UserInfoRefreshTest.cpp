@@ -7,26 +7,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class UserInfoRefreshTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        emulator = std::make_unique<BackendEmulator>();
-        started = emulator->start();
-    }
-    static void TearDownTestSuite() { emulator.reset(); }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(started) << emulator->failure().toStdString();
-        accountDefaults().clear();
-    }
-
-    static QString token() { return emulator->info().value(u"token").toString(); }
-
-    static inline std::unique_ptr<BackendEmulator> emulator;
-    static inline bool started = false;
-};
+class UserInfoRefreshTest : public EmulatorAccountTest {};
 
 QByteArray json(const QJsonObject &object)
 {
