@@ -7,6 +7,7 @@ ClipboardPopoverView::ClipboardPopoverView(const QString &text, QWidget *parent)
     : QWidget(parent, Qt::Popup), m_text(new QLabel(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    m_text->setObjectName(QStringLiteral("copiedText"));
     auto *layout = new QVBoxLayout(this);
     auto *title = new QLabel(tr("Copied to Clipboard:"), this);
     title->setAlignment(Qt::AlignCenter);

@@ -114,12 +114,15 @@ TEST(ClipboardPopoverViewTest, ShowsTheCopiedTextInBoldInAFixedBox)
     const QString longText(500, QLatin1Char('w'));
     ClipboardPopoverView popover(longText);
     EXPECT_EQ(popover.text(), longText);
-    const QList<QLabel *> labels = popover.findChildren<QLabel *>();
-    ASSERT_EQ(labels.size(), 2);
-    EXPECT_EQ(labels.at(0)->text(), QStringLiteral("Copied to Clipboard:"));
-    EXPECT_TRUE(labels.at(1)->font().bold());
-    EXPECT_EQ(labels.at(1)->minimumSize(), QSize(320, 60));
-    EXPECT_EQ(labels.at(1)->maximumSize(), QSize(320, 60));
+    auto *copied = popover.findChild<QLabel *>(QStringLiteral("copiedText"));
+    ASSERT_NE(copied, nullptr);
+    EXPECT_TRUE(copied->font().bold());
+    EXPECT_EQ(copied->minimumSize(), QSize(320, 60));
+    EXPECT_EQ(copied->maximumSize(), QSize(320, 60));
+    bool titled = false;
+    for (const QLabel *label : popover.findChildren<QLabel *>())
+        titled = titled || label->text() == QStringLiteral("Copied to Clipboard:");
+    EXPECT_TRUE(titled);
 }
 
 } // namespace
