@@ -729,8 +729,7 @@ void AudioUploadManager::transcribeFile(const QString &fileUUID, const QString &
             log(LogLevel::error,
                 QStringLiteral("AudioUploadManager.transcribeFile() - the stream ended without a text"));
             finishTranscription(job, std::nullopt, 200,
-                                UploadError::other(QStringLiteral("TranscriptionStream"), -3,
-                                                   QStringLiteral("The transcription ended without a text.")));
+                                UploadError::localized(ODLLocalizedError::transcriptionFailedError));
             balancing().setLastTranscriptionHadError(true);
         }
     });
