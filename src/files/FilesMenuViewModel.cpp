@@ -18,6 +18,8 @@
 #include "transcription/UploadError.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QPointer>
@@ -548,6 +550,29 @@ QString FilesMenuViewModel::formattedDuration(double seconds)
         .arg(total / 3600, 2, 10, QLatin1Char('0'))
         .arg((total / 60) % 60, 2, 10, QLatin1Char('0'))
         .arg(total % 60, 2, 10, QLatin1Char('0'));
+}
+
+// MARK: - Result actions
+
+bool FilesMenuViewModel::downloadRecording(const QString &sourcePath, const QString &folder)
+{
+    const QFileInfo source(sourcePath);
+    const QString destination = QDir(folder).filePath(source.fileName());
+    QString failure;
+    if (!source.isFile())
+        failure = QStringLiteral("The file “%1” doesn’t exist.").arg(source.fileName());
+    else if (QFileInfo::exists(destination))
+        failure = QStringLiteral("“%1” couldn’t be copied because an item with the same name already exists.")
+                      .arg(source.fileName());
+    else if (QFile file(sourcePath); !file.copy(destination))
+        failure = file.errorString();
+    if (!failure.isEmpty()) {
+        log(LogLevel::error, QStringLiteral("DownloadButton{} - download failed: ") + failure);
+        playEventSound(QStringLiteral("Glass"));
+        return false;
+    }
+    playEventSound(QStringLiteral("Purr"));
+    return true;
 }
 
 // MARK: - State

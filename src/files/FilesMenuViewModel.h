@@ -78,6 +78,11 @@ public:
     // The window came on screen: the warning is checked again.
     void appeared();
 
+    // ---- result actions ----
+    // Copies a recording into a folder under its own name; never replaces an item already there.
+    // "Purr" on success, "Glass" on failure (when sounds are on).
+    bool downloadRecording(const QString &sourcePath, const QString &folder);
+
     // ---- state shown by the window ----
     QString text(TranscriptReceiver receiver) const;
     // The user's own edits of a pane.

@@ -1,6 +1,7 @@
 #include "files/FileValidation.h"
 #include "files/FilesTestSupport.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -86,6 +87,31 @@ TEST(FileIntakeTest, TheRecordingTimeReadsAsHoursMinutesSeconds)
     EXPECT_EQ(FilesMenuViewModel::formattedDuration(0.9), QStringLiteral("00:00:00"));
     EXPECT_EQ(FilesMenuViewModel::formattedDuration(3600 * 2 + 59), QStringLiteral("02:00:59"));
     EXPECT_EQ(FilesMenuViewModel::formattedDuration(-3), QStringLiteral("00:00:00"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(FileResultActionsTest, ADownloadNeverReplacesAnEarlierCopy)
+{
+    QTemporaryDir dir;
+    const QString recording = writeFile(dir.filePath(QStringLiteral("rec_1_mic.caf")), "first recording");
+    const QString folder = dir.filePath(QStringLiteral("downloads"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    FilesSideEffects effects;
+    AudioUploadManager manager;
+    FilesMenuViewModel model(manager, effects.environment());
+
+    EXPECT_TRUE(model.downloadRecording(recording, folder));
+    writeFile(recording, "changed since");
+    EXPECT_FALSE(model.downloadRecording(recording, folder));
+    EXPECT_FALSE(model.downloadRecording(dir.filePath(QStringLiteral("gone.caf")), folder));
+    EXPECT_EQ(effects.sounds, (QStringList{QStringLiteral("Purr"), QStringLiteral("Glass"), QStringLiteral("Glass")}));
+    QFile copy(QDir(folder).filePath(QStringLiteral("rec_1_mic.caf")));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray("first recording"));
+    EXPECT_TRUE(QFile::exists(recording)); // a copy, not a move
 }
 
 } // namespace

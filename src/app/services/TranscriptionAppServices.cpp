@@ -1,6 +1,7 @@
 #include "app/services/TranscriptionAppServices.h"
 
 #include "app/AppState.h"
+#include "app/services/FilesMenuPane.h"
 #include "core/store/HistoryManager.h"
 #include "transcription/AudioUploadManager.h"
 
@@ -43,4 +44,9 @@ void TranscriptionAppServices::takeBalancingManager()
 void TranscriptionAppServices::initializeBalancingIfNeeded(const QString &caller, bool force)
 {
     BalancingManager::shared().initializeIfNeeded(caller, force);
+}
+
+QWidget *TranscriptionAppServices::createFilesMenuView()
+{
+    return makeFilesMenuPane(m_environment);
 }

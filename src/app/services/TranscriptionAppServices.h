@@ -20,6 +20,7 @@ public:
     void createUploadManager() override;
     void takeBalancingManager() override;
     void initializeBalancingIfNeeded(const QString &caller, bool force) override;
+    QWidget *createFilesMenuView() override;
 
     // What every upload manager of the application is made with (the dictation's uploaders too).
     const UploadEnvironment &environment() const { return m_environment; }
