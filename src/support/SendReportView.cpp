@@ -73,7 +73,7 @@ SendReportView::SendReportView(Environment environment, QWidget *parent)
       m_message(new QPlainTextEdit(this)),
       m_dismiss(new QPushButton(QCoreApplication::translate("SendReportView", "Dismiss"), this)),
       m_send(new QPushButton(QCoreApplication::translate("SendReportView", "Send"), this)),
-      m_spinner(new QProgressBar(this)), m_uploader(new ReportUploader(this))
+      m_spinner(new QProgressBar(this))
 {
     setObjectName(QStringLiteral("send-report-view"));
     auto *column = new QVBoxLayout(this);
@@ -124,6 +124,10 @@ SendReportView::SendReportView(Environment environment, QWidget *parent)
 
 void SendReportView::setProcessing(bool processing)
 {
+    // A disabled button hands its focus to the next widget in the window, the sidebar's list, which
+    // would take it as a choice of the Main tab and close this pane in the middle of the send.
+    if (processing && m_send->hasFocus())
+        m_message->setFocus(Qt::OtherFocusReason);
     m_isProcessing = processing;
     m_send->setEnabled(!processing);
     m_spinner->setVisible(processing);
@@ -152,6 +156,26 @@ void SendReportView::gather()
     }));
 }
 
+namespace {
+// The outcome of a send, logged and applied to the settings whether or not the pane is still shown.
+bool finishSend(const ReportUploader::Result &result)
+{
+    if (result.outcome == ReportUploader::Outcome::failed) {
+        log(LogLevel::error, QStringLiteral("uploadDataWithFiles - catch"));
+        return false;
+    }
+    log(LogLevel::info,
+        QStringLiteral("uploadDataWithFiles - response: ") + result.response.value_or(QStringLiteral("N/A")));
+    if (result.outcome != ReportUploader::Outcome::accepted) {
+        log(LogLevel::warning, QStringLiteral("uploadDataWithFiles - no success"));
+        return false;
+    }
+    log(LogLevel::info, QStringLiteral("uploadDataWithFiles - success"));
+    UserDefaults::standard().setValue(key(SendReportView::kMessageKey), QString());
+    return true;
+}
+} // namespace
+
 void SendReportView::sendPressed()
 {
     if (m_isProcessing)
@@ -166,31 +190,22 @@ void SendReportView::sendPressed()
         return;
     }
     const std::optional<QString> token = m_environment.token ? m_environment.token() : std::nullopt;
+    // Leaving the pane deletes it but must not cancel the send: the uploader belongs to the
+    // application until its answer is in.
+    auto *uploader = new ReportUploader(QCoreApplication::instance());
     QPointer<SendReportView> self(this);
-    m_uploader->uploadDataWithFiles(*m_uploadData, *m_logsZip, *m_configZip, token, m_environment.backendBaseURL,
-                                    [self](ReportUploader::Result result) {
-                                        if (!self)
-                                            return;
-                                        bool success = false;
-                                        if (result.outcome == ReportUploader::Outcome::failed) {
-                                            log(LogLevel::error, QStringLiteral("uploadDataWithFiles - catch"));
-                                        } else {
-                                            log(LogLevel::info, QStringLiteral("uploadDataWithFiles - response: ") +
-                                                                    result.response.value_or(QStringLiteral("N/A")));
-                                            success = result.outcome == ReportUploader::Outcome::accepted;
-                                            if (success) {
-                                                log(LogLevel::info, QStringLiteral("uploadDataWithFiles - success"));
-                                                self->m_message->clear();
-                                                UserDefaults::standard().setValue(key(kMessageKey), QString());
-                                            } else {
-                                                log(LogLevel::warning,
-                                                    QStringLiteral("uploadDataWithFiles - no success"));
-                                            }
-                                        }
-                                        self->setProcessing(false);
-                                        emit self->reportFinished(success);
-                                        self->showSheet(success);
-                                    });
+    uploader->uploadDataWithFiles(*m_uploadData, *m_logsZip, *m_configZip, token, m_environment.backendBaseURL,
+                                  [self, uploader](const ReportUploader::Result &result) {
+                                      uploader->deleteLater();
+                                      const bool success = finishSend(result);
+                                      if (!self)
+                                          return;
+                                      if (success)
+                                          self->m_message->clear();
+                                      self->setProcessing(false);
+                                      emit self->reportFinished(success);
+                                      self->showSheet(success);
+                                  });
 }
 
 void SendReportView::showSheet(bool success)

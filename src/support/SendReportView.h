@@ -74,7 +74,6 @@ private:
     QPushButton *m_dismiss;
     QPushButton *m_send;
     QProgressBar *m_spinner;
-    ReportUploader *m_uploader;
     MessageSheetView *m_sheet = nullptr;
     std::optional<QString> m_logsZip;
     std::optional<QString> m_configZip;
