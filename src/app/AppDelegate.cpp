@@ -790,6 +790,8 @@ void AppDelegate::createMainWindow()
     if (QWidget *login = m_services.account->createLoginView())
         content->setPane(ContentViewTab::main, login);
     content->setPane(ContentViewTab::substitutions, new SubstitutionsView(*m_viewContext));
+    if (QWidget *aiPane = m_services.aiItems->createAIPane())
+        content->setPane(ContentViewTab::ai, aiPane);
     m_services.usability->attachToContentView(*content);
     QStringList rows;
     for (const ContentViewTab tab : ContentViewTabTitles::sidebarTabs())
