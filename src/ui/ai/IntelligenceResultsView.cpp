@@ -462,6 +462,11 @@ void IntelligenceResultsView::addTranslationLanguage(const LocalizedLanguage &la
     if (language.localized.isEmpty() || language.code.isEmpty())
         return;
     QList<LocalizedLanguage> languages = m_catalogue.aiLocalizedTranslationLanguages();
+    // The picker on its empty entry offers every language, those listed included: no duplicates.
+    if (languages.contains(language)) {
+        buildSections();
+        return;
+    }
     languages.append(language);
     m_catalogue.setAiLocalizedTranslationLanguages(languages);
     m_catalogue.updateRows(QStringLiteral("aiLocalizedTranslationLanguages"));

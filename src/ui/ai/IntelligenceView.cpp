@@ -49,6 +49,14 @@ IntelligenceView::IntelligenceView(IntelligencePaneContext context, QWidget *par
     reload();
 }
 
+IntelligenceView::~IntelligenceView()
+{
+    // The editors go first, while the pane can still answer them; they keep what was typed.
+    m_closing = true;
+    for (const auto &view : std::as_const(m_views))
+        delete view.data();
+}
+
 QList<IntelligencePresetView *> IntelligenceView::presetViews() const
 {
     QList<IntelligencePresetView *> views;
@@ -72,6 +80,8 @@ void IntelligenceView::scheduleReload()
 
 void IntelligenceView::reload()
 {
+    if (m_closing)
+        return;
     FetchRequest request = IntelligencePreset::fetchRequest();
     request.sortDescriptors.push_back(SortDescriptor{QStringLiteral("order"), true});
     auto result = m_context.viewContext.fetch<IntelligencePreset>(request);
@@ -109,6 +119,8 @@ void IntelligenceView::reload()
 
 void IntelligenceView::addNewPresetIfNeeded()
 {
+    if (m_closing)
+        return;
     reload();
     const bool hasBlank = std::any_of(m_presets.begin(), m_presets.end(), [](const auto &preset) {
         return isBlank(preset->title()) && isBlank(preset->prompt());

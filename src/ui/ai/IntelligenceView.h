@@ -20,6 +20,7 @@ class IntelligenceView : public QWidget {
 
 public:
     explicit IntelligenceView(IntelligencePaneContext context, QWidget *parent = nullptr);
+    ~IntelligenceView() override;
 
     // Every stored preset by ascending order (the pane's fetch).
     std::vector<std::shared_ptr<IntelligencePreset>> intelligencePresets() const { return m_presets; }
@@ -46,4 +47,5 @@ private:
     QList<QPointer<IntelligencePresetView>> m_views;
     int m_saveTrigger = 0;
     bool m_reloadScheduled = false;
+    bool m_closing = false;
 };
