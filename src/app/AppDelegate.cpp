@@ -792,6 +792,8 @@ void AppDelegate::createMainWindow()
     content->setPane(ContentViewTab::substitutions, new SubstitutionsView(*m_viewContext));
     if (QWidget *files = m_services.transcription->createFilesMenuView())
         content->setPane(ContentViewTab::files, files);
+    if (QWidget *aiPane = m_services.aiItems->createAIPane())
+        content->setPane(ContentViewTab::ai, aiPane);
     m_services.usability->attachToContentView(*content);
     QStringList rows;
     for (const ContentViewTab tab : ContentViewTabTitles::sidebarTabs())

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class QWidget;
+
 // What the hot-key subsystem asks of the AI items (IntelligenceViewModel): every item id of its rows
 // and an item's title. The base class knows no AI item, as when that subsystem is not there.
 class AIItemServices {
@@ -17,4 +19,6 @@ public:
         (void)itemId;
         return std::nullopt;
     }
+    // The main window's AI pane; none without the AI subsystem.
+    virtual QWidget *createAIPane() { return nullptr; }
 };

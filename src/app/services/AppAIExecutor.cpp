@@ -4,7 +4,10 @@
 #include "ai/IntelligenceViewModel.h"
 #include "app/AppDelegate.h"
 #include "app/dictation/adapters/AppDelegateIntelligenceHost.h"
+#include "app/services/AppIntelligenceResults.h"
+#include "ui/ai/IntelligenceView.h"
 
+#include "core/AppStorageStore.h"
 #include "core/UserDefaults.h"
 #include "core/store/PersistenceController.h"
 
@@ -28,10 +31,24 @@ IntelligenceViewModel &AppAIExecutor::intelligenceViewModel()
     return *m_catalogue;
 }
 
+QWidget *AppAIExecutor::createIntelligenceView()
+{
+    if (!m_appStorage)
+        m_appStorage = std::make_unique<AppStorageStore>(UserDefaults::standard());
+    AppDelegate *delegate = AppDelegate::shared();
+    ManagedObjectContext *context = delegate ? delegate->viewContext() : nullptr;
+    return new IntelligenceView(
+        IntelligencePaneContext{context ? *context : PersistenceController::shared().viewContext(), *m_manager,
+                                *m_appStorage, intelligenceViewModel()});
+}
+
 IntelligenceItemExecutor &AppAIExecutor::executor()
 {
-    if (!m_executor)
+    if (!m_executor) {
         m_executor = std::make_unique<IntelligenceItemExecutor>(intelligenceViewModel(), *m_manager, m_host.get());
+        m_results = std::make_unique<AppIntelligenceResults>(*m_executor, intelligenceViewModel());
+        m_host->setResultsWindow(m_results.get());
+    }
     return *m_executor;
 }
 

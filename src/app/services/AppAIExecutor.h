@@ -7,6 +7,9 @@
 #include <memory>
 
 class AppDelegateIntelligenceHost;
+class AppIntelligenceResults;
+class AppStorageStore;
+class QWidget;
 class IntelligenceItemExecutor;
 class IntelligenceViewModel;
 
@@ -21,6 +24,8 @@ public:
 
     IntelligenceManager &intelligenceManager() { return *m_manager; }
     IntelligenceViewModel &intelligenceViewModel();
+    // The AI pane of the main window (its preset editors).
+    QWidget *createIntelligenceView();
 
     std::optional<DictationAIRequest> promptIdForItemWithId(const QString &itemId) override;
     AIRunStart executeActionForItemWithText(const QString &itemId, const QString &text, bool switchToPreviousApp,
@@ -36,4 +41,6 @@ private:
     std::unique_ptr<AppDelegateIntelligenceHost> m_host;
     std::unique_ptr<IntelligenceViewModel> m_catalogue;
     std::unique_ptr<IntelligenceItemExecutor> m_executor;
+    std::unique_ptr<AppIntelligenceResults> m_results;
+    std::unique_ptr<AppStorageStore> m_appStorage;
 };

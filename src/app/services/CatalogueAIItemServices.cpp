@@ -22,3 +22,8 @@ std::optional<QString> CatalogueAIItemServices::titleForAIItem(const QString &it
         return std::nullopt;
     return title;
 }
+
+QWidget *CatalogueAIItemServices::createAIPane()
+{
+    return m_ai.createIntelligenceView();
+}

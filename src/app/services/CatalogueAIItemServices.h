@@ -12,6 +12,7 @@ public:
 
     QStringList aiItemIds() const override;
     std::optional<QString> titleForAIItem(const QString &itemId) const override;
+    QWidget *createAIPane() override;
 
 private:
     AppAIExecutor &m_ai;

@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppState.h"
+#include "app/services/AppIntelligenceResults.h"
 
 #include "audio/SoundHelper.h"
 #include "core/LogManager.h"
@@ -21,25 +22,28 @@ AppDelegateIntelligenceHost::AppDelegateIntelligenceHost(QObject *parent) : QObj
 
 void AppDelegateIntelligenceHost::showOverlay(OverlayType type, bool preserveAppFocus, bool showWhenIdle)
 {
-    // The overlay panels come with the overlay subsystem; until the shell offers showOverlay the
-    // AI run goes on without its animation.
-    LogManager::shared().log(LogLevel::info, QStringLiteral("showOverlay() - overlayType: ") + rawValue(type) +
-                                                 QStringLiteral(" - preserveAppFocus: ") +
-                                                 (preserveAppFocus ? QStringLiteral("true") : QStringLiteral("false")) +
-                                                 QStringLiteral(" - showWhenIdle: ") +
-                                                 (showWhenIdle ? QStringLiteral("true") : QStringLiteral("false")));
+    if (AppDelegate *delegate = AppDelegate::unwrappedAppDelegate())
+        delegate->services().overlays->showOverlay(type, preserveAppFocus, showWhenIdle);
 }
 
 void AppDelegateIntelligenceHost::performPastingOnMainThread(const QString &text, std::function<void(bool)> completion)
 {
+    // The result of a right click in the results window goes into its editor, nowhere else.
+    if (m_results && m_results->takeEditorResult(text)) {
+        if (completion)
+            completion(true);
+        return;
+    }
     if (AppDelegate *delegate = AppDelegate::unwrappedAppDelegate())
         delegate->performPastingOnMainThread(text, std::move(completion));
 }
 
-bool AppDelegateIntelligenceHost::openIntelligenceResultsWindow(const QString &)
+bool AppDelegateIntelligenceHost::openIntelligenceResultsWindow(const QString &text)
 {
-    // No AI results window in this build.
-    return false;
+    if (!m_results)
+        return false;
+    m_results->openIntelligenceResultsWindow(text);
+    return true;
 }
 
 void AppDelegateIntelligenceHost::setupMenuWithMainMenu()

@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+class AppIntelligenceResults;
 class WindowSystem;
 
 // The AI item executor's view of the application: AppDelegate.shared, asked afresh on every call
@@ -19,6 +20,9 @@ public:
 
     explicit AppDelegateIntelligenceHost(QObject *parent = nullptr);
 
+    // The AI results window; without one a dialog result goes to the clipboard.
+    void setResultsWindow(AppIntelligenceResults *results) { m_results = results; }
+
     void showOverlay(OverlayType type, bool preserveAppFocus, bool showWhenIdle) override;
     void performPastingOnMainThread(const QString &text, std::function<void(bool)> completion) override;
     bool openIntelligenceResultsWindow(const QString &text) override;
@@ -29,4 +33,7 @@ public:
     void playSound(const QString &name) override;
     void showErrorMessage(const QString &message) override;
     void copyToClipboard(const QString &text) override;
+
+private:
+    AppIntelligenceResults *m_results = nullptr;
 };
