@@ -7,6 +7,7 @@
 #include "app/FrontmostAppTracker.h"
 #include "app/KeyMonitor.h"
 #include "app/LoginItemHelper.h"
+#include "app/MainWindowPanes.h"
 #include "app/PowerSourceMonitor.h"
 #include "app/SoftwareUpdater.h"
 #include "app/StatusImages.h"
@@ -790,6 +791,10 @@ void AppDelegate::createMainWindow()
     if (QWidget *login = m_services.account->createLoginView())
         content->setPane(ContentViewTab::main, login);
     content->setPane(ContentViewTab::substitutions, new SubstitutionsView(*m_viewContext));
+    MainWindowPanes::installHistoryAndAbout(*content, *this);
+    if (!m_tutorialViewFactory)
+        setTutorialViewFactory(
+            [this](UserTutorialItem item) { return MainWindowPanes::makeTutorialView(item, *this); });
     m_services.usability->attachToContentView(*content);
     QStringList rows;
     for (const ContentViewTab tab : ContentViewTabTitles::sidebarTabs())
