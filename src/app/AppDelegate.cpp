@@ -7,6 +7,7 @@
 #include "app/FrontmostAppTracker.h"
 #include "app/KeyMonitor.h"
 #include "app/LoginItemHelper.h"
+#include "app/MainWindowPanes.h"
 #include "app/PowerSourceMonitor.h"
 #include "app/SoftwareUpdater.h"
 #include "app/StatusImages.h"
@@ -794,6 +795,10 @@ void AppDelegate::createMainWindow()
         content->setPane(ContentViewTab::files, files);
     if (QWidget *aiPane = m_services.aiItems->createAIPane())
         content->setPane(ContentViewTab::ai, aiPane);
+    MainWindowPanes::installHistoryAndAbout(*content, *this);
+    if (!m_tutorialViewFactory)
+        setTutorialViewFactory(
+            [this](UserTutorialItem item) { return MainWindowPanes::makeTutorialView(item, *this); });
     m_services.usability->attachToContentView(*content);
     QStringList rows;
     for (const ContentViewTab tab : ContentViewTabTitles::sidebarTabs())

@@ -215,6 +215,7 @@ std::variant<BatchDeleteResult, StoreError> ManagedObjectContext::executeBatchDe
                 QMetaObject::invokeMethod(
                     context, [context, changes] { context->mergeChangesFromSave(changes); }, Qt::QueuedConnection);
         }
+        notifyStoreChanged();
     }
     return deleted;
 }
@@ -324,6 +325,7 @@ std::optional<StoreError> ManagedObjectContext::save()
         action();
     emit didSave();
     scheduleChangeNotification();
+    notifyStoreChanged();
     return std::nullopt;
 }
 
@@ -436,5 +438,27 @@ void ManagedObjectContext::scheduleChangeNotification()
     QTimer::singleShot(0, this, [this] {
         m_notificationPending = false;
         emit objectsDidChange();
+    });
+}
+
+void ManagedObjectContext::notifyStoreChanged()
+{
+    for (auto *context : m_store->contexts()) {
+        if (context->thread() == QThread::currentThread())
+            context->scheduleStoreChangeNotification();
+        else
+            QMetaObject::invokeMethod(
+                context, [context] { context->scheduleStoreChangeNotification(); }, Qt::QueuedConnection);
+    }
+}
+
+void ManagedObjectContext::scheduleStoreChangeNotification()
+{
+    if (m_storeNotificationPending)
+        return;
+    m_storeNotificationPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_storeNotificationPending = false;
+        emit storeDidChange();
     });
 }

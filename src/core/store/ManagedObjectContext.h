@@ -98,6 +98,9 @@ signals:
     void objectsDidChange();
     // A save wrote to the store.
     void didSave();
+    // Some context on the same store, this one included, wrote to it (a save or a batch delete),
+    // whether or not this context holds the rows. Coalesced, delivered later.
+    void storeDidChange();
 
 private:
     friend class ManagedObject;
@@ -130,6 +133,8 @@ private:
     void applyRow(ManagedObject &object, std::vector<QVariant> &&values, bool keepChanges);
     void detach(ManagedObject &object);
     void scheduleChangeNotification();
+    void scheduleStoreChangeNotification();
+    void notifyStoreChanged();
     void purgeRegistryIfLarge();
 
     std::shared_ptr<PersistentStore> m_store;
@@ -141,4 +146,5 @@ private:
     ObjectList m_deleted;
     std::vector<std::function<void()>> m_afterSave;
     bool m_notificationPending = false;
+    bool m_storeNotificationPending = false;
 };

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QHash>
+#include <QStyledItemDelegate>
+
+class LogEntryActions;
+
+// One history row, painted and hit-tested by the list's delegate (no widget per row): the time
+// line on top; below it the three file buttons (play or stop, show in the file manager, transcribe
+// again), the message in its level's colour and the remove button.
+class LogEntryView : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    enum class Part { none, row, play, show, retry, trash };
+
+    static constexpr int kButtonImageWidth = 17; // the file buttons' icons
+    static constexpr int kButtonSize = 24;
+    static constexpr int kSpacing = 4;
+    static constexpr int kMargin = 6;
+
+    struct Layout {
+        QRect timeLine;
+        QRect play;
+        QRect show;
+        QRect retry;
+        QRect message;
+        QRect trash;
+    };
+
+    explicit LogEntryView(const LogEntryActions &actions, QObject *parent = nullptr);
+
+    // Where each part of the row at `rowRect` lies.
+    Layout layout(const QRect &rowRect, const QModelIndex &index) const;
+    Part hitTest(const QRect &rowRect, const QModelIndex &index, const QPoint &position) const;
+    // The help text of a part ("File not available" for a file button without a file).
+    static QString helpText(Part part, bool hasFile);
+    static QFont timeLineFont(const QFont &base);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+
+    // Forgets the measured row heights (after a font change).
+    void clearCache() { m_heights.clear(); }
+
+signals:
+    // A release of the left button on a part of a row (`row` for the message or the free space).
+    void partClicked(const QModelIndex &index, LogEntryView::Part part);
+
+private:
+    int messageHeight(const QString &text, int width) const;
+    int rowWidth(const QStyleOptionViewItem &option) const;
+
+    const LogEntryActions &m_actions;
+    QFont m_font;
+    mutable QHash<qint64, int> m_heights; // by row number in the store, for the width below
+    mutable int m_heightsWidth = -1;
+};
