@@ -786,9 +786,8 @@ void AppDelegate::createMainWindow()
     connect(content, &ContentView::hoveringChanged, this,
             [](bool hovering) { AppState::shared().setUserIsHoveringContentView(hovering); });
     connect(content, &ContentView::checkForUpdateRequested, this, &AppDelegate::checkForUpdate);
-    // The account section is the Main tab's pane until the tab has its own.
-    if (QWidget *login = m_services.account->createLoginView())
-        content->setPane(ContentViewTab::main, login);
+    if (QWidget *mainTab = m_services.settingsPanes->createMainTabView(m_services.account->createLoginView()))
+        content->setPane(ContentViewTab::main, mainTab);
     content->setPane(ContentViewTab::substitutions, new SubstitutionsView(*m_viewContext));
     m_services.usability->attachToContentView(*content);
     QStringList rows;
