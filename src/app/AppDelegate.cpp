@@ -788,6 +788,8 @@ void AppDelegate::createMainWindow()
     connect(content, &ContentView::checkForUpdateRequested, this, &AppDelegate::checkForUpdate);
     if (QWidget *mainTab = m_services.settingsPanes->createMainTabView(m_services.account->createLoginView()))
         content->setPane(ContentViewTab::main, mainTab);
+    if (QWidget *settings = m_services.settingsPanes->createSettingsView())
+        content->setPane(ContentViewTab::settings, settings);
     content->setPane(ContentViewTab::substitutions, new SubstitutionsView(*m_viewContext));
     m_services.usability->attachToContentView(*content);
     QStringList rows;

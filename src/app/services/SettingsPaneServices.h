@@ -10,4 +10,6 @@ public:
 
     // The Main tab holding `loginView` (taken over; may be null).
     virtual QWidget *createMainTabView(QWidget *loginView) { return loginView; }
+    // The Settings tab; none keeps the placeholder.
+    virtual QWidget *createSettingsView() { return nullptr; }
 };

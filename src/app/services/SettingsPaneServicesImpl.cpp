@@ -3,8 +3,10 @@
 #include "ai/IntelligenceViewModel.h"
 #include "app/AppDelegate.h"
 #include "app/AppState.h"
+#include "app/LoginItemHelper.h"
 #include "app/services/AppAIExecutor.h"
 #include "audio/MicrophoneManager.h"
+#include "audio/SoundHelper.h"
 #include "core/AppStorageStore.h"
 #include "core/UserDefaults.h"
 #include "core/store/PersistenceController.h"
@@ -13,6 +15,7 @@
 #include "input/MouseShortcutManager.h"
 #include "ui/settings/HotKeyEditorView.h"
 #include "ui/settings/MainTabView.h"
+#include "ui/settings/NewSettingsView.h"
 #include "ui/settings/SelectMicrophoneView.h"
 #include "ui/settings/ServerVariablesView.h"
 
@@ -61,4 +64,25 @@ QWidget *SettingsPaneServicesImpl::createMainTabView(QWidget *loginView)
     });
     auto *languages = new ServerVariablesView(appStorageStore());
     return new MainTabView(loginView, editor, microphone, languages);
+}
+
+QWidget *SettingsPaneServicesImpl::createSettingsView()
+{
+    NewSettingsView::Hooks hooks;
+    hooks.showStatusBanner = [](const QString &message, double seconds) {
+        AppState::shared().setStatusBannerViewMessage(message);
+        AppState::shared().setStatusBannerViewTimeoutSeconds(seconds);
+    };
+    hooks.toggleDockIconVisibility = [] {
+        if (AppDelegate *app = AppDelegate::shared())
+            app->toggleDockIconVisibility();
+    };
+    hooks.setLoginItem = [](bool enabled) { return LoginItemHelper::setLoginItem(enabled); };
+    hooks.playSound = [](const QString &name) { SoundHelper::shared().playSound(name); };
+    hooks.maximizeSelectedMicrophone = [] {
+        MicrophoneManager &manager = MicrophoneManager::shared();
+        if (const std::uint32_t id = manager.selectedMic().id; id != 0)
+            manager.maximizeMicrophoneVolume(id);
+    };
+    return new NewSettingsView(UserDefaults::standard(), std::move(hooks));
 }

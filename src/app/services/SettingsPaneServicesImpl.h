@@ -12,6 +12,7 @@ public:
     explicit SettingsPaneServicesImpl(AppAIExecutor *ai) : m_ai(ai) {}
 
     QWidget *createMainTabView(QWidget *loginView) override;
+    QWidget *createSettingsView() override;
 
 private:
     AppStorageStore &appStorageStore();
