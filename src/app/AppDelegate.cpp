@@ -787,9 +787,10 @@ void AppDelegate::createMainWindow()
     connect(content, &ContentView::hoveringChanged, this,
             [](bool hovering) { AppState::shared().setUserIsHoveringContentView(hovering); });
     connect(content, &ContentView::checkForUpdateRequested, this, &AppDelegate::checkForUpdate);
-    // The account section is the Main tab's pane until the tab has its own.
-    if (QWidget *login = m_services.account->createLoginView())
-        content->setPane(ContentViewTab::main, login);
+    if (QWidget *mainTab = m_services.settingsPanes->createMainTabView(m_services.account->createLoginView()))
+        content->setPane(ContentViewTab::main, mainTab);
+    if (QWidget *settings = m_services.settingsPanes->createSettingsView())
+        content->setPane(ContentViewTab::settings, settings);
     content->setPane(ContentViewTab::substitutions, new SubstitutionsView(*m_viewContext));
     if (QWidget *files = m_services.transcription->createFilesMenuView())
         content->setPane(ContentViewTab::files, files);

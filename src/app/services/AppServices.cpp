@@ -16,4 +16,6 @@ void AppServices::completeWithDefaults()
         usability = std::make_unique<UsabilityServices>();
     if (!aiItems)
         aiItems = std::make_unique<AIItemServices>();
+    if (!settingsPanes)
+        settingsPanes = std::make_unique<SettingsPaneServices>();
 }

@@ -6,6 +6,7 @@
 #include "app/services/HotKeyServices.h"
 #include "app/services/MicrophoneServices.h"
 #include "app/services/OverlayServices.h"
+#include "app/services/SettingsPaneServices.h"
 #include "app/services/TranscriptionServices.h"
 #include "app/services/UsabilityServices.h"
 
@@ -21,6 +22,7 @@ struct AppServices {
     std::unique_ptr<OverlayServices> overlays;
     std::unique_ptr<UsabilityServices> usability;
     std::unique_ptr<AIItemServices> aiItems;
+    std::unique_ptr<SettingsPaneServices> settingsPanes;
     DictationPorts dictation;
 
     // Fills the empty slots.

@@ -8,6 +8,7 @@
 #include "app/services/CatalogueAIItemServices.h"
 #include "app/services/InputHotKeyServices.h"
 #include "app/services/PanelOverlayServices.h"
+#include "app/services/SettingsPaneServicesImpl.h"
 #include "app/services/SupportUsabilityServices.h"
 #include "app/services/TranscriptionAppServices.h"
 
@@ -41,6 +42,7 @@ AppServices makeAppServices()
                 manager->setAIServerItemsFromJson(servers);
         });
     services.aiItems = std::make_unique<CatalogueAIItemServices>(*ai);
+    services.settingsPanes = std::make_unique<SettingsPaneServicesImpl>(ai.get());
     services.dictation.aiExecutor = std::move(ai);
 
     services.usability = std::make_unique<SupportUsabilityServices>();

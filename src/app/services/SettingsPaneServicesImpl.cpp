@@ -1,0 +1,88 @@
+#include "app/services/SettingsPaneServicesImpl.h"
+
+#include "ai/IntelligenceViewModel.h"
+#include "app/AppDelegate.h"
+#include "app/AppState.h"
+#include "app/LoginItemHelper.h"
+#include "app/services/AppAIExecutor.h"
+#include "audio/MicrophoneManager.h"
+#include "audio/SoundHelper.h"
+#include "core/AppStorageStore.h"
+#include "core/UserDefaults.h"
+#include "core/store/PersistenceController.h"
+#include "input/EventTapManager.h"
+#include "input/KeyboardShortcutManager.h"
+#include "input/MouseShortcutManager.h"
+#include "ui/settings/HotKeyEditorView.h"
+#include "ui/settings/MainTabView.h"
+#include "ui/settings/NewSettingsView.h"
+#include "ui/settings/SelectMicrophoneView.h"
+#include "ui/settings/ServerVariablesView.h"
+
+#include <QCoreApplication>
+
+AppStorageStore &SettingsPaneServicesImpl::appStorageStore()
+{
+    // One for the application, shared by every pane that shows the languages.
+    static AppStorageStore *store = new AppStorageStore(UserDefaults::standard(), QCoreApplication::instance());
+    return *store;
+}
+
+QWidget *SettingsPaneServicesImpl::createMainTabView(QWidget *loginView)
+{
+    AppDelegate *delegate = AppDelegate::shared();
+    ManagedObjectContext *context = delegate ? delegate->viewContext() : nullptr;
+    IntelligenceViewModel *catalogue = m_ai ? &m_ai->intelligenceViewModel() : nullptr;
+    IntelligenceManager *manager = m_ai ? &m_ai->intelligenceManager() : nullptr;
+    if (catalogue && manager) {
+        // Items that could not be resolved before the AI lists arrived are drawn again then.
+        const auto redraw = [catalogue] { catalogue->updateRows(QStringLiteral("aiListsLoaded")); };
+        QObject::connect(manager, &IntelligenceManager::aiServerItemsChanged, catalogue, redraw);
+        QObject::connect(manager, &IntelligenceManager::aiModelItemsChanged, catalogue, redraw);
+    }
+    const ShortcutEditorEnvironment environment{
+        context ? *context : PersistenceController::shared().viewContext(),
+        KeyboardShortcutManager::shared(),
+        MouseShortcutManager::shared(),
+        EventTapManager::shared(),
+        appStorageStore(),
+        catalogue,
+        [manager] { return !manager || !manager->aiServerItems().isEmpty() || !manager->aiModelItems().isEmpty(); },
+    };
+    auto *editor = new HotKeyEditorView(environment, [] {
+        AppState &state = AppState::shared();
+        if (state.hotKeyEditorViewDidSetup())
+            return false;
+        state.setHotKeyEditorViewDidSetup(true);
+        return true;
+    });
+    auto *microphone = new SelectMicrophoneView(MicrophoneManager::shared(), []() -> std::optional<bool> {
+        AppDelegate *app = AppDelegate::shared();
+        if (!app)
+            return std::nullopt;
+        return app->appStatus() == AppActivity::recording;
+    });
+    auto *languages = new ServerVariablesView(appStorageStore());
+    return new MainTabView(loginView, editor, microphone, languages);
+}
+
+QWidget *SettingsPaneServicesImpl::createSettingsView()
+{
+    NewSettingsView::Hooks hooks;
+    hooks.showStatusBanner = [](const QString &message, double seconds) {
+        AppState::shared().setStatusBannerViewMessage(message);
+        AppState::shared().setStatusBannerViewTimeoutSeconds(seconds);
+    };
+    hooks.toggleDockIconVisibility = [] {
+        if (AppDelegate *app = AppDelegate::shared())
+            app->toggleDockIconVisibility();
+    };
+    hooks.setLoginItem = [](bool enabled) { return LoginItemHelper::setLoginItem(enabled); };
+    hooks.playSound = [](const QString &name) { SoundHelper::shared().playSound(name); };
+    hooks.maximizeSelectedMicrophone = [] {
+        MicrophoneManager &manager = MicrophoneManager::shared();
+        if (const std::uint32_t id = manager.selectedMic().id; id != 0)
+            manager.maximizeMicrophoneVolume(id);
+    };
+    return new NewSettingsView(UserDefaults::standard(), std::move(hooks));
+}
