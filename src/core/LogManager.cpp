@@ -172,7 +172,9 @@ void LogManager::run()
                 writeLogRecord(job.level, job.message);
                 break;
             case JobKind::rotate:
-                performRotation();
+                // A record that found the file too large may have rotated it since the request.
+                if (rotationRequested())
+                    performRotation();
                 break;
             case JobKind::setup:
                 setupLogFile();
@@ -238,7 +240,7 @@ void LogManager::writeLogRecord(LogLevel level, const QString &message)
         }
     }
 
-    maintainLogFileSize(m_sizeLimit);
+    const bool rotate = maintainLogFileSize(m_sizeLimit);
 
     const QByteArray record = formatRecord(level, message, std::chrono::system_clock::now());
     m_sink(level, record);
@@ -246,19 +248,27 @@ void LogManager::writeLogRecord(LogLevel level, const QString &message)
     if (m_fd < 0) {
         diagnostic(LogLevel::error,
                    QStringLiteral("LogManager.log(level:) - fileHandle was nil, skipping file write."));
-        return;
-    }
-    if (!writeAll(m_fd, record.constData(), record.size())) {
+    } else if (!writeAll(m_fd, record.constData(), record.size())) {
         diagnostic(LogLevel::error, QStringLiteral("LogManager.log(level:) - write failed: ") + errnoText(errno));
-        return;
+    } else {
+        ::fdatasync(m_fd);
     }
-    ::fdatasync(m_fd);
+    // Right after the record, on this thread: every later record (and every flush) comes after the
+    // move, whichever thread logged it.
+    if (rotate)
+        performRotation();
 }
 
-void LogManager::maintainLogFileSize(qint64 limit)
+bool LogManager::rotationRequested()
+{
+    std::lock_guard lock(m_mutex);
+    return m_rotationPending;
+}
+
+bool LogManager::maintainLogFileSize(qint64 limit)
 {
     if (m_logFilePath.isEmpty())
-        return;
+        return false;
     struct stat st {};
     if (::stat(QFile::encodeName(m_logFilePath).constData(), &st) != 0) {
         const int error = errno;
@@ -268,10 +278,9 @@ void LogManager::maintainLogFileSize(qint64 limit)
         // The file was removed under us: writing on through the old handle would lose every record.
         if (error == ENOENT)
             setupLogFile();
-        return;
+        return false;
     }
-    if (static_cast<qint64>(st.st_size) > limit)
-        rotateLogFiles();
+    return static_cast<qint64>(st.st_size) > limit;
 }
 
 void LogManager::performRotation()

@@ -67,7 +67,10 @@ private:
     void run();
     void setupLogFile();
     void writeLogRecord(LogLevel level, const QString &message);
-    void maintainLogFileSize(qint64 limit);
+    // True when the file is above the limit: the record about to be written is followed by a rotation.
+    bool maintainLogFileSize(qint64 limit);
+    bool rotationRequested();
+    // Moves the file away and starts a fresh one; answers every rotation request made before it.
     void performRotation();
     void closeFile();
     void diagnostic(LogLevel level, const QString &text);
@@ -84,11 +87,11 @@ private:
     bool m_stopping = false;
     std::uint64_t m_nextTicket = 0;
     std::uint64_t m_doneTicket = 0;
+    bool m_rotationPending = false; // a requested rotation has not run yet
 
     // Touched only by the writer thread.
     int m_fd = -1;
     QString m_logFilePath;
-    bool m_rotationPending = false;
 
     std::thread m_writer;
 };

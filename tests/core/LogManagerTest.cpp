@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
@@ -60,9 +61,18 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// In rotation order: by time stamp, then by the number a second rotation within the same second got
+// ("…_05.txt", "…_05_2.txt", …, "…_05_10.txt").
 QStringList rotatedFiles(const QString &folder)
 {
-    return QDir(folder).entryList({QStringLiteral("app_log_*.txt")}, QDir::Files, QDir::Name);
+    QStringList names = QDir(folder).entryList({QStringLiteral("app_log_*.txt")}, QDir::Files, QDir::Name);
+    static const QRegularExpression kName(QStringLiteral(R"(^app_log_(.*?)(?:_(\d+))?\.txt$)"));
+    const auto key = [](const QString &name) {
+        const QRegularExpressionMatch m = kName.match(name);
+        return std::make_pair(m.captured(1), m.captured(2).isEmpty() ? 1 : m.captured(2).toInt());
+    };
+    std::stable_sort(names.begin(), names.end(), [&](const QString &a, const QString &b) { return key(a) < key(b); });
+    return names;
 }
 
 // Every record line in the current and all rotated files.
@@ -289,6 +299,25 @@ TEST_F(LogManagerFiles, FileOfExactlyTheLimitIsKeptAndTheRecordAfterItIsWrittenB
     ASSERT_TRUE(log.flush());
     EXPECT_TRUE(readAll(logFile()).endsWith(" [INFO]: c\n"));
     EXPECT_EQ(rotatedFiles(folder()).size(), 1);
+}
+
+TEST_F(LogManagerFiles, FlushReturnsOnlyAfterTheRotationARecordAskedFor)
+{
+    // With a limit of one byte, the second record of each round finds the file too large: a flush right
+    // after it must find that record in a rotated file and a fresh, empty current file (the flush and the
+    // rotation raced before).
+    LogManager log(folder(), 1, m_system.sink());
+    for (int i = 1; i <= 40; ++i) {
+        log.log(LogLevel::info, QStringLiteral("first of %1").arg(i));
+        log.log(LogLevel::info, QStringLiteral("second of %1").arg(i));
+        ASSERT_TRUE(log.flush());
+        ASSERT_EQ(QFileInfo(logFile()).size(), 0) << "round " << i;
+        const QStringList rotated = rotatedFiles(folder());
+        ASSERT_EQ(rotated.size(), i) << "round " << i;
+        EXPECT_TRUE(readAll(folder() + QLatin1Char('/') + rotated.last())
+                        .endsWith(" second of " + QByteArray::number(i) + "\n"));
+    }
+    EXPECT_EQ(allRecords(folder()).size(), 80);
 }
 
 TEST_F(LogManagerFiles, RotationsInTheSameSecondNeverReplaceEachOther)

@@ -85,10 +85,16 @@ e2e_main_window() {
 e2e_open_main_window() {
     "$ORDELLA_BIN" >/dev/null 2>&1
     wait_for 15 e2e_main_window || return 1
+    e2e_focus_window "$(e2e_main_window)"
+}
+
+# Closes the main window as a user does: Escape while it holds the keyboard focus.
+e2e_close_main_window() {
     local w
-    w=$(e2e_main_window)
-    xdotool windowactivate --sync "$w" >/dev/null 2>&1
-    wait_for 5 bash -c "[ \"\$(xdotool getactivewindow 2>/dev/null)\" = \"$w\" ]"
+    w=$(e2e_main_window) || return 0
+    e2e_focus_window "$w" || return 1
+    xdotool key Escape
+    wait_for 10 e2e_main_window_gone
 }
 
 e2e_login_screen_is() {
@@ -108,8 +114,7 @@ e2e_login() {
     xdotool type --delay 30 "$code"
     xdotool key Return
     wait_for 20 e2e_login_screen_is loggedIn || return 1
-    xdotool key --window "$(e2e_main_window)" Escape
-    wait_for 10 e2e_main_window_gone
+    e2e_close_main_window
 }
 
 e2e_main_window_gone() { ! e2e_main_window >/dev/null; }

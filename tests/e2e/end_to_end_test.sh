@@ -48,10 +48,7 @@ set_right_alt() {
     wait_for 30 e2e_log_has "applicationDidBecomeActive() - appFinishedLaunching: true"
     wait_for 20 e2e_login_screen_is loggedIn
     # The main window opens at every launch; a shortcut only counts while another application is in front.
-    if wait_for 10 e2e_main_window; then
-        xdotool key --window "$(e2e_main_window)" Escape
-        wait_for 10 e2e_main_window_gone
-    fi
+    wait_for 10 e2e_main_window && e2e_close_main_window
 }
 
 prepare_target() {
@@ -186,8 +183,10 @@ tray_cancel() {
         /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x + int(w / 2), y + int(h / 2) }')
     xdotool mousemove "$x" "$y" click 1
     wait_for 5 e2e_log_has "AppMenuBar.menuWillOpen()" || return 1
-    # Cancel is the menu's last entry: Up from no selection lands on it.
-    xdotool key Up Return
+    # Cancel is the menu's last entry: clicked once the menu is on screen (keys pressed before the menu
+    # has taken the keyboard would go to the window in front).
+    wait_for 5 e2e_menu_popup_shown || return 1
+    e2e_menu_click_last_entry || return 1
     wait_for 5 e2e_log_has "AppMenuBar.didClickCancel()"
 }
 check "cancel: the tray's Cancel entry is chosen" tray_cancel

@@ -34,6 +34,16 @@ e2e_fresh_home() {
     export HOME="$E2E_HOME"
     export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
     mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$HOME/Documents"
+    # The keyring and the target window belong to the session, not to HOME: a test that was killed
+    # (time-out) leaves its token or window behind, and the next test would start logged in or find
+    # its window taken. A fresh user has neither.
+    if command -v secret-tool >/dev/null; then
+        timeout 10 secret-tool clear user accountToken >/dev/null 2>&1 || true
+    fi
+    if [ -n "${ORDELLA_E2E_DIR:-}" ] && [ -f "$ORDELLA_E2E_DIR/target-window.pid" ]; then
+        echo "# an earlier test left its target window open: closed"
+        bash "$E2E/target-window.sh" stop >/dev/null 2>&1
+    fi
 }
 
 # Starts ordella in the background; its stdout/stderr go to $HOME/ordella.out.
@@ -64,12 +74,30 @@ e2e_stop_app() {
     return $rc
 }
 
-# wait_for <seconds> <command...>: polls the command every 0.1 s until it succeeds.
+# Microseconds since the epoch.
+e2e_now_us() { local t=$EPOCHREALTIME; echo $((10#${t%.*} * 1000000 + 10#${t#*.})); }
+
+# wait_for <seconds> <command...>: polls the command every 0.1 s until it succeeds, for at most that
+# many seconds of wall-clock time (on a loaded machine one poll of a python check can take a second).
 wait_for() {
-    local limit=$1 i
+    local deadline=$(($(e2e_now_us) + $1 * 1000000))
     shift
-    for ((i = 0; i < limit * 10; i++)); do
+    while :; do
         if "$@" >/dev/null 2>&1; then return 0; fi
+        [ "$(e2e_now_us)" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
+}
+
+# e2e_focus_window <window>: activates the window and waits (at most 5 s) until it holds the keyboard
+# focus. The window manager's active window alone does not say where the next key goes.
+e2e_focus_window() {
+    local i
+    for ((i = 0; i < 50; i++)); do
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
+        timeout 2 xdotool windowactivate --sync "$1" >/dev/null 2>&1
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
+        timeout 2 xdotool windowfocus --sync "$1" >/dev/null 2>&1
         sleep 0.1
     done
     return 1
@@ -80,18 +108,28 @@ e2e_tray_icon_shown() {
     xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ { inpanel = 1; next } inpanel && /\("ordella" "Ordella"\)/ { found = 1 } END { exit !found }'
 }
 
-# The status menu popped up from the tray icon is shown.
-e2e_menu_popup_shown() {
-    # The status menu is an override-redirect window of ours, larger than the 22x22 tray icon.
-    local w geometry width height
+# The status menu popped up from the tray icon: prints "<window> <x> <y> <width> <height>".
+e2e_menu_popup() {
+    # The status menu is an override-redirect window of ours, larger than the 22x22 tray icon; the
+    # overlays ("Ordella overlay") and the alert cards ("Ordella v…") are such windows too.
+    local w
     for w in $(xdotool search --onlyvisible --class ordella 2>/dev/null); do
-        xwininfo -id "$w" | grep -q "Override Redirect State: yes" || continue
-        geometry=$(xdotool getwindowgeometry "$w" | awk '/Geometry/ { print $2 }')
-        width=${geometry%x*}
-        height=${geometry#*x}
-        [ "$width" -gt 60 ] && [ "$height" -gt 100 ] && return 0
+        case "$(xdotool getwindowname "$w" 2>/dev/null)" in "Ordella overlay"* | "Ordella v"*) continue ;; esac
+        xwininfo -id "$w" 2>/dev/null | awk -v w="$w" '/Override Redirect State: yes/ { o = 1 }
+            /Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } /Width:/ { wd = $2 } /Height:/ { h = $2 }
+            END { if (o && wd > 60 && h > 100) { print w, x, y, wd, h; found = 1 } exit !found }' && return 0
     done
     return 1
+}
+
+# The status menu popped up from the tray icon is shown.
+e2e_menu_popup_shown() { e2e_menu_popup >/dev/null; }
+
+# Clicks the status menu's last entry (press and release on it, as a user picks it).
+e2e_menu_click_last_entry() {
+    local w x y width height
+    read -r w x y width height < <(e2e_menu_popup) || return 1
+    xdotool mousemove $((x + width / 2)) $((y + height - 8)) click 1
 }
 
 # "x y" of the tray icon's centre on the screen.

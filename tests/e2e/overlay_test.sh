@@ -151,8 +151,16 @@ bash "$E2E/target-window.sh" stop >/dev/null 2>&1
 check "quits with status 0 on SIGTERM" e2e_stop_app 10
 
 # ---- two monitors and a compositing manager, in a session of our own ----
-session_env=$(ORDELLA_E2E_LAYOUT=dual ORDELLA_E2E_COMPOSITOR=1 bash "$E2E/session.sh" start 2>"$WORK/session.err") || {
-    echo "FAIL - could not start a dual-monitor session"; cat "$WORK/session.err"; exit 1; }
+# Starting a session checks that a fresh recorder gets sound within 300 ms; on a machine loaded by a
+# parallel build that check alone can miss its five seconds. The start (not a check of this test) is
+# tried up to three times, each failure shown.
+session_env=""
+for attempt in 1 2 3; do
+    session_env=$(ORDELLA_E2E_LAYOUT=dual ORDELLA_E2E_COMPOSITOR=1 bash "$E2E/session.sh" start 2>"$WORK/session.err") && break
+    session_env=""
+    echo "# starting the dual-monitor session, attempt $attempt: $(grep -m1 'timed out\|failed' "$WORK/session.err")"
+done
+[ -n "$session_env" ] || { echo "FAIL - could not start a dual-monitor session"; cat "$WORK/session.err"; exit 1; }
 eval "$session_env"
 OWN_SESSION="$ORDELLA_E2E_DIR"
 e2e_fresh_home

@@ -96,7 +96,7 @@ check "the main window opens" wait_for 10 window_back
 MAIN=$(main_window)
 # The update offer may come up in front meanwhile; the selection shows in its colour only while the
 # main window is active.
-xdotool windowactivate --sync "$MAIN" 2>/dev/null
+e2e_focus_window "$MAIN"
 check "the main window shows its sidebar" wait_for 5 sidebar_shown "$MAIN"
 AUTOSTART="$XDG_CONFIG_HOME/autostart/ordella.desktop"
 check "first launch writes the autostart entry" test -f "$AUTOSTART"
@@ -104,16 +104,9 @@ autostart_stamp() { stat -c '%i %.9Y' "$AUTOSTART" 2>/dev/null; }
 AUTOSTART_STAMP=$(autostart_stamp)
 check "the start-up check offers the newer release" wait_for 30 visible_window "A new version of Ordella is available!"
 OFFER=$(visible_window "A new version of Ordella is available!")
-offer_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$OFFER" ]; }
-if [ -n "$OFFER" ]; then
-    xdotool windowactivate "$OFFER" 2>/dev/null
-    if wait_for 5 offer_active; then
-        xdotool key Escape
-    else
-        # The window manager kept the focus elsewhere: the key goes to the offer's window itself.
-        xdotool key --window "$OFFER" Escape
-    fi
-fi
+# Escape declines the offer once its window holds the keyboard focus.
+check "the offer takes the keyboard focus" e2e_focus_window "$OFFER"
+xdotool key Escape
 offer_gone() { [ -z "$(visible_window "A new version of Ordella is available!")" ]; }
 check "declining the offer closes it" wait_for 5 offer_gone
 check "declining the offer is logged" wait_for 5 log_has "updater() - (willInstallUpdateOnQuit) - user clicked 'Not now'"
@@ -132,7 +125,7 @@ check "the status menu closes" wait_for 5 menu_closed
 
 # Escape on the main window closes it.
 MAIN=$(main_window)
-xdotool windowactivate --sync "$MAIN" 2>/dev/null
+check "the main window takes the keyboard focus" e2e_focus_window "$MAIN"
 xdotool key Escape
 check "Escape closes the main window" wait_for 5 window_gone
 check "Escape is logged" log_has "AppDelegate.keyDown() - closing mainWindow"
