@@ -88,6 +88,7 @@ void OverlayViewController::addOverlayImage(int x, int y, OverlayType type, int 
             updateShapes();
             updateOverlayHitRegionIfNeeded(m_currentOverlayType);
         });
+        connect(m_content, &OverlayContentView::drawnRegionChanged, this, &OverlayViewController::updateShapes);
     }
     if (type == OverlayType::transcribing)
         log(LogLevel::info,
