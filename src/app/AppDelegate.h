@@ -27,6 +27,7 @@ class ManagedObjectContext;
 class ODLToastCenter;
 class QMenu;
 class QSystemTrayIcon;
+class RecordingAudio;
 class SoftwareUpdater;
 class TaskbarEntry;
 class UpdaterDelegate;
@@ -86,8 +87,11 @@ public:
         std::function<void()> stopContinuousSpeech;
         // Finishes a running recording (kept as cancelled); calls back when none is left.
         std::function<void(std::function<void()> ready)> prepareToQuit;
+        std::function<RecordingAudio *()> recordAudio;
     };
     void setDictationHooks(DictationHooks hooks);
+    // The current recording's recorder, whose meters the recording overlay shows; null when none.
+    RecordingAudio *recordAudio() const { return m_dictation.recordAudio ? m_dictation.recordAudio() : nullptr; }
 
     // Every way to quit (the menu, a signal) comes here: a recording still running is finished and
     // written to the history first, then the event loop ends (at the latest after kQuitGrace).

@@ -307,3 +307,10 @@ std::optional<double> RecordingAudio::firstSampleLatency() const
         return std::nullopt;
     return double(micros) / 1e6;
 }
+
+std::optional<std::chrono::steady_clock::time_point> RecordingAudio::recordStartTime() const
+{
+    if (m_session->recordCalled == std::chrono::steady_clock::time_point())
+        return std::nullopt;
+    return m_session->recordCalled;
+}

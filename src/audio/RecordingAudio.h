@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,6 +58,8 @@ public:
     std::optional<float> peakPower() const;
     // Seconds from record() to the first captured samples, once there were some.
     std::optional<double> firstSampleLatency() const;
+    // When record() was called (steady clock); none before.
+    std::optional<std::chrono::steady_clock::time_point> recordStartTime() const;
 
 private:
     void deliverCompletion(bool success, const std::optional<QString> &writeError);

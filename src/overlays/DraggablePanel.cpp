@@ -5,16 +5,24 @@
 
 #include <QMouseEvent>
 
-DraggablePanel::DraggablePanel(HitTestManager &hitTest, QWidget *parent)
+DraggablePanel::DraggablePanel(HitTestManager &hitTest, bool translucent, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
-                          Qt::NoDropShadowWindowHint | Qt::X11BypassWindowManagerHint),
+                          Qt::NoDropShadowWindowHint),
       m_hitTest(hitTest)
 {
-    // Outside the window manager's care: no frame, never focused, exactly where it is put, on every
-    // desktop, and stacked above the managed windows when mapped and raised.
+    // Managed by the window manager, which keeps it without a frame, above the other windows, on
+    // every desktop and never focused.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
-    setAttribute(Qt::WA_TranslucentBackground);
+    if (translucent) {
+        setAttribute(Qt::WA_TranslucentBackground);
+    } else {
+        // Shows where the shape holds a clickable part that nothing is drawn on, and at antialiased edges.
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Window, kOpaqueBackground);
+        setPalette(palette);
+        setAutoFillBackground(true);
+    }
     setFocusPolicy(Qt::NoFocus);
     setObjectName(QStringLiteral("OverlayPanel"));
     setWindowTitle(QStringLiteral("Ordella overlay"));

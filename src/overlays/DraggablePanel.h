@@ -2,6 +2,7 @@
 
 #include "overlays/OverlayDragTracker.h"
 
+#include <QColor>
 #include <QWidget>
 
 #include <functional>
@@ -15,7 +16,9 @@ class DraggablePanel : public QWidget {
     Q_OBJECT
 
 public:
-    explicit DraggablePanel(HitTestManager &hitTest, QWidget *parent = nullptr);
+    // A translucent panel is blended with what lies below (which needs a compositing manager); an
+    // opaque one shows only its bounding shape.
+    explicit DraggablePanel(HitTestManager &hitTest, bool translucent = true, QWidget *parent = nullptr);
 
     // The floating button was tapped (a press and release that moved at most 5 pixels).
     void setTapHandler(std::function<void()> handler) { m_onTap = std::move(handler); }
@@ -28,6 +31,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    static inline const QColor kOpaqueBackground = QColor(40, 40, 48);
+
     HitTestManager &m_hitTest;
     OverlayDragTracker m_drag;
     std::function<void()> m_onTap;

@@ -39,4 +39,6 @@ public:
 signals:
     // The drawn region or the hit regions changed: the window re-reads both.
     void shapeChanged();
+    // Only the drawn region changed (as the view animates): the window re-reads its bounding shape.
+    void drawnRegionChanged();
 };

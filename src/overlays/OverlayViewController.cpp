@@ -23,7 +23,7 @@ OverlayViewController::OverlayViewController(QScreen *screen, HitTestManager &hi
                                              QObject *parent)
     : QObject(parent), m_screen(screen), m_hitTest(hitTest), m_shapes(shapes), m_actions(std::move(actions)),
       m_contentFactory(std::move(contentFactory)), m_floatingRecordShowAITools(floatingRecordShowAITools),
-      m_floatingButtonActivation(floatingButtonActivation), m_panel(std::make_unique<DraggablePanel>(hitTest))
+      m_floatingButtonActivation(floatingButtonActivation), m_panel(std::make_unique<DraggablePanel>(hitTest, shapes.hasCompositingManager()))
 {
     if (screen)
         m_panel->setScreen(screen);
@@ -40,7 +40,7 @@ OverlayViewController::OverlayViewController(QScreen *screen, HitTestManager &hi
             m_actions.dragEnded(origin);
         updateOverlayHitRegionIfNeeded(m_currentOverlayType);
     });
-    connect(&m_hitTest, &HitTestManager::regionsChanged, this, &OverlayViewController::updateInputShape);
+    connect(&m_hitTest, &HitTestManager::regionsChanged, this, &OverlayViewController::updateShapes);
 }
 
 OverlayViewController::~OverlayViewController() = default;
@@ -88,6 +88,7 @@ void OverlayViewController::addOverlayImage(int x, int y, OverlayType type, int 
             updateShapes();
             updateOverlayHitRegionIfNeeded(m_currentOverlayType);
         });
+        connect(m_content, &OverlayContentView::drawnRegionChanged, this, &OverlayViewController::updateShapes);
     }
     if (type == OverlayType::transcribing)
         log(LogLevel::info,
@@ -171,6 +172,9 @@ void OverlayViewController::updateShapes()
     QRegion drawn = m_content ? m_content->drawnRegion().translated(m_content->pos()) : QRegion();
     if (m_overlayButton)
         drawn += QRegion(m_overlayButton->geometry(), QRegion::Ellipse);
+    // X takes input only inside the bounding shape: the clickable parts are part of it too.
+    if (m_currentOverlayType)
+        drawn += m_hitTest.inputRegion(m_panel->geometry());
     m_shapes.setBoundingRegion(*window, drawn);
     updateInputShape();
 }

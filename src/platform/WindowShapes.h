@@ -17,6 +17,10 @@ public:
     virtual void setBoundingRegion(QWindow &window, const QRegion &region) = 0;
     // Shown on every virtual desktop. Before and after the window is mapped.
     virtual void makeSticky(QWindow &window) = 0;
+    // A compositing manager runs: translucent windows are blended with what lies below. Without one
+    // the X server shows a translucent window's clear pixels black even outside its bounding shape,
+    // so windows are then made opaque and shaped.
+    virtual bool hasCompositingManager() const { return false; }
 
     // X Shape on the application's own X connection; without X (offscreen tests) every call does nothing.
     static std::unique_ptr<WindowShapes> create();

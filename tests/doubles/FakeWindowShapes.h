@@ -22,6 +22,9 @@ public:
     }
     void setBoundingRegion(QWindow &window, const QRegion &region) override { m_shapes[&window].bounding = region; }
     void makeSticky(QWindow &window) override { m_shapes[&window].sticky = true; }
+    bool hasCompositingManager() const override { return compositing; }
+
+    bool compositing = false;
 
     Shapes shapes(const QWindow *window) const { return m_shapes.value(window); }
 

@@ -79,6 +79,7 @@ void AppDictation::install()
     hooks.cancelRecordingAndProcessing = [&controller] { controller.cancelRecordingAndProcessing(); };
     hooks.isContinuousSpeechActive = [this] { return m_continuousSpeech->isActive(); };
     hooks.stopContinuousSpeech = [this] { m_continuousSpeech->stopMonitoring(); };
+    hooks.recordAudio = [&controller] { return controller.recordAudio(); };
     hooks.prepareToQuit = [&controller](std::function<void()> ready) { controller.prepareToQuit(std::move(ready)); };
     hooks.onRecordingShortcut = [&controller](bool start, ShortcutAction action, const std::optional<QString> &itemId,
                                               const std::shared_ptr<UserShortcut> &row) {

@@ -38,6 +38,8 @@ public:
     ~DictationController() override;
 
     AppActivity appStatus() const { return m_appStatus; }
+    // The recorder of the current recording (AppDelegate.recordAudio); none without one.
+    RecordingAudio *recordAudio() const { return m_recordAudio ? m_recordAudio->recordingAudio() : nullptr; }
     std::optional<qint64> targetPID() const { return m_targetPID; }
     // True between an accepted start and the end of its request.
     bool hasDictationRequest() const { return m_request.has_value(); }

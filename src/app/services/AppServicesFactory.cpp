@@ -28,9 +28,10 @@ AppServices makeAppServices()
     services.transcription = std::move(transcription);
     services.dictation.textInserter = DeliveryTextInserter::create();
 
-    services.overlays = std::make_unique<PanelOverlayServices>();
-
     auto ai = std::make_unique<AppAIExecutor>(&AccountServicesImpl::token, &AccountServicesImpl::refreshAndWait);
+    auto overlays = std::make_unique<PanelOverlayServices>();
+    overlays->setCatalogueProvider([executor = ai.get()] { return &executor->intelligenceViewModel(); });
+    services.overlays = std::move(overlays);
     const QPointer<IntelligenceManager> manager(&ai->intelligenceManager());
     AccountServicesImpl::setAIListTargets(
         [manager](const QJsonArray &models) {

@@ -1,5 +1,7 @@
 #include "app/services/PanelOverlayServices.h"
 
+#include "app/services/PanelOverlayContent.h"
+
 #include "app/AppDelegate.h"
 #include "app/AppState.h"
 #include "core/LogManager.h"
@@ -11,29 +13,11 @@
 #include "overlays/HitTestManager.h"
 #include "overlays/OverlayDisplayController.h"
 #include "overlays/OverlayScreenController.h"
-#include "overlays/PlainOverlayView.h"
 #include "platform/WindowShapes.h"
 
 #include <QTimer>
 
 namespace {
-
-void cancelRecordingAndProcessing()
-{
-    if (AppDelegate *delegate = AppDelegate::unwrappedAppDelegate())
-        QTimer::singleShot(0, delegate, [delegate] { delegate->cancelRecordingAndProcessing(); });
-}
-
-// Ends the recording as the shortcut that started it would.
-void endRecording()
-{
-    const auto shortcut = AppState::shared().currentlyActiveUserShortcut();
-    if (!shortcut)
-        return;
-    const auto action =
-        shortcut->hold() ? UserShortcutQueries::keyUpAction(shortcut) : UserShortcutQueries::keyDownAction(shortcut);
-    action();
-}
 
 // A tap on the floating button toggles a plain voice-to-text dictation.
 void floatingButtonTapped()
@@ -67,7 +51,8 @@ OverlayDisplayHooks displayHooks()
 
 } // namespace
 
-PanelOverlayServices::PanelOverlayServices(std::unique_ptr<WindowShapes> shapes) : m_shapes(std::move(shapes))
+PanelOverlayServices::PanelOverlayServices(std::unique_ptr<WindowShapes> shapes)
+    : m_shapes(std::move(shapes)), m_content(std::make_unique<PanelOverlayContent>())
 {
     if (!m_shapes)
         m_shapes = WindowShapes::create();
@@ -79,8 +64,8 @@ void PanelOverlayServices::buildOverlayPanels()
 {
     OverlayServices::buildOverlayPanels();
     OverlayActions actions;
-    actions.cancel = cancelRecordingAndProcessing;
-    actions.endRecording = endRecording;
+    actions.cancel = &PanelOverlayContent::cancelRecordingAndProcessing;
+    actions.endRecording = &PanelOverlayContent::endRecording;
     actions.buttonTap = floatingButtonTapped;
     actions.dragEnded = [this](const QPoint &origin) {
         if (m_display)
@@ -88,11 +73,17 @@ void PanelOverlayServices::buildOverlayPanels()
     };
     m_screens = std::make_unique<OverlayScreenController>(
         HitTestManager::shared(), *m_shapes, std::move(actions),
-        [](OverlayType type, int) { return std::make_unique<PlainOverlayView>(type); });
+        [content = m_content.get()](OverlayType type, int size) { return content->make(type, size); });
     m_display = std::make_unique<OverlayDisplayController>(*m_screens, UserDefaults::standard(), displayHooks());
     m_screens->showAllPanels();
     m_screens->resetMouseHandling();
     m_display->restoreHiddenAirButton();
+    m_content->prepare();
+}
+
+void PanelOverlayServices::setCatalogueProvider(std::function<IntelligenceViewModel *()> catalogue)
+{
+    m_content = std::make_unique<PanelOverlayContent>(std::move(catalogue));
 }
 
 bool PanelOverlayServices::hasOverlayPanels() const

@@ -3,9 +3,12 @@
 #include "app/services/OverlayServices.h"
 #include "platform/WindowShapes.h"
 
+#include <functional>
 #include <memory>
 
+class IntelligenceViewModel;
 class OverlayDisplayController;
+class PanelOverlayContent;
 class OverlayScreenController;
 
 // The overlays of this build: one overlay window per screen, placed and shown through the
@@ -14,6 +17,9 @@ class PanelOverlayServices : public OverlayServices {
 public:
     explicit PanelOverlayServices(std::unique_ptr<WindowShapes> shapes = {});
     ~PanelOverlayServices() override;
+
+    // Where the radial menu finds the AI items; before buildOverlayPanels().
+    void setCatalogueProvider(std::function<IntelligenceViewModel *()> catalogue);
 
     void buildOverlayPanels() override;
     bool hasOverlayPanels() const override;
@@ -30,6 +36,7 @@ public:
 
 private:
     std::unique_ptr<WindowShapes> m_shapes;
+    std::unique_ptr<PanelOverlayContent> m_content;
     std::unique_ptr<OverlayScreenController> m_screens;
     std::unique_ptr<OverlayDisplayController> m_display;
 };

@@ -31,6 +31,22 @@ X11WindowShapes::X11WindowShapes()
         xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, sizeof kName - 1, kName), nullptr));
     if (atom)
         m_netWmDesktop = atom->atom;
+    // The compositing manager of the X screen owns this selection (one X screen holds every monitor).
+    static constexpr char kManager[] = "_NET_WM_CM_S0";
+    const QByteArray manager = QByteArray::fromRawData(kManager, sizeof kManager - 1);
+    const XcbReply<xcb_intern_atom_reply_t> cm(xcb_intern_atom_reply(
+        m_connection, xcb_intern_atom(m_connection, 0, uint16_t(manager.size()), manager.constData()), nullptr));
+    if (cm)
+        m_compositingManager = cm->atom;
+}
+
+bool X11WindowShapes::hasCompositingManager() const
+{
+    if (!m_connection || m_compositingManager == XCB_NONE)
+        return false;
+    const XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+        m_connection, xcb_get_selection_owner(m_connection, m_compositingManager), nullptr));
+    return owner && owner->owner != XCB_NONE;
 }
 
 void X11WindowShapes::setInputRegion(QWindow &window, const QRegion &region)

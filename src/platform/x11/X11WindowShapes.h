@@ -13,6 +13,7 @@ public:
     void setInputRegion(QWindow &window, const QRegion &region) override;
     void setBoundingRegion(QWindow &window, const QRegion &region) override;
     void makeSticky(QWindow &window) override;
+    bool hasCompositingManager() const override;
 
 private:
     void setShape(QWindow &window, const QRegion &region, quint8 kind);
@@ -21,4 +22,5 @@ private:
     xcb_window_t m_root = XCB_NONE;
     bool m_hasShape = false;
     xcb_atom_t m_netWmDesktop = XCB_NONE;
+    xcb_atom_t m_compositingManager = XCB_NONE;
 };

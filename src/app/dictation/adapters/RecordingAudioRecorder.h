@@ -15,6 +15,7 @@ public:
     void setCallbacks(Callbacks callbacks) override;
     void record(const QUuid &requestId) override;
     void stop() override;
+    RecordingAudio *recordingAudio() const override { return m_recorder.get(); }
 
 private:
     std::unique_ptr<RecordingAudio> m_recorder;

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class RecordingAudio;
+
 // The recorder of one recording. Callbacks arrive on the GUI thread.
 class DictationRecorder {
 public:
@@ -25,4 +27,7 @@ public:
     virtual void record(const QUuid &requestId) = 0;
     // Returns at once; harmless on a recorder that is stopped or never started.
     virtual void stop() = 0;
+    // The audio subsystem's recorder behind this one, whose meters the recording overlay reads; none
+    // for a recorder without one.
+    virtual RecordingAudio *recordingAudio() const { return nullptr; }
 };

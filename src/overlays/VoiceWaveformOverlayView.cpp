@@ -1,0 +1,102 @@
+#include "overlays/VoiceWaveformOverlayView.h"
+
+#include "audio/RecordingAudio.h"
+#include "core/LogManager.h"
+#include "core/UserDefaults.h"
+#include "overlays/WaveformGeometry.h"
+
+namespace {
+void log(LogLevel level, const QString &text)
+{
+    LogManager::shared().log(level, text);
+}
+} // namespace
+
+VoiceWaveformOverlayView::VoiceWaveformOverlayView(UserDefaults &defaults, RecordingTimerModel::Clock clock,
+                                                   QObject *parent)
+    : QObject(parent), m_defaults(defaults), m_timerModel(std::move(clock))
+{
+    m_levelTimer.setInterval(kLevelInterval);
+    QObject::connect(&m_levelTimer, &QTimer::timeout, this, &VoiceWaveformOverlayView::levelTick);
+}
+
+VoiceWaveformOverlayView::~VoiceWaveformOverlayView()
+{
+    log(LogLevel::info, QStringLiteral("VoiceWaveformOverlayView.deinit() - Cleaning up waveform view"));
+    m_timerModel.stop();
+    m_levelTimer.stop();
+}
+
+int VoiceWaveformOverlayView::overlaySize() const
+{
+    const int size = m_defaults.intValue(QStringLiteral("overlaySize"));
+    return size > 0 ? size : 112;
+}
+
+bool VoiceWaveformOverlayView::floatingRecordShowAITools() const
+{
+    return m_defaults.boolValue(QStringLiteral("floatingRecordShowAITools"));
+}
+
+bool VoiceWaveformOverlayView::showRecordingTimer() const
+{
+    return m_defaults.boolValue(QStringLiteral("showRecordingTimer"));
+}
+
+void VoiceWaveformOverlayView::connect(RecordingAudio *audio)
+{
+    log(LogLevel::info, QStringLiteral("VoiceWaveformOverlayView.connect() - Starting connection to audio recorder"));
+    const auto startedAt = audio ? audio->recordStartTime() : std::nullopt;
+    m_timerModel.start(startedAt);
+    m_audio = audio;
+    m_connected = true;
+    // A recorder that was never started (the fallback) has no meters.
+    if (!audio || !startedAt) {
+        log(LogLevel::error,
+            QStringLiteral("VoiceWaveformOverlayView.connect() - audio.recorder is nil! Cannot start waveform timer."));
+        return;
+    }
+    log(LogLevel::info, QStringLiteral("VoiceWaveformOverlayView.connect() - Starting timer with 0.03s interval"));
+    m_levelTimer.start();
+}
+
+int VoiceWaveformOverlayView::barCount() const
+{
+    const WaveformGeometry::Insets insets =
+        WaveformGeometry::insets(floatingRecordShowAITools(), showRecordingTimer());
+    return WaveformGeometry::waveformBarCount(insets.left, insets.right, WaveformGeometry::kBarPitch, overlaySize());
+}
+
+void VoiceWaveformOverlayView::addSample(float level)
+{
+    const size_t n = size_t(barCount());
+    m_samples.push_back(level);
+    if (m_samples.size() > n)
+        m_samples.erase(m_samples.begin(), m_samples.begin() + std::ptrdiff_t(m_samples.size() - n));
+    else if (m_samples.size() < n)
+        m_samples.insert(m_samples.begin(), n - m_samples.size(), 0.0f);
+    emit samplesChanged();
+}
+
+void VoiceWaveformOverlayView::process(float decibels)
+{
+    const std::optional<float> level = WaveformGeometry::levelForReading(decibels);
+    if (!level) {
+        log(LogLevel::warning,
+            QStringLiteral("VoiceWaveformOverlayView.process() - Invalid avg value: ") + QString::number(decibels));
+        return;
+    }
+    addSample(*level);
+}
+
+void VoiceWaveformOverlayView::levelTick()
+{
+    if (!m_audio) {
+        log(LogLevel::warning, QStringLiteral("VoiceWaveformOverlayView timer - recorder is nil"));
+        return;
+    }
+    m_audio->updateMeters();
+    // None until the sound server delivers the first samples, and again once the recording ended.
+    if (const std::optional<float> power = m_audio->averagePower())
+        process(*power);
+}

@@ -1,0 +1,105 @@
+#include "overlays/VoiceWaveformView.h"
+
+#include "core/AppConstants.h"
+#include "overlays/FloatingRecordView.h"
+#include "overlays/RecordingTimerSubView.h"
+#include "overlays/VoiceWaveformOverlayView.h"
+#include "overlays/WaveformGeometry.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <cmath>
+
+VoiceWaveformView::VoiceWaveformView(std::unique_ptr<VoiceWaveformOverlayView> model, QWidget *parent)
+    : OverlayContentView(parent), m_model(std::move(model))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setToolTip(QStringLiteral("Click to complete the recording."));
+    connect(m_model.get(), &VoiceWaveformOverlayView::samplesChanged, this, &VoiceWaveformView::samplesChanged);
+    connect(&m_model->timerModel(), &RecordingTimerModel::elapsedTimeChanged, this, [this] { samplesChanged(); });
+}
+
+VoiceWaveformView::~VoiceWaveformView() = default;
+
+void VoiceWaveformView::setRadialMenu(FloatingRecordView *menu)
+{
+    m_radialMenu = menu;
+    if (!menu)
+        return;
+    menu->setParent(this);
+    menu->setGeometry(rect());
+    menu->show();
+    connect(menu, &OverlayContentView::shapeChanged, this, &OverlayContentView::shapeChanged);
+}
+
+std::vector<QRectF> VoiceWaveformView::barRects() const
+{
+    const WaveformGeometry::Insets insets =
+        WaveformGeometry::insets(m_model->floatingRecordShowAITools(), m_model->showRecordingTimer());
+    const int n = WaveformGeometry::waveformBarCount(insets.left, insets.right, WaveformGeometry::kBarPitch, width());
+    const std::vector<float> &samples = m_model->samples();
+    const size_t count = std::min(samples.size(), size_t(n));
+    const size_t first = samples.size() - count;
+    const int overlaySize = m_model->overlaySize();
+    std::vector<QRectF> rects;
+    rects.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const double h = WaveformGeometry::barHeight(overlaySize, samples[first + i]);
+        rects.emplace_back(WaveformGeometry::barX(insets.left, int(i)), height() / 2.0 - h / 2,
+                           WaveformGeometry::kBarWidth, h);
+    }
+    return rects;
+}
+
+QRectF VoiceWaveformView::timerFrame() const
+{
+    if (!m_model->showRecordingTimer())
+        return {};
+    return RecordingTimerSubView::frame(RecordingTimerSubView::formatElapsed(m_model->timerModel().elapsedTime()),
+                                        width(), m_model->floatingRecordShowAITools());
+}
+
+QRegion VoiceWaveformView::drawnRegion() const
+{
+    QRegion region;
+    for (const QRectF &bar : barRects())
+        region += bar.toAlignedRect();
+    if (const QRectF label = timerFrame(); !label.isEmpty())
+        region += label.toAlignedRect();
+    if (m_radialMenu)
+        region += m_radialMenu->drawnRegion().translated(m_radialMenu->pos());
+    return region & rect();
+}
+
+std::vector<OverlayContentView::HitRegion> VoiceWaveformView::hitRegions() const
+{
+    return m_radialMenu ? m_radialMenu->hitRegions() : std::vector<HitRegion>{};
+}
+
+void VoiceWaveformView::samplesChanged()
+{
+    update();
+    QRegion region = drawnRegion();
+    if (region != m_lastRegion) {
+        m_lastRegion = std::move(region);
+        emit drawnRegionChanged();
+    }
+}
+
+void VoiceWaveformView::paintEvent(QPaintEvent *event)
+{
+    (void)event;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    for (const QRectF &bar : barRects()) {
+        QLinearGradient gradient(bar.topLeft(), bar.bottomLeft());
+        gradient.setColorAt(0, AppConstants::brandColorPrimary());
+        gradient.setColorAt(1, AppConstants::brandColorSecondary());
+        painter.fillRect(bar, gradient);
+    }
+    if (m_model->showRecordingTimer())
+        RecordingTimerSubView::paint(painter, timerFrame(),
+                                     RecordingTimerSubView::formatElapsed(m_model->timerModel().elapsedTime()));
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "overlays/OverlayContentView.h"
+
+#include <memory>
+
+class FloatingRecordView;
+class VoiceWaveformOverlayView;
+
+// The recording overlay: the level bars, the elapsed-time label and, with the AI tools on, the radial
+// menu around them. Takes no clicks itself (the "recording" region or the menu's regions do).
+class VoiceWaveformView : public OverlayContentView {
+    Q_OBJECT
+
+public:
+    VoiceWaveformView(std::unique_ptr<VoiceWaveformOverlayView> model, QWidget *parent = nullptr);
+    ~VoiceWaveformView() override;
+
+    VoiceWaveformOverlayView &viewModel() const { return *m_model; }
+    // The radial menu shown over the bars; it becomes a child of this view.
+    void setRadialMenu(FloatingRecordView *menu);
+    FloatingRecordView *radialMenu() const { return m_radialMenu; }
+
+    QRegion drawnRegion() const override;
+    std::vector<HitRegion> hitRegions() const override;
+
+    // The bars' rectangles for the current samples, leftmost first.
+    std::vector<QRectF> barRects() const;
+    QRectF timerFrame() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void samplesChanged();
+
+    std::unique_ptr<VoiceWaveformOverlayView> m_model;
+    FloatingRecordView *m_radialMenu = nullptr; // child
+    QRegion m_lastRegion;
+};
