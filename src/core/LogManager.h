@@ -61,12 +61,14 @@ private:
         LogLevel level = LogLevel::info;
         QString message;
         std::uint64_t ticket = 0;
+        // When the record was logged: the writer may get to it much later (one disk sync per record).
+        std::chrono::system_clock::time_point when{};
     };
 
     void enqueue(Job &&job);
     void run();
     void setupLogFile();
-    void writeLogRecord(LogLevel level, const QString &message);
+    void writeLogRecord(LogLevel level, const QString &message, std::chrono::system_clock::time_point when);
     void maintainLogFileSize(qint64 limit);
     void performRotation();
     void closeFile();
