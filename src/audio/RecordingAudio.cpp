@@ -248,6 +248,10 @@ void RecordingAudio::stop()
         const bool hadWriter = session->writer != nullptr;
         const bool success = endRecording(*session, true);
         log(LogLevel::info, QStringLiteral("RecordingAudio.stop() - recording stopped"));
+        // How long the sound server took to deliver audio after record(): the start latency a user feels.
+        if (const long long micros = session->firstSampleMicros; micros >= 0)
+            log(LogLevel::info, QStringLiteral("RecordingAudio.stop() - first sample %1 ms after record()")
+                                    .arg(double(micros) / 1000.0, 0, 'f', 1));
         if (hadWriter)
             complete(*session, success);
     });

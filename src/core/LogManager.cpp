@@ -102,7 +102,7 @@ LogManager::~LogManager()
 
 void LogManager::log(LogLevel level, const QString &message)
 {
-    enqueue(Job{JobKind::record, level, message});
+    enqueue(Job{JobKind::record, level, message, 0, std::chrono::system_clock::now()});
 }
 
 void LogManager::rotateLogFiles()
@@ -169,7 +169,7 @@ void LogManager::run()
         for (Job &job : batch) {
             switch (job.kind) {
             case JobKind::record:
-                writeLogRecord(job.level, job.message);
+                writeLogRecord(job.level, job.message, job.when);
                 break;
             case JobKind::rotate:
                 // A record that found the file too large may have rotated it since the request.
@@ -227,7 +227,7 @@ void LogManager::setupLogFile()
     m_fd = fd;
 }
 
-void LogManager::writeLogRecord(LogLevel level, const QString &message)
+void LogManager::writeLogRecord(LogLevel level, const QString &message, std::chrono::system_clock::time_point when)
 {
     if (m_fd < 0 && !m_logFilePath.isEmpty()) {
         const int fd = openForAppend(m_logFilePath, true);
@@ -242,7 +242,7 @@ void LogManager::writeLogRecord(LogLevel level, const QString &message)
 
     const bool rotate = maintainLogFileSize(m_sizeLimit);
 
-    const QByteArray record = formatRecord(level, message, std::chrono::system_clock::now());
+    const QByteArray record = formatRecord(level, message, when);
     m_sink(level, record);
 
     if (m_fd < 0) {

@@ -61,6 +61,8 @@ private:
         LogLevel level = LogLevel::info;
         QString message;
         std::uint64_t ticket = 0;
+        // When the record was logged: the writer may get to it much later (one disk sync per record).
+        std::chrono::system_clock::time_point when{};
     };
 
     void enqueue(Job &&job);
@@ -71,6 +73,8 @@ private:
     bool maintainLogFileSize(qint64 limit);
     bool rotationRequested();
     // Moves the file away and starts a fresh one; answers every rotation request made before it.
+    void writeLogRecord(LogLevel level, const QString &message, std::chrono::system_clock::time_point when);
+    void maintainLogFileSize(qint64 limit);
     void performRotation();
     void closeFile();
     void diagnostic(LogLevel level, const QString &text);

@@ -10,10 +10,9 @@ set -u
 . "$(dirname "$0")/emulator_lib.sh"
 e2e_require_session
 e2e_fresh_home
+. "$(dirname "$0")/dictation_lib.sh"
 
 TEXT="hello from the emulator"
-STORE="$XDG_DATA_HOME/Ordella/Persistence.sqlite"
-RECORDINGS="$HOME/Documents"
 
 cleanup() {
     [ -n "$ORDELLA_PID" ] && e2e_stop_app 5 >/dev/null 2>&1
