@@ -108,7 +108,7 @@ e2e_login() {
     xdotool type --delay 30 "$code"
     xdotool key Return
     wait_for 20 e2e_login_screen_is loggedIn || return 1
-    xdotool key --window "$(e2e_main_window)" Escape
+    e2e_key_to_window "$(e2e_main_window)" Escape
     wait_for 10 e2e_main_window_gone
 }
 
