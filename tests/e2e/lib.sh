@@ -27,6 +27,39 @@ e2e_require_session() {
     if ! command -v pactl >/dev/null || ! timeout 10 pactl info >/dev/null 2>&1; then
         e2e_skip "no sound server answers (run through scripts/test.sh)"
     fi
+    e2e_release_stuck_keys
+}
+
+# The X server's keys that are down: key codes, one a line.
+e2e_keys_down() {
+    python3 - <<'PY'
+import ctypes
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+display = x.XOpenDisplay(None)
+keys = (ctypes.c_char * 32)()
+x.XQueryKeymap(ctypes.c_void_p(display), keys)
+for code in range(256):
+    if keys.raw[code // 8] >> (code % 8) & 1:
+        print(code)
+PY
+}
+
+# A key left down by an earlier test (xdotool stops half-way when its window goes away between the press
+# and the release) auto-repeats into every window that gets the focus: release whatever is down.
+e2e_release_stuck_keys() {
+    local code
+    for code in $(e2e_keys_down 2>/dev/null); do
+        xdotool keyup "$code" 2>/dev/null
+    done
+}
+
+# e2e_key_to_window WINDOW KEY: a key for that window. When the press closes the window, xdotool's
+# release fails and would leave the key down in the X server; it is released here in any case.
+e2e_key_to_window() {
+    xdotool key --window "$1" "$2" 2>/dev/null
+    xdotool keyup "$2" 2>/dev/null
+    return 0
 }
 
 e2e_fresh_home() {
