@@ -68,13 +68,11 @@ private:
     void enqueue(Job &&job);
     void run();
     void setupLogFile();
-    void writeLogRecord(LogLevel level, const QString &message);
+    void writeLogRecord(LogLevel level, const QString &message, std::chrono::system_clock::time_point when);
     // True when the file is above the limit: the record about to be written is followed by a rotation.
     bool maintainLogFileSize(qint64 limit);
     bool rotationRequested();
     // Moves the file away and starts a fresh one; answers every rotation request made before it.
-    void writeLogRecord(LogLevel level, const QString &message, std::chrono::system_clock::time_point when);
-    void maintainLogFileSize(qint64 limit);
     void performRotation();
     void closeFile();
     void diagnostic(LogLevel level, const QString &text);

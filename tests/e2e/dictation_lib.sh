@@ -30,10 +30,7 @@ set_right_alt() {
     wait_for 30 e2e_log_has "applicationDidBecomeActive() - appFinishedLaunching: true"
     wait_for 20 e2e_login_screen_is loggedIn
     # The main window opens at every launch; a shortcut only counts while another application is in front.
-    if wait_for 10 e2e_main_window; then
-        xdotool key --window "$(e2e_main_window)" Escape
-        wait_for 10 e2e_main_window_gone
-    fi
+    wait_for 10 e2e_main_window && e2e_close_main_window
 }
 
 prepare_target() {
