@@ -115,8 +115,6 @@ e2e_login() {
     xdotool key Return
     wait_for 20 e2e_login_screen_is loggedIn || return 1
     e2e_close_main_window
-    e2e_key_to_window "$(e2e_main_window)" Escape
-    wait_for 10 e2e_main_window_gone
 }
 
 e2e_main_window_gone() { ! e2e_main_window >/dev/null; }
