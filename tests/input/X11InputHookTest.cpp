@@ -9,6 +9,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 // The X11 input hook against the real X server of the desktop session: another client's focused
@@ -23,7 +24,9 @@ protected:
     {
         if (!PrivateXServer::use())
             GTEST_SKIP() << "no X display";
-        connection = X11InputConnection::shared();
+        // Its own connection: the shortcut tests' hook (a process-wide one) keeps the shared one, and
+        // events still queued there from an earlier test would reach this test's hook.
+        connection = X11InputConnection::open();
         ASSERT_TRUE(connection);
         hook = std::make_unique<X11InputHook>(connection);
         ASSERT_TRUE(hook->install());
@@ -117,7 +120,11 @@ TEST_F(X11InputHookTest, ModifiersReleasedWhileAHotKeyIsHeldAreSeen)
     }
     const std::vector<std::pair<std::uint16_t, ModifierFlags::Flags>> expected = {
         {58, ModifierFlags::option}, {58, 0}, {61, ModifierFlags::option}, {61, 0}};
-    EXPECT_EQ(changes, expected);
+    std::string seen; // with the server's time stamps, to tell a late event from a doubled one
+    for (const auto &e : events)
+        seen +=
+            std::to_string(e.keyCode) + (e.modifierKeyDown ? " down @" : " up @") + std::to_string(e.timestamp) + "; ";
+    EXPECT_EQ(changes, expected) << seen;
 }
 
 TEST_F(X11InputHookTest, HotKeyHoldsWithNumLockOn)

@@ -32,6 +32,13 @@ X11TestClient::~X11TestClient()
 {
     if (!m_connection)
         return;
+    // Nothing of this test may reach the next one: keys left down are released, and the round trip
+    // has the server handle every key sent before this client goes (a closing client's last requests
+    // were otherwise handled in the middle of the next test's keys).
+    for (const auto xKey : m_heldKeys)
+        xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, xKey, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    if (!xcb_connection_has_error(m_connection))
+        sync();
     if (m_window != XCB_NONE)
         xcb_destroy_window(m_connection, m_window);
     xcb_flush(m_connection);
@@ -78,6 +85,10 @@ bool X11TestClient::openFocusedWindow()
 
 void X11TestClient::key(std::uint8_t xKey, bool press)
 {
+    if (press)
+        m_heldKeys.insert(xKey);
+    else
+        m_heldKeys.erase(xKey);
     xcb_test_fake_input(m_connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, xKey, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
                         0);
     xcb_flush(m_connection);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 // Another X client for the input tests: a window of its own that has the keyboard focus (and
@@ -49,4 +50,5 @@ private:
     xcb_window_t m_window = XCB_NONE;
     bool m_valid = false;
     std::vector<Received> m_received;
+    std::set<std::uint8_t> m_heldKeys; // pressed by this client and not released yet
 };

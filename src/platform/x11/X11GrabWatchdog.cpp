@@ -1,6 +1,7 @@
 #include "platform/x11/X11GrabWatchdog.h"
 
 #include <cerrno>
+#include <utility>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -14,8 +15,10 @@ std::int64_t nowNs()
 }
 } // namespace
 
-X11GrabWatchdog::X11GrabWatchdog(xcb_connection_t *connection, std::chrono::milliseconds limit)
-    : m_connection(connection), m_limit(limit), m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+X11GrabWatchdog::X11GrabWatchdog(xcb_connection_t *connection, std::chrono::milliseconds limit,
+                                 std::function<void()> replayed)
+    : m_connection(connection), m_limit(limit), m_replayed(std::move(replayed)),
+      m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
     if (m_wakeFd >= 0)
         m_thread = std::thread([this] { run(); });
@@ -63,6 +66,8 @@ void X11GrabWatchdog::replay()
     xcb_allow_events(m_connection, XCB_ALLOW_REPLAY_POINTER, XCB_CURRENT_TIME);
     xcb_flush(m_connection);
     m_replays.fetch_add(1);
+    if (m_replayed)
+        m_replayed();
 }
 
 void X11GrabWatchdog::run()

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -17,7 +18,9 @@
 // happens: no timer, no polling.
 class X11GrabWatchdog {
 public:
-    X11GrabWatchdog(xcb_connection_t *connection, std::chrono::milliseconds limit);
+    // `replayed` runs on the watchdog's thread after each replay: writing the replay may have read
+    // waiting events into xcb's queue, where the GUI thread's socket notifier no longer sees them.
+    X11GrabWatchdog(xcb_connection_t *connection, std::chrono::milliseconds limit, std::function<void()> replayed = {});
     ~X11GrabWatchdog();
     X11GrabWatchdog(const X11GrabWatchdog &) = delete;
     X11GrabWatchdog &operator=(const X11GrabWatchdog &) = delete;
@@ -41,6 +44,7 @@ private:
 
     xcb_connection_t *m_connection;
     const std::chrono::milliseconds m_limit;
+    const std::function<void()> m_replayed;
     std::atomic<std::uint64_t> m_drains{0};
     std::atomic<std::int64_t> m_decisionSince{0}; // steady-clock ns; 0 = none pending
     std::atomic<std::uint64_t> m_replays{0};

@@ -14,6 +14,14 @@ std::shared_ptr<X11InputConnection> X11InputConnection::shared()
     static std::weak_ptr<X11InputConnection> instance;
     if (auto existing = instance.lock(); existing && !existing->isBroken())
         return existing;
+    auto created = open();
+    if (created)
+        instance = created;
+    return created;
+}
+
+std::shared_ptr<X11InputConnection> X11InputConnection::open()
+{
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         return nullptr;
     int screenNumber = 0;
@@ -26,7 +34,6 @@ std::shared_ptr<X11InputConnection> X11InputConnection::shared()
     std::shared_ptr<X11InputConnection> created(new X11InputConnection(connection, screenNumber));
     if (!created->setUp())
         return nullptr;
-    instance = created;
     return created;
 }
 
@@ -103,7 +110,10 @@ bool X11InputConnection::setUp()
             m_xinputOpcode = xinput->major_opcode;
     }
 
-    m_watchdog = std::make_unique<X11GrabWatchdog>(m_connection, std::chrono::milliseconds(150));
+    m_watchdog = std::make_unique<X11GrabWatchdog>(m_connection, std::chrono::milliseconds(150), [this] {
+        // From the watchdog's thread: read what its replay may have queued, on the GUI thread.
+        QMetaObject::invokeMethod(this, &X11InputConnection::drain, Qt::QueuedConnection);
+    });
     m_notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &X11InputConnection::drain);
     scheduleDrain();

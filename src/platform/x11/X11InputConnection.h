@@ -27,6 +27,9 @@ public:
     // The process's one input connection, opened on first use on the GUI thread; null without a
     // display (or when the server lacks XKB).
     static std::shared_ptr<X11InputConnection> shared();
+    // A connection of its own, shared with no one: one listener takes a connection's events, so a
+    // hook beside the process's own (a test's) needs its own connection.
+    static std::shared_ptr<X11InputConnection> open();
 
     ~X11InputConnection() override;
 

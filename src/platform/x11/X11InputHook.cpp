@@ -40,8 +40,12 @@ X11InputHook::~X11InputHook()
 
 void X11InputHook::flush()
 {
-    if (m_connection)
-        xcb_flush(m_connection->connection());
+    if (!m_connection)
+        return;
+    // Writing may read waiting events into xcb's queue, past the socket notifier: look at the queue
+    // from the event loop (a lost wake-up left key events unread until the next key arrived).
+    xcb_flush(m_connection->connection());
+    m_connection->scheduleDrain();
 }
 
 bool X11InputHook::install()

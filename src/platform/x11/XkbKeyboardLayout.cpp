@@ -60,5 +60,6 @@ bool XkbKeyboardLayout::selectInputSource(const InputSource &source)
     xcb_connection_t *c = m_connection->connection();
     xcb_xkb_latch_lock_state(c, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1, static_cast<std::uint8_t>(source.index), 0, 0, 0);
     xcb_flush(c);
+    m_connection->scheduleDrain(); // the flush may have read events into xcb's queue
     return true;
 }
