@@ -11,8 +11,8 @@
 
 // What the floating button's context menu does; the application supplies it.
 struct AirButtonMenuActions {
-    std::function<void()> hideFloatingButton;                 // until it is turned on again
-    std::function<void(std::chrono::seconds)> hideAirButton;  // for an interval
+    std::function<void()> hideFloatingButton;                // until it is turned on again
+    std::function<void(std::chrono::seconds)> hideAirButton; // for an interval
     std::function<void(ContentViewTab)> showMainWindow;
     std::function<QList<MicDevice>()> mics;
     std::function<void(const MicDevice &)> setSystemDefaultInputDevice;

@@ -74,7 +74,8 @@ void AirButtonView::paintEvent(QPaintEvent *event)
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setOpacity(AirButtonGeometry::imageOpacity(m_defaults.intValue(QStringLiteral("floatingRecordButtonTransparency"))));
+    painter.setOpacity(
+        AirButtonGeometry::imageOpacity(m_defaults.intValue(QStringLiteral("floatingRecordButtonTransparency"))));
     const QRectF target(width() / 2.0 - s / 2, height() / 2.0 - s / 2, s, s);
     painter.drawImage(target, m_image);
 }

@@ -95,8 +95,7 @@ QRectF FloatingRecordView::hoverLabelFrame() const
     if (title.isEmpty())
         return {};
     const double maxWidth = std::max(m_overlaySize - 132.0, 20.0);
-    const double width =
-        std::min(QFontMetricsF(font()).horizontalAdvance(title) + 2 * kLabelPadding, maxWidth);
+    const double width = std::min(QFontMetricsF(font()).horizontalAdvance(title) + 2 * kLabelPadding, maxWidth);
     const double c = m_overlaySize / 2.0;
     return {c - width / 2, c - kLabelHeight / 2, width, kLabelHeight};
 }
@@ -232,8 +231,8 @@ void FloatingRecordView::paintEvent(QPaintEvent *event)
         painter.fillPath(background, gray);
         painter.setPen(Qt::white);
         painter.setFont(font());
-        painter.drawText(label.adjusted(kLabelPadding, 0, -kLabelPadding, 0), Qt::AlignCenter,
-                         QFontMetricsF(font()).elidedText(hoveredTitle(), Qt::ElideRight,
-                                                          label.width() - 2 * kLabelPadding));
+        painter.drawText(
+            label.adjusted(kLabelPadding, 0, -kLabelPadding, 0), Qt::AlignCenter,
+            QFontMetricsF(font()).elidedText(hoveredTitle(), Qt::ElideRight, label.width() - 2 * kLabelPadding));
     }
 }

@@ -28,11 +28,10 @@ FloatingRecordViewModel::FloatingRecordViewModel(IntelligenceViewModel &catalogu
 
 QStringList FloatingRecordViewModel::defaultItemIDs()
 {
-    return {itemId(HardCodedItem::showActionsDialog), itemId(BuiltInPrompt::askAI),
-            itemId(BuiltInPrompt::addEmoji),          itemId(BuiltInPrompt::improveWriting),
-            itemId(BuiltInPrompt::fixGrammar),       itemId(PostProcess::uppercaseAll),
-            itemId(PostProcess::lowercaseAll),        itemId(ToneOfVoice::fun),
-            itemId(ToneOfVoice::flirt)};
+    return {
+        itemId(HardCodedItem::showActionsDialog), itemId(BuiltInPrompt::askAI),      itemId(BuiltInPrompt::addEmoji),
+        itemId(BuiltInPrompt::improveWriting),    itemId(BuiltInPrompt::fixGrammar), itemId(PostProcess::uppercaseAll),
+        itemId(PostProcess::lowercaseAll),        itemId(ToneOfVoice::fun),          itemId(ToneOfVoice::flirt)};
 }
 
 QStringList FloatingRecordViewModel::persistedIDs() const
@@ -51,8 +50,9 @@ QStringList FloatingRecordViewModel::persistedIDs() const
 
 void FloatingRecordViewModel::storeIDs(const QStringList &ids)
 {
-    m_defaults.setValue(kSelectedItemIDsKey, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids))
-                                                                   .toJson(QJsonDocument::Compact)));
+    m_defaults.setValue(
+        kSelectedItemIDsKey,
+        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact)));
 }
 
 void FloatingRecordViewModel::ensureDefaultSelection()
@@ -84,10 +84,10 @@ void FloatingRecordViewModel::refreshItems()
     }
     std::vector<PickerItemWrapper> items{PickerItemWrapper::stop()};
     for (const QString &id : persistedIDs()) {
-        const bool listed = std::any_of(offered.begin(), offered.end(),
-                                        [&id](const IntelligenceViewModel::OrderedItem &entry) {
-                                            return entry.item && *entry.item == id;
-                                        });
+        const bool listed =
+            std::any_of(offered.begin(), offered.end(), [&id](const IntelligenceViewModel::OrderedItem &entry) {
+                return entry.item && *entry.item == id;
+            });
         if (listed)
             items.push_back({id, m_catalogue->getTitleForItem(id), m_catalogue->getEmojiForItem(id), false});
     }

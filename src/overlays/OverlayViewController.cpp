@@ -23,7 +23,8 @@ OverlayViewController::OverlayViewController(QScreen *screen, HitTestManager &hi
                                              QObject *parent)
     : QObject(parent), m_screen(screen), m_hitTest(hitTest), m_shapes(shapes), m_actions(std::move(actions)),
       m_contentFactory(std::move(contentFactory)), m_floatingRecordShowAITools(floatingRecordShowAITools),
-      m_floatingButtonActivation(floatingButtonActivation), m_panel(std::make_unique<DraggablePanel>(hitTest, shapes.hasCompositingManager()))
+      m_floatingButtonActivation(floatingButtonActivation),
+      m_panel(std::make_unique<DraggablePanel>(hitTest, shapes.hasCompositingManager()))
 {
     if (screen)
         m_panel->setScreen(screen);
@@ -175,7 +176,12 @@ void OverlayViewController::updateShapes()
     // X takes input only inside the bounding shape: the clickable parts are part of it too.
     if (m_currentOverlayType)
         drawn += m_hitTest.inputRegion(m_panel->geometry());
-    m_shapes.setBoundingRegion(*window, drawn);
+    // As the content animates the shape mostly stays the same: no request then.
+    if (drawn != m_boundingRegion || !m_boundingSet) {
+        m_boundingRegion = drawn;
+        m_boundingSet = true;
+        m_shapes.setBoundingRegion(*window, drawn);
+    }
     updateInputShape();
 }
 
@@ -184,5 +190,10 @@ void OverlayViewController::updateInputShape()
     QWindow *window = m_panel->windowHandle();
     if (!window || !m_currentOverlayType)
         return;
-    m_shapes.setInputRegion(*window, m_hitTest.inputRegion(m_panel->geometry()));
+    QRegion input = m_hitTest.inputRegion(m_panel->geometry());
+    if (input != m_inputRegion || !m_inputSet) {
+        m_inputRegion = std::move(input);
+        m_inputSet = true;
+        m_shapes.setInputRegion(*window, m_inputRegion);
+    }
 }

@@ -76,4 +76,9 @@ private:
     OverlayContentView *m_content = nullptr;    // child of m_panel
     HoverableButton *m_overlayButton = nullptr; // child of m_panel
     std::optional<OverlayType> m_currentOverlayType;
+    // The shapes last set on the window.
+    QRegion m_boundingRegion;
+    QRegion m_inputRegion;
+    bool m_boundingSet = false;
+    bool m_inputSet = false;
 };

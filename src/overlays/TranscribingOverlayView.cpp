@@ -92,8 +92,7 @@ void TranscribingOverlayView::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    const double progress =
-        m_sinceStep.isValid() ? double(m_sinceStep.elapsed()) / TranscribingDots::kStepMs : 1.0;
+    const double progress = m_sinceStep.isValid() ? double(m_sinceStep.elapsed()) / TranscribingDots::kStepMs : 1.0;
     const auto centres = TranscribingDots::centres(width());
     for (int i = 0; i < 3; ++i) {
         const TranscribingDots::Appearance look =

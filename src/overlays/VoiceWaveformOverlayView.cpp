@@ -18,6 +18,7 @@ VoiceWaveformOverlayView::VoiceWaveformOverlayView(UserDefaults &defaults, Recor
 {
     m_levelTimer.setInterval(kLevelInterval);
     QObject::connect(&m_levelTimer, &QTimer::timeout, this, &VoiceWaveformOverlayView::levelTick);
+    readSettings();
 }
 
 VoiceWaveformOverlayView::~VoiceWaveformOverlayView()
@@ -27,20 +28,12 @@ VoiceWaveformOverlayView::~VoiceWaveformOverlayView()
     m_levelTimer.stop();
 }
 
-int VoiceWaveformOverlayView::overlaySize() const
+void VoiceWaveformOverlayView::readSettings()
 {
     const int size = m_defaults.intValue(QStringLiteral("overlaySize"));
-    return size > 0 ? size : 112;
-}
-
-bool VoiceWaveformOverlayView::floatingRecordShowAITools() const
-{
-    return m_defaults.boolValue(QStringLiteral("floatingRecordShowAITools"));
-}
-
-bool VoiceWaveformOverlayView::showRecordingTimer() const
-{
-    return m_defaults.boolValue(QStringLiteral("showRecordingTimer"));
+    m_overlaySize = size > 0 ? size : 112;
+    m_floatingRecordShowAITools = m_defaults.boolValue(QStringLiteral("floatingRecordShowAITools"));
+    m_showRecordingTimer = m_defaults.boolValue(QStringLiteral("showRecordingTimer"));
 }
 
 void VoiceWaveformOverlayView::connect(RecordingAudio *audio)
@@ -62,13 +55,13 @@ void VoiceWaveformOverlayView::connect(RecordingAudio *audio)
 
 int VoiceWaveformOverlayView::barCount() const
 {
-    const WaveformGeometry::Insets insets =
-        WaveformGeometry::insets(floatingRecordShowAITools(), showRecordingTimer());
+    const WaveformGeometry::Insets insets = WaveformGeometry::insets(floatingRecordShowAITools(), showRecordingTimer());
     return WaveformGeometry::waveformBarCount(insets.left, insets.right, WaveformGeometry::kBarPitch, overlaySize());
 }
 
 void VoiceWaveformOverlayView::addSample(float level)
 {
+    readSettings();
     const size_t n = size_t(barCount());
     m_samples.push_back(level);
     if (m_samples.size() > n)

@@ -36,15 +36,17 @@ public:
     RecordingTimerModel &timerModel() { return m_timerModel; }
     bool isLevelTimerRunning() const { return m_levelTimer.isActive(); }
 
-    int overlaySize() const;
-    bool floatingRecordShowAITools() const;
-    bool showRecordingTimer() const;
+    // The settings as read at the last sample (they are read afresh for each one).
+    int overlaySize() const { return m_overlaySize; }
+    bool floatingRecordShowAITools() const { return m_floatingRecordShowAITools; }
+    bool showRecordingTimer() const { return m_showRecordingTimer; }
 
 signals:
     void samplesChanged();
 
 private:
     void levelTick();
+    void readSettings();
 
     UserDefaults &m_defaults;
     std::vector<float> m_samples;
@@ -52,4 +54,7 @@ private:
     QTimer m_levelTimer;
     QPointer<RecordingAudio> m_audio;
     bool m_connected = false;
+    int m_overlaySize = 112;
+    bool m_floatingRecordShowAITools = false;
+    bool m_showRecordingTimer = true;
 };

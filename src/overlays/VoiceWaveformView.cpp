@@ -18,6 +18,7 @@ VoiceWaveformView::VoiceWaveformView(std::unique_ptr<VoiceWaveformOverlayView> m
     setToolTip(QStringLiteral("Click to complete the recording."));
     connect(m_model.get(), &VoiceWaveformOverlayView::samplesChanged, this, &VoiceWaveformView::samplesChanged);
     connect(&m_model->timerModel(), &RecordingTimerModel::elapsedTimeChanged, this, [this] { samplesChanged(); });
+    samplesChanged();
 }
 
 VoiceWaveformView::~VoiceWaveformView() = default;
@@ -56,8 +57,7 @@ QRectF VoiceWaveformView::timerFrame() const
 {
     if (!m_model->showRecordingTimer())
         return {};
-    return RecordingTimerSubView::frame(RecordingTimerSubView::formatElapsed(m_model->timerModel().elapsedTime()),
-                                        width(), m_model->floatingRecordShowAITools());
+    return m_labelFrame;
 }
 
 QRegion VoiceWaveformView::drawnRegion() const
@@ -79,6 +79,14 @@ std::vector<OverlayContentView::HitRegion> VoiceWaveformView::hitRegions() const
 
 void VoiceWaveformView::samplesChanged()
 {
+    const QString text = RecordingTimerSubView::formatElapsed(m_model->timerModel().elapsedTime());
+    const bool aiTools = m_model->floatingRecordShowAITools();
+    if (text != m_labelText || aiTools != m_labelForAITools || width() != m_labelForWidth) {
+        m_labelText = text;
+        m_labelForAITools = aiTools;
+        m_labelForWidth = width();
+        m_labelFrame = RecordingTimerSubView::frame(text, width(), aiTools);
+    }
     update();
     QRegion region = drawnRegion();
     if (region != m_lastRegion) {
@@ -100,6 +108,13 @@ void VoiceWaveformView::paintEvent(QPaintEvent *event)
         painter.fillRect(bar, gradient);
     }
     if (m_model->showRecordingTimer())
-        RecordingTimerSubView::paint(painter, timerFrame(),
-                                     RecordingTimerSubView::formatElapsed(m_model->timerModel().elapsedTime()));
+        RecordingTimerSubView::paint(painter, timerFrame(), m_labelText);
+}
+
+void VoiceWaveformView::resizeEvent(QResizeEvent *event)
+{
+    OverlayContentView::resizeEvent(event);
+    if (m_radialMenu)
+        m_radialMenu->setGeometry(rect());
+    samplesChanged();
 }

@@ -30,6 +30,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void samplesChanged();
@@ -37,4 +38,9 @@ private:
     std::unique_ptr<VoiceWaveformOverlayView> m_model;
     FloatingRecordView *m_radialMenu = nullptr; // child
     QRegion m_lastRegion;
+    // The label's text and frame, redone when the time moves on.
+    QString m_labelText;
+    QRectF m_labelFrame;
+    bool m_labelForAITools = false;
+    int m_labelForWidth = -1;
 };

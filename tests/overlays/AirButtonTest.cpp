@@ -66,8 +66,8 @@ TEST(AirButtonTest, TheContextMenuListsItsItemsInOrder)
                                    QStringLiteral(u"\u2699\uFE0F Settings"), QStringLiteral("--"),
                                    QStringLiteral(u"\U0001F916 AI Presets"), QStringLiteral(u"\U0001F552 History"),
                                    QStringLiteral(u"\U0001F501 Substitutions"), QStringLiteral(u"\U0001F4C1 Files"),
-                                   QStringLiteral("--"), QStringLiteral(u"\U0001F3A4 Microphone"),
-                                   QStringLiteral("--"), QStringLiteral(u"\U0001F6AA Quit")}));
+                                   QStringLiteral("--"), QStringLiteral(u"\U0001F3A4 Microphone"), QStringLiteral("--"),
+                                   QStringLiteral(u"\U0001F6AA Quit")}));
     QMenu *hide = menu.actions().first()->menu();
     ASSERT_NE(hide, nullptr);
     QStringList hides;

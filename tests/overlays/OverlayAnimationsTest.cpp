@@ -36,14 +36,11 @@ TEST(TranscribingDotsTest, TheHighlightWalksLeftToRightInEasedSteps)
         double progress, scale, opacity;
     };
     const Case cases[] = {
-        {0, 0, 0, 1.0, 1.3, 1.0},   // at rest on dot 0
-        {1, 0, 0, 1.0, 1.0, 0.6},
-        {0, 0, 1, 0.0, 1.3, 1.0},   // a step begins: the old dot still full
-        {1, 0, 1, 0.0, 1.0, 0.6},
-        {0, 0, 1, 0.5, 1.15, 0.8},  // half way
-        {1, 0, 1, 0.5, 1.15, 0.8},
-        {1, 0, 1, 1.0, 1.3, 1.0},   // done
-        {2, 0, 1, 0.5, 1.0, 0.6},   // the third dot stays at rest
+        {0, 0, 0, 1.0, 1.3, 1.0},                             // at rest on dot 0
+        {1, 0, 0, 1.0, 1.0, 0.6},  {0, 0, 1, 0.0, 1.3, 1.0},  // a step begins: the old dot still full
+        {1, 0, 1, 0.0, 1.0, 0.6},  {0, 0, 1, 0.5, 1.15, 0.8}, // half way
+        {1, 0, 1, 0.5, 1.15, 0.8}, {1, 0, 1, 1.0, 1.3, 1.0},  // done
+        {2, 0, 1, 0.5, 1.0, 0.6},                             // the third dot stays at rest
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.index << " " << c.previous << "->" << c.current << " " << c.progress);
@@ -110,12 +107,12 @@ TEST(IntelligizingGeometryTest, TheGlintOutlineAndThePulse)
         double seconds, delay, scale, opacity;
     };
     const Case cases[] = {
-        {0, 0, 0.95, 0.7},    // start
+        {0, 0, 0.95, 0.7},     // start
         {0.1, 0.3, 0.95, 0.7}, // still waiting for its delay
-        {1.2, 0, 1.05, 1.0},  // out
-        {2.4, 0, 0.95, 0.7},  // and back
+        {1.2, 0, 1.05, 1.0},   // out
+        {2.4, 0, 0.95, 0.7},   // and back
         {1.5, 0.3, 1.05, 1.0}, // delayed, out
-        {0.6, 0, 1.0, 0.85},  // half way (the curve is symmetric)
+        {0.6, 0, 1.0, 0.85},   // half way (the curve is symmetric)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.seconds << " delay " << c.delay);

@@ -110,14 +110,15 @@ TEST_F(RadialMenuTest, TheDefaultChoiceArrivesAndTogglesChangeIt)
     model.toggleItem(lower); // on again, now last among the AI items
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.itemsWithStop().size() == 11; }, 1000));
     EXPECT_EQ(ids(model).at(9), lower);
-    EXPECT_TRUE(defaults.stringValue(FloatingRecordViewModel::kSelectedItemIDsKey).endsWith(QStringLiteral("\"%1\"]").arg(lower)));
+    EXPECT_TRUE(defaults.stringValue(FloatingRecordViewModel::kSelectedItemIDsKey)
+                    .endsWith(QStringLiteral("\"%1\"]").arg(lower)));
 
     // A stored id twice: two entries; toggled, both go. Unknown ids are skipped but kept.
     defaults.setValue(FloatingRecordViewModel::kSelectedItemIDsKey,
                       QStringLiteral("[\"%1\",\"gone\",\"%1\"]").arg(lower));
     model.refreshItems();
-    EXPECT_EQ(ids(model), (QStringList{PickerItemWrapper::kStopId, lower, lower,
-                                       PickerItemWrapper::kRecordAndTranscribeId}));
+    EXPECT_EQ(ids(model),
+              (QStringList{PickerItemWrapper::kStopId, lower, lower, PickerItemWrapper::kRecordAndTranscribeId}));
     model.toggleItem(lower);
     EXPECT_EQ(model.persistedIDs(), QStringList{QStringLiteral("gone")});
 }
@@ -128,8 +129,11 @@ TEST_F(RadialMenuTest, EnsureDefaultSelectionKeepsARealChoice)
         const char *stored;
         bool replaced;
     };
-    const Case cases[] = {{"[]", true},           {"[\"__STOP__\"]", true}, {"not json", true},
-                          {"[\"__STOP__\",\"a\"]", false}, {"[\"a\"]", false}};
+    const Case cases[] = {{"[]", true},
+                          {"[\"__STOP__\"]", true},
+                          {"not json", true},
+                          {"[\"__STOP__\",\"a\"]", false},
+                          {"[\"a\"]", false}};
     FloatingRecordViewModel model(*catalogue, defaults);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stored);

@@ -137,8 +137,8 @@ TEST_F(RecordingOverlayTest, SamplesFollowTheBarCountNewestLast)
 
 TEST_F(RecordingOverlayTest, ElapsedTimeIsFormattedInMinutesAndSeconds)
 {
-    const std::pair<double, const char *> cases[] = {{0, "00:00"},      {0.99, "00:00"},   {59, "00:59"},
-                                                     {61.5, "01:01"},  {3599, "59:59"},   {3600, "60:00"},
+    const std::pair<double, const char *> cases[] = {{0, "00:00"},     {0.99, "00:00"}, {59, "00:59"},
+                                                     {61.5, "01:01"},  {3599, "59:59"}, {3600, "60:00"},
                                                      {6000, "100:00"}, {-1, "00:00"}};
     for (const auto &[seconds, text] : cases)
         EXPECT_EQ(RecordingTimerSubView::formatElapsed(seconds), QString::fromLatin1(text)) << seconds;

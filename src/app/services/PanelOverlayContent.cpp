@@ -2,14 +2,14 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppState.h"
-#include "core/store/UserShortcut.h"
-#include "input/UserShortcutQueries.h"
-#include "overlays/FloatingRecordView.h"
-#include "overlays/FloatingRecordViewModel.h"
 #include "audio/RecordingAudio.h"
 #include "core/LogManager.h"
 #include "core/UserDefaults.h"
+#include "core/store/UserShortcut.h"
+#include "input/UserShortcutQueries.h"
 #include "overlays/AirButtonView.h"
+#include "overlays/FloatingRecordView.h"
+#include "overlays/FloatingRecordViewModel.h"
 #include "overlays/IntelligizingOverlayView.h"
 #include "overlays/TranscribingOverlayView.h"
 #include "overlays/VoiceWaveformOverlayView.h"
@@ -112,7 +112,8 @@ std::unique_ptr<OverlayContentView> PanelOverlayContent::makeRecording(int size)
     if (audio) {
         model->connect(audio);
     } else {
-        log(LogLevel::error, QStringLiteral("OverlayScreenController.addOverlayImage() - recordAudio is nil! Using fallback"));
+        log(LogLevel::error,
+            QStringLiteral("OverlayScreenController.addOverlayImage() - recordAudio is nil! Using fallback"));
         // A recorder that is never started: the time still counts, the bars stay at rest.
         auto fallback = std::make_unique<RecordingAudio>(QStringLiteral("/tmp/fallback.wav"), model.get());
         model->connect(fallback.release());
@@ -131,6 +132,7 @@ std::unique_ptr<OverlayContentView> PanelOverlayContent::makeRecording(int size)
     }
     if (audio)
         log(LogLevel::info,
-            QStringLiteral("OverlayScreenController.addOverlayImage() - VoiceWaveformOverlayView created successfully"));
+            QStringLiteral(
+                "OverlayScreenController.addOverlayImage() - VoiceWaveformOverlayView created successfully"));
     return view;
 }

@@ -1,0 +1,95 @@
+// CPU time the recording overlay costs while it animates: the real overlay window on the desktop
+// session (bars fed a new level every 0.03 s, the time label, the bounding shape following the bars),
+// for 5 s of wall time per run. Reported as the share of one core (counter "cpu_percent"). Needs an X
+// display (the e2e session); skipped without.
+#include "core/UserDefaults.h"
+#include "overlays/HitTestManager.h"
+#include "overlays/OverlayScreenController.h"
+#include "overlays/OverlayViewController.h"
+#include "overlays/VoiceWaveformOverlayView.h"
+#include "overlays/VoiceWaveformView.h"
+#include "platform/WindowShapes.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void BM_RecordingOverlayAnimating(benchmark::State &state)
+{
+    if (!qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    UserDefaults defaults(QStringLiteral("OrdellaBench"), QStringLiteral("RecordingOverlay"));
+    defaults.registerDefaults(UserDefaults::builtInDefaults());
+    defaults.clear();
+    const auto shapes = WindowShapes::create();
+    VoiceWaveformOverlayView *model = nullptr;
+    OverlayScreenController screens(HitTestManager::shared(), *shapes, {}, [&](OverlayType, int) {
+        auto owned = std::make_unique<VoiceWaveformOverlayView>(defaults);
+        model = owned.get();
+        owned->timerModel().start();
+        return std::make_unique<VoiceWaveformView>(std::move(owned));
+    });
+    screens.showAllPanels();
+    OverlayViewController *panel = screens.panelFor(QGuiApplication::primaryScreen());
+    panel->addOverlayImage(936, 452, OverlayType::recording, 112);
+
+    // A speaking voice: levels between -50 and -5 dB, as the recorder's meters report them.
+    int tick = 0;
+    QTimer levels;
+    levels.setInterval(VoiceWaveformOverlayView::kLevelInterval);
+    QObject::connect(&levels, &QTimer::timeout, [&] {
+        ++tick;
+        model->process(float(-27.5 + 22.5 * std::sin(tick * 0.7) * std::cos(tick * 0.13)));
+    });
+    levels.start();
+    double cpuPercent = 0;
+    for (auto _ : state) {
+        const double cpuStart = processCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        QEventLoop loop;
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        loop.exec();
+        cpuPercent = 100 * (processCpuSeconds() - cpuStart) / (double(wall.elapsed()) / 1000);
+    }
+    levels.stop();
+    panel->clearOverlay();
+    state.counters["cpu_percent"] = cpuPercent;
+}
+BENCHMARK(BM_RecordingOverlayAnimating)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
