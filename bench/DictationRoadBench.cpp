@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -317,13 +318,17 @@ bool runShell(const App &app, const Emulator &emulator, const QString &script)
     QProcessEnvironment environment = app.environment();
     environment.insert(QStringLiteral("ORDELLA_SHARED"), sharedDir());
     environment.insert(QStringLiteral("ORDELLA_BIN"), ordellaBinary());
-    environment.insert(QStringLiteral("EMU_DIR"), emulator.folder());
-    environment.insert(QStringLiteral("BACKEND"), emulator.url());
+    // emulator_lib.sh empties these when sourced: they are set again after it.
+    environment.insert(QStringLiteral("BENCH_EMU_DIR"), emulator.folder());
+    environment.insert(QStringLiteral("BENCH_BACKEND"), emulator.url());
     QProcess shell;
     shell.setProcessEnvironment(environment);
     shell.setProcessChannelMode(QProcess::ForwardedChannels);
-    shell.start(QStringLiteral("bash"),
-                {QStringLiteral("-c"), QStringLiteral(". '%1/lib.sh'; . '%1/emulator_lib.sh'; %2").arg(e2e, script)});
+    shell.start(
+        QStringLiteral("bash"),
+        {QStringLiteral("-c"),
+         QStringLiteral(". '%1/lib.sh'; . '%1/emulator_lib.sh'; EMU_DIR=$BENCH_EMU_DIR; BACKEND=$BENCH_BACKEND; %2")
+             .arg(e2e, script)});
     waitUntil([&] { return shell.state() == QProcess::NotRunning; }, 120);
     return shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0;
 }
@@ -373,6 +378,7 @@ private:
 
 struct Dictation {
     double pressToFirstSampleMs = -1;
+    double pressToRecordMs = -1; // the key event's way to the recorder's start
     double releaseToInsertedMs = -1;
     double serverMs = -1;
 };
@@ -394,7 +400,8 @@ std::optional<Dictation> readDictation(const QList<QByteArray> &lines, Clock::ti
     if (!recordCalled || !firstSampleMs)
         return std::nullopt;
     Dictation d;
-    d.pressToFirstSampleMs = msBetween(pressed, *recordCalled) + *firstSampleMs;
+    d.pressToRecordMs = msBetween(pressed, *recordCalled);
+    d.pressToFirstSampleMs = d.pressToRecordMs + *firstSampleMs;
     return d;
 }
 
@@ -404,6 +411,18 @@ struct Fixture {
     std::unique_ptr<App> app;
     QString speech;
     QString error;
+
+    // The account token lives in the session's keyring, not in HOME: a run starts and ends logged out.
+    ~Fixture()
+    {
+        app.reset();
+        forgetToken();
+    }
+    static void forgetToken()
+    {
+        QProcess::execute(QStringLiteral("secret-tool"),
+                          {QStringLiteral("clear"), QStringLiteral("user"), QStringLiteral("accountToken")});
+    }
 
     QString home() const { return work.path() + QStringLiteral("/home"); }
 
@@ -419,6 +438,7 @@ struct Fixture {
         if (QProcess::execute(QStringLiteral("espeak-ng"),
                               {QStringLiteral("-w"), speech, QStringLiteral("Hello world, this is a dictation.")}) != 0)
             return fail(QStringLiteral("espeak-ng could not make the sentence"));
+        forgetToken();
         app = std::make_unique<App>(home(), emulator.url());
         if (!app->start())
             return fail(QStringLiteral("ordella did not finish launching"));
@@ -437,6 +457,13 @@ struct Fixture {
     bool fail(const QString &why)
     {
         error = why;
+        // What the application last said, to tell why.
+        QFile log(App::logPath(home()));
+        if (log.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> lines = log.readAll().split('\n');
+            for (qsizetype i = std::max<qsizetype>(0, lines.size() - 15); i < lines.size(); ++i)
+                fprintf(stderr, "    %s\n", lines[i].left(200).constData());
+        }
         return false;
     }
 };
@@ -461,6 +488,7 @@ void BM_DictationRoad(benchmark::State &state)
     const auto altR = xcb_keycode_t(altRFromEnvironment > 0 ? altRFromEnvironment : 108);
     Target target;
     std::vector<double> pressToSample;
+    std::vector<double> pressToRecord;
     std::vector<double> releaseToText;
     std::vector<double> serverTimes;
     int failures = 0;
@@ -495,6 +523,7 @@ void BM_DictationRoad(benchmark::State &state)
         dictation->serverMs = durations.back();
         dictation->releaseToInsertedMs = msBetween(released, *target.inserted()) - dictation->serverMs;
         pressToSample.push_back(dictation->pressToFirstSampleMs);
+        pressToRecord.push_back(dictation->pressToRecordMs);
         releaseToText.push_back(dictation->releaseToInsertedMs);
         serverTimes.push_back(dictation->serverMs);
         state.SetIterationTime(dictation->releaseToInsertedMs / 1000.0);
@@ -505,6 +534,7 @@ void BM_DictationRoad(benchmark::State &state)
     state.counters["dictations_ok"] = double(pressToSample.size());
     state.counters["failed"] = failures;
     state.counters["press_to_first_sample_median_ms"] = median(pressToSample);
+    state.counters["press_to_recorder_start_median_ms"] = median(pressToRecord);
     state.counters["press_to_first_sample_max_ms"] =
         pressToSample.empty() ? -1 : *std::max_element(pressToSample.begin(), pressToSample.end());
     state.counters["release_to_text_minus_server_median_ms"] = median(releaseToText);

@@ -1,6 +1,7 @@
 #include "core/LogManager.h"
 #include "testlib/SessionRequirement.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
@@ -229,6 +231,50 @@ TEST_F(LogManagerFiles, RecordsFromOneThreadKeepTheirOrder)
     ASSERT_EQ(records.size(), 400);
     for (int i = 0; i < 400; ++i)
         ASSERT_TRUE(records[i].endsWith("]: " + QByteArray::number(i))) << records[i].constData();
+}
+
+TEST_F(LogManagerFiles, RecordCarriesTheTimeItWasLoggedNotTheTimeItWasWritten)
+{
+    // The writer is held inside the first record while the second one is logged, then let go much later.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool inFirst = false;
+    bool release = false;
+    LogManager::SystemLogSink sink = [&](LogLevel, const QByteArray &text) {
+        if (!text.contains("held"))
+            return;
+        std::unique_lock lock(mutex);
+        inFirst = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+    };
+    LogManager log(folder(), LogManager::kMaxLogFileSize, sink);
+    log.log(LogLevel::info, QStringLiteral("held"));
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, seconds(10), [&] { return inFirst; }));
+    }
+    const auto before = time_point_cast<microseconds>(system_clock::now());
+    log.log(LogLevel::info, QStringLiteral("second"));
+    const auto after = system_clock::now();
+    std::this_thread::sleep_for(milliseconds(300)); // the writer is still held: the record waits
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(log.flush());
+
+    const QList<QByteArray> records = allRecords(folder());
+    ASSERT_EQ(records.size(), 2);
+    ASSERT_TRUE(records[1].endsWith("]: second"));
+    const QDateTime stamp =
+        QDateTime::fromString(QString::fromLatin1(records[1].left(23)), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    ASSERT_TRUE(stamp.isValid()) << records[1].constData();
+    const auto logged =
+        system_clock::time_point(milliseconds(stamp.toMSecsSinceEpoch()) + microseconds(records[1].mid(23, 3).toInt()));
+    EXPECT_GE(logged, before);
+    EXPECT_LE(logged, after);
 }
 
 TEST_F(LogManagerFiles, UnwritableFolderStillSendsEveryRecordToTheSystemLog)
