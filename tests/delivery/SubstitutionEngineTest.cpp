@@ -50,6 +50,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReplaceWholeWord,
                              ReplaceCase{"Grüße aus München", "grüße", "hallo", "Hallo aus München"},
                              ReplaceCase{"привет мир, Привет", "привет", "здравствуй", "здравствуй мир, Здравствуй"},
                              ReplaceCase{"我 你好 世界", "你好", "您好", "我 您好 世界"},
+                             // Other letter cases outside ASCII are still found.
+                             ReplaceCase{"ÉTÉ chaud", "été", "hiver", "HIVER chaud"},
+                             ReplaceCase{"ΣΟΦΙΑ end", "σοφια", "γνωση", "ΓΝΩΣΗ end"},
                              // An empty input changes nothing.
                              ReplaceCase{"hello world", "", "x", "hello world"}, ReplaceCase{"", "a", "b", ""}));
 

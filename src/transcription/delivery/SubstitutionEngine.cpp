@@ -63,6 +63,10 @@ QString replaceWholeWordPreservingCase(const QString &text, const QString &input
     // An empty input would match at the end of every word and insert the output there.
     if (input.isEmpty())
         return text;
+    // Most rules do not occur in a given text: skip their pattern, whose compilation costs far more
+    // than this search (1 000 rules made every keystroke in the substitutions editor slow).
+    if (!text.contains(input, Qt::CaseInsensitive))
+        return text;
     // The input is literal text, never a pattern.
     const QRegularExpression pattern(
         QStringLiteral("\\b") + QRegularExpression::escape(input) + QStringLiteral("(?=[\\s\\p{P}\\p{S}]|$)"),
