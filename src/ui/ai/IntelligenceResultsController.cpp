@@ -30,6 +30,11 @@ IntelligenceResultsController::~IntelligenceResultsController()
     delete m_window.data();
 }
 
+IntelligenceResultsView *IntelligenceResultsController::view() const
+{
+    return m_view;
+}
+
 void IntelligenceResultsController::setContent(const QString &text)
 {
     delete m_view.data();

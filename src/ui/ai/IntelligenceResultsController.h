@@ -31,7 +31,7 @@ public:
     void closeIntelligenceResultsWindow();
 
     QWidget *window() const { return m_window; }
-    IntelligenceResultsView *view() const { return m_view; }
+    IntelligenceResultsView *view() const;
     QString windowTitle() const { return m_windowTitle; }
 
     // The frame moved (and if need be shrunk) into the available area of one of the screens: the one
