@@ -122,8 +122,7 @@ TEST_F(X11InputHookTest, ModifiersReleasedWhileAHotKeyIsHeldAreSeen)
         {58, ModifierFlags::option}, {58, 0}, {61, ModifierFlags::option}, {61, 0}};
     std::string seen; // with the server's time stamps, to tell a late event from a doubled one
     for (const auto &e : events)
-        seen +=
-            std::to_string(e.keyCode) + (e.modifierKeyDown ? " down @" : " up @") + std::to_string(e.timestamp) + "; ";
+        seen += std::to_string(e.keyCode) + " @" + std::to_string(e.timestamp) + "; ";
     EXPECT_EQ(changes, expected) << seen;
 }
 
