@@ -1,5 +1,6 @@
 #include "overlays/AirButtonView.h"
 
+#include "core/LogManager.h"
 #include "core/UserDefaults.h"
 #include "overlays/AirButtonGeometry.h"
 #include "overlays/FloatingRecordButtonImage.h"
@@ -16,7 +17,21 @@ AirButtonView::AirButtonView(UserDefaults &defaults, AirButtonMenuActions menuAc
     setAttribute(Qt::WA_Hover);
 }
 
-AirButtonView::~AirButtonView() = default;
+AirButtonView::~AirButtonView()
+{
+    dropMenu();
+}
+
+void AirButtonView::dropMenu()
+{
+    // A menu entry may remove this view while the menu is still emitting its signal: the menu goes
+    // after that.
+    if (m_menu) {
+        m_menu->hide();
+        m_menu->deleteLater();
+        m_menu = nullptr;
+    }
+}
 
 double AirButtonView::side() const
 {
@@ -59,7 +74,9 @@ void AirButtonView::contextMenuEvent(QContextMenuEvent *event)
 
 void AirButtonView::openContextMenu(const QPoint &globalPosition)
 {
-    m_menu = std::make_unique<AirButtonContextMenu>(m_menuActions);
+    dropMenu();
+    m_menu = new AirButtonContextMenu(m_menuActions); // freed by dropMenu()
+    LogManager::shared().log(LogLevel::info, QStringLiteral("AirButtonView - context menu opened"));
     m_menu->popup(globalPosition);
 }
 

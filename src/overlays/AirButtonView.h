@@ -4,6 +4,7 @@
 #include "overlays/OverlayContentView.h"
 
 #include <QImage>
+#include <QPointer>
 
 #include <memory>
 
@@ -25,7 +26,7 @@ public:
     double side() const;
     QRegion drawnRegion() const override;
     // The open context menu; null when none was opened.
-    AirButtonContextMenu *contextMenu() const { return m_menu.get(); }
+    AirButtonContextMenu *contextMenu() const { return m_menu; }
     void openContextMenu(const QPoint &globalPosition);
 
 protected:
@@ -35,9 +36,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void dropMenu();
+
     UserDefaults &m_defaults;
     AirButtonMenuActions m_menuActions;
     bool m_hovering = false;
     QImage m_image;
-    std::unique_ptr<AirButtonContextMenu> m_menu;
+    QPointer<AirButtonContextMenu> m_menu;
 };
