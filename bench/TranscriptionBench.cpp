@@ -2,6 +2,7 @@
 // - client-side overhead from the last byte of a streamed reply to the completion call;
 // - peak memory growth while a 200 MB file is uploaded (the body is streamed from the file).
 #include "core/UserDefaults.h"
+#include "files/FilesMenuViewModel.h"
 #include "transcription/AudioUploadManager.h"
 #include "transcription/BalancingManager.h"
 
@@ -210,6 +211,46 @@ void BM_FileUpload200MB(benchmark::State &state)
     state.counters["file_MB"] = 200;
 }
 BENCHMARK(BM_FileUpload200MB)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The Files window's whole upload stage for a 200 MB file: digest, then upload, both streamed.
+void BM_FilesWindowUpload200MB(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("large.wav")));
+    file.open(QIODevice::WriteOnly);
+    file.resize(200LL * 1024 * 1024);
+    file.close();
+    Peer peer(httpReply("application/json", R"({"uuid":"0f1e2d3c-bench"})"));
+    UserDefaults defaults(QStringLiteral("OrdellaBench"), QStringLiteral("FilesWindow"));
+    BalancingManager balancing(defaults);
+    useServer(balancing, peer);
+    AudioUploadManager manager(environment(balancing));
+    FilesMenuEnvironment filesEnvironment;
+    int entries = 0;
+    filesEnvironment.history = [&](HistoryManagerLogLevel, const QString &, const QString &, const QUuid &) {
+        ++entries;
+    };
+    filesEnvironment.showError = [](const AlertError &, std::optional<qint64>) {};
+    filesEnvironment.playEventSound = [](const QString &) {};
+    FilesMenuViewModel model(manager, filesEnvironment);
+    for (auto _ : state) {
+        const long before = peakRssKilobytes();
+        bool uploaded = false;
+        // The run is through its upload once the transcription stage starts (or the run failed).
+        QObject::connect(&model, &FilesMenuViewModel::stateChanged, &model,
+                         [&] { uploaded = uploaded || model.isTranscribing(); });
+        model.processFileFromPath(file.fileName(), TranscriptReceiver::editor);
+        while (!uploaded && entries == 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (!uploaded) {
+            state.SkipWithError("the upload failed");
+            return;
+        }
+        state.counters["peak_rss_growth_MB"] = double(peakRssKilobytes() - before) / 1024.0;
+    }
+    state.counters["file_MB"] = 200;
+}
+BENCHMARK(BM_FilesWindowUpload200MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -275,7 +275,18 @@ void FilesMenuView::refresh()
     m_uploadLabel->setText(
         localized("Uploading file... (%1%)").arg(static_cast<qint64>(m_uploadManager->uploadProgress() * 100.0)));
     m_transcriptionRow->setVisible(transcribing);
+    // A keyboard user keeps their place: the control that had the focus gets it back after the run.
+    const bool wasEnabled = m_inputGroup->isEnabled();
+    if (wasEnabled && busy) {
+        QWidget *focus = QApplication::focusWidget();
+        m_focusBeforeBusy = focus && m_inputGroup->isAncestorOf(focus) ? focus : nullptr;
+    }
     m_inputGroup->setEnabled(!busy);
+    if (!wasEnabled && !busy && m_focusBeforeBusy) {
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || isAncestorOf(focus))
+            m_focusBeforeBusy->setFocus(Qt::OtherFocusReason);
+    }
 
     if (model.isRecording()) {
         m_recordButton->setText(localized("Stop recording • %1")

@@ -70,5 +70,6 @@ private:
     TranscriptPane *m_microphonePane = nullptr;
     TranscriptPane *m_systemPane = nullptr;
     QPointer<QWidget> m_watchedWindow;
+    QPointer<QWidget> m_focusBeforeBusy;
     bool m_appeared = false;
 };

@@ -25,9 +25,9 @@ void setDimmed(QPushButton *button, bool dimmed)
 } // namespace
 
 TranscriptPane::TranscriptPane(TranscriptReceiver receiver, const QString &title, bool hasDownload, QWidget *parent)
-    : QWidget(parent), m_receiver(receiver), m_editor(new QPlainTextEdit(this)),
-      m_copy(new QPushButton(localized("Copy 📋"), this))
+    : QWidget(parent), m_receiver(receiver)
 {
+    // Made in the order of the focus chain: the header's buttons, then the text.
     auto *header = new QHBoxLayout;
     header->addStretch();
     auto *titleLabel = new QLabel(title, this);
@@ -40,11 +40,14 @@ TranscriptPane::TranscriptPane(TranscriptReceiver receiver, const QString &title
         header->addWidget(m_download);
         connect(m_download, &QPushButton::clicked, this, &TranscriptPane::downloadRequested);
     }
+    m_copy = new QPushButton(localized("Copy 📋"), this);
     m_copy->setToolTip(localized("Copy to Clipboard"));
     m_copy->setObjectName(QStringLiteral("copyButton"));
     header->addWidget(m_copy);
     connect(m_copy, &QPushButton::clicked, this, [this] { emit copyRequested(m_editor->toPlainText()); });
 
+    m_editor = new QPlainTextEdit(this);
+    m_editor->setTabChangesFocus(true);
     QFont font = m_editor->font();
     font.setPointSizeF(font.pointSizeF() * 1.25);
     m_editor->setFont(font);

@@ -35,7 +35,7 @@ signals:
 
 private:
     TranscriptReceiver m_receiver;
-    QPlainTextEdit *m_editor;
-    QPushButton *m_copy;
+    QPlainTextEdit *m_editor = nullptr;
+    QPushButton *m_copy = nullptr;
     QPushButton *m_download = nullptr;
 };
