@@ -5,6 +5,14 @@
 STORE="$XDG_DATA_HOME/Ordella/Persistence.sqlite"
 RECORDINGS="$HOME/Documents"
 
+# Ends what a dictation test started; the account token lives in the session's keyring, so it is cleared too.
+dictation_cleanup() {
+    [ -n "$ORDELLA_PID" ] && e2e_stop_app 5 >/dev/null 2>&1
+    bash "$E2E/target-window.sh" stop >/dev/null 2>&1
+    secret-tool clear user accountToken 2>/dev/null
+    e2e_stop_emulator
+}
+
 sql() {
     python3 - "$STORE" "$1" <<'PY'
 import sqlite3, sys

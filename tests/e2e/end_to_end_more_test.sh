@@ -13,13 +13,7 @@ e2e_fresh_home
 TEXT="hello from the emulator"
 LOG="$XDG_DATA_HOME/Ordella/logs/app_log.txt"
 
-cleanup() {
-    [ -n "$ORDELLA_PID" ] && e2e_stop_app 5 >/dev/null 2>&1
-    bash "$E2E/target-window.sh" stop >/dev/null 2>&1
-    secret-tool clear user accountToken 2>/dev/null
-    e2e_stop_emulator
-}
-trap cleanup EXIT
+trap dictation_cleanup EXIT
 
 log_count() { grep -acF -- "$1" "$LOG"; }
 # The level of the newest history row: 1 is a success.

@@ -14,13 +14,7 @@ e2e_fresh_home
 
 TEXT="hello from the emulator"
 
-cleanup() {
-    [ -n "$ORDELLA_PID" ] && e2e_stop_app 5 >/dev/null 2>&1
-    bash "$E2E/target-window.sh" stop >/dev/null 2>&1
-    secret-tool clear user accountToken 2>/dev/null
-    e2e_stop_emulator
-}
-trap cleanup EXIT
+trap dictation_cleanup EXIT
 
 e2e_start_emulator --transcription-servers 2
 bash "$E2E/target-window.sh" start >/dev/null
