@@ -36,7 +36,7 @@ now_ms() { echo $(( $(date +%s%3N) )); }
 
 # ---- the stand-ins: the desktop's file manager on the session bus, xdg-open on PATH ----
 SHOWN="$HOME/show-items.txt"
-python3 "$HELPERS/file_manager_standin.py" "$SHOWN" >"$HOME/standin.out" 2>&1 &
+/usr/bin/python3 "$HELPERS/file_manager_standin.py" "$SHOWN" >"$HOME/standin.out" 2>&1 &
 STANDIN_PID=$!
 wait_for 10 grep -qx ready "$HOME/standin.out" || { echo "FAIL - the file manager stand-in did not start"; exit 1; }
 mkdir -p "$HOME/bin"
@@ -105,7 +105,7 @@ tray_history() {
     xdotool key Down
     wait_for 5 bash -c "[ \$(grep -acF 'AppMenuBar.menu() - willHighlight: [' '$LOG') -gt $before ]" || return 1
     titles=$(grep -aF 'AppMenuBar.menu() - willHighlight: [' "$LOG" | tail -n 1 | sed 's/.*willHighlight: \[//; s/\]$//')
-    downs=$(python3 -c '
+    downs=$(/usr/bin/python3 -c '
 import sys
 items = [t.strip() for t in sys.argv[1].split(", ")]
 entries = [t for t in items if t != "separator"]
@@ -129,7 +129,7 @@ red_text() {
     read -r x y w h < <(window_box) || return 1
     bash "$E2E/screenshot.sh" "$shot" >/dev/null 2>&1 || return 1
     # Right of the sidebar (its icons have red of their own).
-    python3 "$HELPERS/colour_box.py" "$shot" "$((x + 170))" "$y" "$((w - 170))" "$((h / 3))" red
+    /usr/bin/python3 "$HELPERS/colour_box.py" "$shot" "$((x + 170))" "$y" "$((w - 170))" "$((h / 3))" red
 }
 red_at_top() { local n; read -r n _ < <(red_text); [ "${n:-0}" -gt 60 ]; }
 no_red_at_top() { local n; read -r n _ < <(red_text); [ "${n:-0}" -lt 10 ]; }
@@ -167,17 +167,15 @@ parec --device=ordella_speaker.monitor --format=s16le --rate=16000 --channels=1 
 PAREC_PID=$!
 sleep 0.3
 xdotool mousemove "$PLAY_X" "$ROW_Y" click 1
+# Anything loud since the click: the tone (peak about 26 000) against the silent speaker.
 loud() {
-    python3 - "$PCM" <<'PY'
-import struct, sys
+    /usr/bin/python3 - "$PCM" <<'PY'
+import array, sys
+samples = array.array("h")
 with open(sys.argv[1], "rb") as f:
-    f.seek(0, 2)
-    f.seek(max(0, f.tell() - 32000) // 2 * 2)
-    d = f.read()
-n = len(d) // 2
-s = struct.unpack("<%dh" % n, d[:2 * n]) if n else ()
-peak = max((abs(v) for v in s), default=0)
-sys.exit(0 if peak > 3000 else 1)
+    data = f.read()
+samples.frombytes(data[: len(data) // 2 * 2])
+sys.exit(0 if samples and max(map(abs, samples)) > 3000 else 1)
 PY
 }
 check "play is heard on ordella_speaker.monitor" wait_for 10 loud
@@ -259,7 +257,7 @@ sleep 0.5
 blue_link() {
     local shot="$HOME/about.png" n cx cy
     bash "$E2E/screenshot.sh" "$shot" >/dev/null 2>&1 || return 1
-    read -r n _ _ _ _ cx cy < <(python3 "$HELPERS/colour_box.py" "$shot" "$((WX + 200))" "$WY" "$((WW - 200))" "$WH" blue)
+    read -r n _ _ _ _ cx cy < <(/usr/bin/python3 "$HELPERS/colour_box.py" "$shot" "$((WX + 200))" "$WY" "$((WW - 200))" "$WH" blue)
     [ "${n:-0}" -ge 50 ] && echo "$cx $cy"
 }
 check "the About page shows its blue web-site row" wait_for 5 blue_link
