@@ -70,8 +70,9 @@ QWidget *SettingsPaneServicesImpl::createSettingsView()
 {
     NewSettingsView::Hooks hooks;
     hooks.showStatusBanner = [](const QString &message, double seconds) {
-        AppState::shared().setStatusBannerViewMessage(message);
+        // The time-out first: the banner starts its timer when the message arrives.
         AppState::shared().setStatusBannerViewTimeoutSeconds(seconds);
+        AppState::shared().setStatusBannerViewMessage(message);
     };
     hooks.toggleDockIconVisibility = [] {
         if (AppDelegate *app = AppDelegate::shared())

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -65,6 +66,20 @@ QLabel *headline(const QString &text, QWidget *parent)
     return label;
 }
 
+// Icons by kind only: the chooser never opens a file to guess its type (a read of some files under
+// /proc or /dev never returns, which would freeze the application).
+class PlainFileIconProvider : public QFileIconProvider {
+public:
+    QIcon icon(const QFileInfo &info) const override
+    {
+        return QFileIconProvider::icon(info.isDir() ? QFileIconProvider::Folder : QFileIconProvider::File);
+    }
+    QString type(const QFileInfo &info) const override
+    {
+        return info.isDir() ? QStringLiteral("Folder") : QStringLiteral("File");
+    }
+};
+
 } // namespace
 
 const QStringList &NewSettingsView::systemSoundNames()
@@ -78,7 +93,8 @@ const QStringList &NewSettingsView::systemSoundNames()
 }
 
 NewSettingsView::NewSettingsView(UserDefaults &defaults, Hooks hooks, QWidget *parent)
-    : QWidget(parent), m_defaults(defaults), m_hooks(std::move(hooks))
+    : QWidget(parent), m_defaults(defaults), m_hooks(std::move(hooks)),
+      m_folderIcons(std::make_unique<PlainFileIconProvider>())
 {
     setObjectName(QStringLiteral("new-settings-view"));
     auto *column = new QVBoxLayout(this);
@@ -173,6 +189,12 @@ NewSettingsView::NewSettingsView(UserDefaults &defaults, Hooks hooks, QWidget *p
         QStringLiteral("recordingStopSoundName"),
         localized("Select the sound to play after text is pasted.", "Help text for recording stop sound picker"));
     column->addStretch(1);
+}
+
+NewSettingsView::~NewSettingsView()
+{
+    // An open chooser uses the icon provider; it goes first.
+    qDeleteAll(findChildren<QFileDialog *>());
 }
 
 QVariant NewSettingsView::setting(const QString &key) const
@@ -309,6 +331,7 @@ void NewSettingsView::selectFolder()
     panel->setFileMode(QFileDialog::Directory);
     panel->setOption(QFileDialog::ShowDirsOnly);
     panel->setOption(QFileDialog::DontUseNativeDialog);
+    panel->setIconProvider(m_folderIcons.get());
     panel->setDirectory(storedFolderPath());
     QPointer<NewSettingsView> self(this);
     connect(panel, &QFileDialog::finished, this, [self, panel](int result) {

@@ -5,9 +5,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QCheckBox;
+class QAbstractFileIconProvider;
 class QComboBox;
 class QLayout;
 class QLineEdit;
@@ -39,6 +41,7 @@ public:
     static const QStringList &systemSoundNames();
 
     NewSettingsView(UserDefaults &defaults, Hooks hooks, QWidget *parent = nullptr);
+    ~NewSettingsView() override;
 
     // The stored value of a setting of the pane, its default while absent.
     QVariant setting(const QString &key) const;
@@ -70,4 +73,5 @@ private:
     Hooks m_hooks;
     QLineEdit *m_folderField = nullptr;
     QToolButton *m_folderButton = nullptr;
+    std::unique_ptr<QAbstractFileIconProvider> m_folderIcons;
 };
