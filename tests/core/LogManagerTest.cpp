@@ -451,7 +451,9 @@ TEST_F(LogManagerFiles, ManyThreadsLoggingThroughRotationsLoseNothing)
 
 // --- the real system log ---------------------------------------------------------------------------
 
-// Binds /dev/log for the test when no system logger owns it, and removes it afterwards.
+// Binds /dev/log for the test when no system logger owns it, and removes it afterwards. /dev/log is
+// the whole machine's: while it is bound every process's syslog() sends here, and a queue nobody reads
+// (ten datagrams) blocks them all, this test's own writer included. So a thread reads it all along.
 class DevLogListener {
 public:
     DevLogListener()
@@ -469,32 +471,56 @@ public:
             m_fd = -1;
             return;
         }
-        timeval timeout{0, 200'000};
+        timeval timeout{0, 100'000};
         ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        m_reader = std::thread([this] {
+            char buffer[8192];
+            while (!m_stop.load()) {
+                const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+                if (n > 0) {
+                    std::lock_guard lock(m_mutex);
+                    m_datagrams.append(QByteArray(buffer, int(n)));
+                }
+            }
+        });
     }
     ~DevLogListener()
     {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-            ::unlink("/dev/log");
-        }
+        if (m_fd < 0)
+            return;
+        ::unlink("/dev/log");
+        m_stop.store(true);
+        m_reader.join();
+        ::close(m_fd);
     }
     bool active() const { return m_fd >= 0; }
-    QList<QByteArray> receive()
+    // The datagrams read so far, once one holds each of the texts (or after five seconds).
+    QList<QByteArray> receive(const QList<QByteArray> &texts)
     {
-        QList<QByteArray> datagrams;
-        char buffer[8192];
-        for (;;) {
-            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                break;
-            datagrams.append(QByteArray(buffer, int(n)));
+        const auto holdsAll = [&] {
+            return std::all_of(texts.cbegin(), texts.cend(), [&](const QByteArray &text) {
+                return std::any_of(m_datagrams.cbegin(), m_datagrams.cend(),
+                                   [&](const QByteArray &d) { return d.contains(text); });
+            });
+        };
+        for (int i = 0; i < 500; ++i) {
+            {
+                std::lock_guard lock(m_mutex);
+                if (holdsAll())
+                    return m_datagrams;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        return datagrams;
+        std::lock_guard lock(m_mutex);
+        return m_datagrams;
     }
 
 private:
     int m_fd = -1;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    QList<QByteArray> m_datagrams;
+    std::thread m_reader;
 };
 
 TEST_F(LogManagerFiles, DefaultSinkSendsRecordsToSyslogWithTheLevelsPriority)
@@ -509,10 +535,10 @@ TEST_F(LogManagerFiles, DefaultSinkSendsRecordsToSyslogWithTheLevelsPriority)
         log.log(LogLevel::critical, QStringLiteral("syslog probe 2"));
         ASSERT_TRUE(log.flush());
     }
-    const QList<QByteArray> datagrams = listener.receive();
     const QByteArray file = readAll(logFile());
     const QList<QByteArray> records = file.split('\n');
     ASSERT_GE(records.size(), 2);
+    const QList<QByteArray> datagrams = listener.receive({records[0], records[1]});
     auto find = [&](const QByteArray &record) {
         for (const QByteArray &d : datagrams) {
             if (d.contains(record))
