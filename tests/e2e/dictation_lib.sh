@@ -44,7 +44,8 @@ set_right_alt() {
 prepare_target() {
     bash "$E2E/target-window.sh" clear
     bash "$E2E/target-window.sh" focus
-    printf 'the user clipboard' | xclip -selection clipboard
+    # xclip's child keeps the selection; it must not keep the test's output open too.
+    printf 'the user clipboard' | xclip -selection clipboard >/dev/null 2>&1
     wait_for 5 bash -c '[ "$(xclip -o -selection clipboard 2>/dev/null)" = "the user clipboard" ]'
 }
 
