@@ -21,7 +21,12 @@ VoiceWaveformView::VoiceWaveformView(std::unique_ptr<VoiceWaveformOverlayView> m
     samplesChanged();
 }
 
-VoiceWaveformView::~VoiceWaveformView() = default;
+VoiceWaveformView::~VoiceWaveformView()
+{
+    // The model outlives this widget's own teardown by a few lines and emits while it stops.
+    disconnect(m_model.get(), nullptr, this, nullptr);
+    disconnect(&m_model->timerModel(), nullptr, this, nullptr);
+}
 
 void VoiceWaveformView::setRadialMenu(FloatingRecordView *menu)
 {
