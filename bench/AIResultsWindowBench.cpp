@@ -9,12 +9,14 @@
 #include "core/store/IntelligencePreset.h"
 #include "core/store/PersistenceController.h"
 
+#include "BenchMain.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QWidget>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -76,14 +78,6 @@ BENCHMARK(BM_OpenToFirstPaint)->UseManualTime()->Iterations(10)->Unit(benchmark:
 
 int main(int argc, char **argv)
 {
-    // Settings, log and store of a throw-away home, never the user's.
-    QTemporaryDir home;
-    for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(variable, home.path().toUtf8());
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksInThrowAwayHome<QApplication>(argc, argv);
 }

@@ -7,12 +7,14 @@
 #include "ui/history/HistoryListModel.h"
 #include "ui/history/HistoryView.h"
 
+#include "BenchMain.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListView>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QTemporaryDir>
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -140,14 +142,6 @@ BENCHMARK(BM_ScrollStep)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMi
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(variable, home.path().toUtf8());
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    store(); // filled before any measurement
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksInThrowAwayHome<QApplication>(argc, argv, [] { store(); });
 }

@@ -6,11 +6,13 @@
 #include "ui/main/SubstitutionsModel.h"
 #include "ui/main/SubstitutionsView.h"
 
+#include "BenchMain.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QTemporaryDir>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -75,14 +77,6 @@ BENCHMARK(BM_Keystroke)->Arg(0)->Arg(1)->UseManualTime()->Iterations(50)->Unit(b
 
 int main(int argc, char **argv)
 {
-    // Settings, log and store of a throw-away home, never the user's.
-    QTemporaryDir home;
-    for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(variable, home.path().toUtf8());
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksInThrowAwayHome<QApplication>(argc, argv);
 }
