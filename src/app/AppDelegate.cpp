@@ -791,6 +791,8 @@ void AppDelegate::createMainWindow()
         content->setPane(ContentViewTab::main, mainTab);
     if (QWidget *settings = m_services.settingsPanes->createSettingsView())
         content->setPane(ContentViewTab::settings, settings);
+    if (QWidget *overlays = m_services.settingsPanes->createFloatingRecordSettingsView())
+        content->setPane(ContentViewTab::floatingrecord, overlays);
     content->setPane(ContentViewTab::substitutions, new SubstitutionsView(*m_viewContext));
     if (QWidget *files = m_services.transcription->createFilesMenuView())
         content->setPane(ContentViewTab::files, files);

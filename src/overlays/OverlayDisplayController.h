@@ -67,6 +67,12 @@ public:
     QPointF lastOverlayCenter() const { return m_lastOverlayCenter; }
     int lastOverlaySize() const { return m_lastOverlaySize; }
     std::optional<QPointF> currentOverlayPosition() const { return m_currentOverlayPosition; }
+    // Forgets where the current overlay sits: the next one is placed by the stored settings alone.
+    void resetOverlayPlacement()
+    {
+        m_currentOverlayPosition.reset();
+        m_lastOverlayCenter = QPointF();
+    }
     bool isHideTimerPending() const { return m_hideOverlayTimer.isActive(); }
     std::chrono::milliseconds hideTimerRemaining() const
     {

@@ -51,6 +51,18 @@ void OverlayScreenController::setFloatingRecordShowAITools(bool on)
         panel->setFloatingRecordShowAITools(on);
 }
 
+void OverlayScreenController::addCancelButtons()
+{
+    for (const auto &[screen, panel] : m_panels)
+        panel->setCancelButtonShown(true);
+}
+
+void OverlayScreenController::removeCancelButtons()
+{
+    for (const auto &[screen, panel] : m_panels)
+        panel->setCancelButtonShown(false);
+}
+
 void OverlayScreenController::setFloatingButtonActivation(bool on)
 {
     m_floatingButtonActivation = on;

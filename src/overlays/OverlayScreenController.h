@@ -38,6 +38,9 @@ public:
     // Read by every panel built from now on, and passed to the existing ones.
     void setFloatingRecordShowAITools(bool on);
     void setFloatingButtonActivation(bool on);
+    // The "❌" of the recording overlay on every panel, added or removed.
+    void addCancelButtons();
+    void removeCancelButtons();
 
 private:
     void buildPanels();

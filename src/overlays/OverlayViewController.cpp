@@ -114,6 +114,22 @@ void OverlayViewController::addCancelButton(int width)
     m_overlayButton->raise();
 }
 
+void OverlayViewController::setCancelButtonShown(bool shown)
+{
+    if (!m_content || m_currentOverlayType != OverlayType::recording || shown == (m_overlayButton != nullptr))
+        return;
+    // The click regions follow: with the button the overlay takes clicks as one without AI tools.
+    m_floatingRecordShowAITools = !shown;
+    if (shown) {
+        addCancelButton(m_panel->width());
+    } else {
+        delete m_overlayButton;
+        m_overlayButton = nullptr;
+    }
+    updateOverlayHitRegionIfNeeded(m_currentOverlayType);
+    updateShapes();
+}
+
 void OverlayViewController::clearOverlay()
 {
     m_panel->hide();

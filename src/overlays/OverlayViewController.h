@@ -51,6 +51,9 @@ public:
 
     void setFloatingRecordShowAITools(bool on) { m_floatingRecordShowAITools = on; }
     void setFloatingButtonActivation(bool on) { m_floatingButtonActivation = on; }
+    // Adds or takes away the "❌" of the recording overlay on screen (the AI tools were switched
+    // during a recording); the other overlays keep theirs.
+    void setCancelButtonShown(bool shown);
 
     QScreen *screen() const { return m_screen; }
     std::optional<OverlayType> currentOverlayType() const { return m_currentOverlayType; }

@@ -22,6 +22,12 @@ public:
     // Builds the radial menu's model (FloatingRecordViewModel.shared) once the catalogue is there.
     void prepare();
     std::unique_ptr<OverlayContentView> make(OverlayType type, int size);
+    // FloatingRecordViewModel.shared; null while there is no catalogue.
+    FloatingRecordViewModel *menuModel()
+    {
+        prepare();
+        return m_menuModel.get();
+    }
 
     // The overlays' click actions: cancel, and end the recording as the shortcut that started it would.
     static void cancelRecordingAndProcessing();

@@ -86,6 +86,11 @@ void PanelOverlayServices::setCatalogueProvider(std::function<IntelligenceViewMo
     m_content = std::make_unique<PanelOverlayContent>(std::move(catalogue));
 }
 
+FloatingRecordViewModel *PanelOverlayServices::menuModel() const
+{
+    return m_content->menuModel();
+}
+
 bool PanelOverlayServices::hasOverlayPanels() const
 {
     return m_screens != nullptr;

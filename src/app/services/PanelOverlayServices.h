@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class FloatingRecordViewModel;
 class IntelligenceViewModel;
 class OverlayDisplayController;
 class PanelOverlayContent;
@@ -33,6 +34,8 @@ public:
     // Null until buildOverlayPanels().
     OverlayScreenController *screenController() const { return m_screens.get(); }
     OverlayDisplayController *displayController() const { return m_display.get(); }
+    // The radial menu's shared model; null while there is no AI catalogue.
+    FloatingRecordViewModel *menuModel() const;
 
 private:
     std::unique_ptr<WindowShapes> m_shapes;

@@ -12,4 +12,6 @@ public:
     virtual QWidget *createMainTabView(QWidget *loginView) { return loginView; }
     // The Settings tab; none keeps the placeholder.
     virtual QWidget *createSettingsView() { return nullptr; }
+    // The recording animation and floating button tab; none keeps the placeholder.
+    virtual QWidget *createFloatingRecordSettingsView() { return nullptr; }
 };

@@ -5,14 +5,20 @@
 #include "app/AppState.h"
 #include "app/LoginItemHelper.h"
 #include "app/services/AppAIExecutor.h"
+#include "app/services/PanelOverlayServices.h"
 #include "audio/MicrophoneManager.h"
 #include "audio/SoundHelper.h"
 #include "core/AppStorageStore.h"
 #include "core/UserDefaults.h"
 #include "core/store/PersistenceController.h"
+#include "core/system/FrontmostApplication.h"
 #include "input/EventTapManager.h"
 #include "input/KeyboardShortcutManager.h"
 #include "input/MouseShortcutManager.h"
+#include "overlays/DisplayIdentifier.h"
+#include "overlays/OverlayDisplayController.h"
+#include "overlays/OverlayScreenController.h"
+#include "ui/settings/FloatingRecordSettingsView.h"
 #include "ui/settings/HotKeyEditorView.h"
 #include "ui/settings/MainTabView.h"
 #include "ui/settings/NewSettingsView.h"
@@ -86,4 +92,46 @@ QWidget *SettingsPaneServicesImpl::createSettingsView()
             manager.maximizeMicrophoneVolume(id);
     };
     return new NewSettingsView(UserDefaults::standard(), std::move(hooks));
+}
+
+QWidget *SettingsPaneServicesImpl::createFloatingRecordSettingsView()
+{
+    AppDelegate *delegate = AppDelegate::shared();
+    auto *overlays = delegate ? dynamic_cast<PanelOverlayServices *>(delegate->services().overlays.get()) : nullptr;
+    // The overlay display exists once the panels are built, which may come after the window.
+    const auto display = [overlays]() -> OverlayDisplayController * {
+        return overlays ? overlays->displayController() : nullptr;
+    };
+    FloatingRecordSettingsView::Hooks hooks;
+    hooks.appStatus = [] {
+        const AppDelegate *app = AppDelegate::shared();
+        return app ? app->appStatus() : AppActivity::idle;
+    };
+    hooks.currentDisplayID = [] { return DisplayIdentifier::uniqueID(AppHelpers::screenContainingMouse()); };
+    hooks.lastShownOverlayType = [display]() -> std::optional<OverlayType> {
+        OverlayDisplayController *shown = display();
+        return shown ? shown->lastShownOverlayType() : std::nullopt;
+    };
+    hooks.showOverlayForPreview = [display](OverlayType type) {
+        if (OverlayDisplayController *shown = display())
+            shown->showOverlay(type, true, true);
+    };
+    hooks.removeOverlay = [display](bool force, bool preserveAppFocus) {
+        if (OverlayDisplayController *shown = display())
+            shown->removeOverlay(force, preserveAppFocus);
+    };
+    hooks.resetOverlayPlacement = [display] {
+        if (OverlayDisplayController *shown = display())
+            shown->resetOverlayPlacement();
+    };
+    hooks.addCancelButtons = [overlays] {
+        if (OverlayScreenController *screens = overlays ? overlays->screenController() : nullptr)
+            screens->addCancelButtons();
+    };
+    hooks.removeCancelButtons = [overlays] {
+        if (OverlayScreenController *screens = overlays ? overlays->screenController() : nullptr)
+            screens->removeCancelButtons();
+    };
+    return new FloatingRecordSettingsView(UserDefaults::standard(), overlays ? overlays->menuModel() : nullptr,
+                                          m_ai ? &m_ai->intelligenceViewModel() : nullptr, std::move(hooks));
 }

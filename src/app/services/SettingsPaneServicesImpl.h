@@ -13,6 +13,7 @@ public:
 
     QWidget *createMainTabView(QWidget *loginView) override;
     QWidget *createSettingsView() override;
+    QWidget *createFloatingRecordSettingsView() override;
 
 private:
     AppStorageStore &appStorageStore();

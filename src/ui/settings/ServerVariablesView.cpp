@@ -5,6 +5,7 @@
 #include "core/Localization.h"
 #include "ui/main/LanguagePickerView.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -117,6 +118,7 @@ void ServerVariablesView::rebuild()
     makeItem(m_addingPicker, idleTrash, emptyEntry(), languages);
     m_addingPicker->setMaximumWidth(kAddingPickerMaximumWidth);
     m_addingPicker->setToolTip(localized("Add new language", "Help text for a button."));
+    m_addingPicker->comboBox()->setToolTip(m_addingPicker->toolTip());
     idleTrash->setEnabled(false);
     connect(m_addingPicker, &LanguagePickerView::selectedLanguageChanged, this,
             &ServerVariablesView::addNewLanguageEntry);
