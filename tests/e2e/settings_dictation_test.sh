@@ -62,8 +62,10 @@ import json, re, sys
 text = open(sys.argv[1], encoding="utf-8").read()
 m = re.search(r'^localizedTranslationLanguages=(.*)$', text, re.M)
 raw = m.group(1) if m else "[]"
-if raw.startswith('"'):
-    raw = raw[1:-1].replace('\\"', '"').replace('\\\\', '\\')
+# QSettings quotes some values and escapes the JSON's quotes and backslashes.
+if raw.startswith('"') and raw.endswith('"'):
+    raw = raw[1:-1]
+raw = re.sub(r'\\(.)', r'\1', raw)
 print(",".join(entry["code"] for entry in json.loads(raw)))
 PY
 }
