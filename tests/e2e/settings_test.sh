@@ -157,4 +157,14 @@ check "the fallback banner shows" within 2 shown label "$FALLBACK"
 check "the default folder is stored" wait_for 5 grep -q "saveRecordingsFolder=.*Documents/Ordella/recordings" "$CONF"
 check "the banner is gone after 6 s" within 8 bash -c "! /usr/bin/python3 '$HERE/atspi_find.py' label '$FALLBACK' >/dev/null"
 
+# --- a writable folder is stored and keeps no test file ------------------------------------------------
+WRITABLE="$HOME/Recordings here"
+mkdir -p "$WRITABLE"
+click "push button" --prefix "" 0 --desc "This is the folder where all audio recordings will be saved."
+check "the folder chooser opens again" within 10 shown "dialog" --prefix ""
+xdotool type --delay 20 "$WRITABLE"
+xdotool key Return
+check "the writable folder is stored" wait_for 10 grep -q "saveRecordingsFolder=.*Recordings here" "$CONF"
+check "the write test leaves no file behind" bash -c "[ -z \"\$(ls -A '$WRITABLE')\" ]"
+
 e2e_finish
