@@ -316,3 +316,48 @@ TEST_F(OverlayDisplayTest, NoReshowTimeOrAnUnreadableOneChangesNothing)
     EXPECT_FALSE(defaults.boolValue(QStringLiteral("floatingButtonActivation")));
     EXPECT_FALSE(defaults.contains(OverlayDisplayController::kReshowTimeKey));
 }
+
+TEST_F(OverlayDisplayTest, CancelButtonsFollowTheAIToolsSwitchOnTheRecordingOverlayOnly)
+{
+    defaults.setValue(QStringLiteral("floatingRecordShowAITools"), true);
+    defaults.setValue(QStringLiteral("floatingButtonActivation"), false);
+    status = AppActivity::recording;
+    struct Case {
+        OverlayType type;
+        bool cancelAtFirst;
+        bool cancelAfterAdd;
+        bool cancelAfterRemove;
+    };
+    const Case cases[] = {
+        {OverlayType::recording, false, true, false},
+        {OverlayType::transcribing, true, true, true},
+        {OverlayType::intelligizing, true, true, true},
+        {OverlayType::button, false, false, false},
+    };
+    const auto cancelShown = [this] {
+        return panel().overlayButton() != nullptr && regionIds().contains(QStringLiteral("cancel"));
+    };
+    for (const Case &c : cases) {
+        const std::string name = rawValue(c.type).toStdString();
+        show(c.type);
+        ASSERT_EQ(panel().currentOverlayType(), c.type) << name;
+        EXPECT_EQ(cancelShown(), c.cancelAtFirst) << name;
+        screens->addCancelButtons();
+        EXPECT_EQ(cancelShown(), c.cancelAfterAdd) << name;
+        screens->addCancelButtons();
+        EXPECT_EQ(cancelShown(), c.cancelAfterAdd) << name << ": a second add changes nothing";
+        screens->removeCancelButtons();
+        EXPECT_EQ(cancelShown(), c.cancelAfterRemove) << name;
+    }
+}
+
+TEST_F(OverlayDisplayTest, ResetPlacementForgetsWhereTheOverlaySits)
+{
+    show(OverlayType::recording);
+    ASSERT_TRUE(display->currentOverlayPosition());
+    ASSERT_NE(display->lastOverlayCenter(), QPointF());
+    display->resetOverlayPlacement();
+    EXPECT_FALSE(display->currentOverlayPosition());
+    EXPECT_EQ(display->lastOverlayCenter(), QPointF());
+    EXPECT_EQ(display->lastShownOverlayType(), OverlayType::recording);
+}
