@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QThread>
 
@@ -85,7 +86,9 @@ void OverlayDisplayController::showOverlay(OverlayType overlayType, bool preserv
                             QStringLiteral(", on thread: ") +
                             (onMain ? QStringLiteral("main") : QStringLiteral("background")));
     log(LogLevel::info, QStringLiteral("showOverlay() - Removing old overlays before showing new one"));
+    m_replacing = true;
     removeOverlay(true, preserveAppFocus);
+    m_replacing = false;
     if (!preserveAppFocus && m_hooks.capturePreviouslyActiveApp)
         m_hooks.capturePreviouslyActiveApp();
     const int size = sizeForOverlayType(overlayType);
@@ -96,6 +99,8 @@ void OverlayDisplayController::showOverlay(OverlayType overlayType, bool preserv
 
 void OverlayDisplayController::placeOverlay(OverlayType overlayType, int size, bool showWhenIdle)
 {
+    // The windows left mapped by the removal and not filled again go, whichever way this ends.
+    const auto unmapEmpty = qScopeGuard([this] { m_screens.unmapEmptyPanels(); });
     const std::optional<QRect> window = m_hooks.activeWindowFrame ? m_hooks.activeWindowFrame() : std::nullopt;
     QScreen *screen = preferredButtonScreen();
     if (!screen && m_hooks.screenContainingMouse)
@@ -205,7 +210,7 @@ void OverlayDisplayController::removeOverlay(bool force, bool preserveAppFocus)
     if (m_lastShownOverlayType != OverlayType::button)
         m_lastShownOverlayType.reset();
     for (const auto &[screen, panel] : m_screens.panels())
-        panel->clearOverlay();
+        panel->clearOverlay(m_replacing);
 }
 
 void OverlayDisplayController::showAirButton()

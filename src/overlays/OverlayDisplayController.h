@@ -98,4 +98,6 @@ private:
     QPointF m_lastOverlayCenter;
     int m_lastOverlaySize = 0;
     QTimer m_hideOverlayTimer;
+    // Set while showOverlay() removes the old overlay: its window stays mapped until the placement.
+    bool m_replacing = false;
 };

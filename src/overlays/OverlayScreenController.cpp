@@ -44,6 +44,12 @@ OverlayViewController *OverlayScreenController::panelFor(const QScreen *screen) 
     return found == m_panels.end() ? nullptr : found->second.get();
 }
 
+void OverlayScreenController::unmapEmptyPanels()
+{
+    for (const auto &[screen, panel] : m_panels)
+        panel->unmapIfEmpty();
+}
+
 void OverlayScreenController::setFloatingRecordShowAITools(bool on)
 {
     m_floatingRecordShowAITools = on;

@@ -33,6 +33,8 @@ public:
     bool enabled() const { return m_enabled; }
     // The panel of a screen; null when there is none.
     OverlayViewController *panelFor(const QScreen *screen) const;
+    // Unmaps every window that holds no overlay.
+    void unmapEmptyPanels();
     const std::map<const QScreen *, std::unique_ptr<OverlayViewController>> &panels() const { return m_panels; }
 
     // Read by every panel built from now on, and passed to the existing ones.

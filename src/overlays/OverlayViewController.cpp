@@ -60,6 +60,7 @@ void OverlayViewController::raise()
 void OverlayViewController::addOverlayImage(int x, int y, OverlayType type, int size)
 {
     m_currentOverlayType = type;
+    m_empty = false;
     m_panel->setGeometry(x, y, size, size);
     delete m_content;
     m_content = nullptr;
@@ -130,14 +131,31 @@ void OverlayViewController::setCancelButtonShown(bool shown)
     updateShapes();
 }
 
-void OverlayViewController::clearOverlay()
+void OverlayViewController::clearOverlay(bool keepMapped)
 {
-    m_panel->hide();
+    m_empty = true;
+    if (!keepMapped)
+        m_panel->hide();
     m_hitTest.clearAllOverlayRegions();
     delete m_content;
     m_content = nullptr;
     delete m_overlayButton;
     m_overlayButton = nullptr;
+    QWindow *window = m_panel->windowHandle();
+    if (keepMapped && window && m_panel->isVisible()) {
+        // Nothing drawn and nothing clickable until the next overlay fills it.
+        m_boundingRegion = QRegion();
+        m_inputRegion = QRegion();
+        m_boundingSet = m_inputSet = true;
+        m_shapes.setBoundingRegion(*window, m_boundingRegion);
+        m_shapes.setInputRegion(*window, m_inputRegion);
+    }
+}
+
+void OverlayViewController::unmapIfEmpty()
+{
+    if (m_empty)
+        m_panel->hide();
 }
 
 void OverlayViewController::updateOverlayHitRegionIfNeeded(std::optional<OverlayType> type)
@@ -185,6 +203,8 @@ void OverlayViewController::updateShapes()
 {
     QWindow *window = m_panel->windowHandle();
     if (!window)
+        return;
+    if (m_empty)
         return;
     QRegion drawn = m_content ? m_content->drawnRegion().translated(m_content->pos()) : QRegion();
     if (m_overlayButton)

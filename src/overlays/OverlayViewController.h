@@ -44,8 +44,12 @@ public:
 
     // Puts the overlay of `type` into a window at (x, y) of side `size` and maps it.
     void addOverlayImage(int x, int y, OverlayType type, int size);
-    // Empties and unmaps the window and clears the hit regions.
-    void clearOverlay();
+    // Empties the window and clears the hit regions. The window is unmapped, or with `keepMapped`
+    // only shaped to nothing, for an overlay about to be shown in its place: mapping a window again
+    // has the window manager take it in anew, and a click in that time is lost.
+    void clearOverlay(bool keepMapped = false);
+    // Unmaps the window when it holds no overlay.
+    void unmapIfEmpty();
     // Registers the hit regions of `type` for where the window now is.
     void updateOverlayHitRegionIfNeeded(std::optional<OverlayType> type);
 
@@ -84,4 +88,5 @@ private:
     QRegion m_inputRegion;
     bool m_boundingSet = false;
     bool m_inputSet = false;
+    bool m_empty = true;
 };

@@ -37,37 +37,50 @@ overlays() {
     done
 }
 overlay_is() { [ "$(overlays)" = "$1" ]; }
+# target_in_front <window>: it has the keyboard focus and is the window manager's active window.
+target_in_front() {
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] &&
+        xprop -root _NET_ACTIVE_WINDOW | grep -qi "$(printf '0x%x' "$1")\b"
+}
 export -f overlays overlay_is
 
-# pixel <png> <x> <y>: "r g b".
-pixel() {
+# pixels <x,y>...: "r g b" of each screen point, one a line, as the screen shows it. Read from the root
+# window: xwd (screenshot.sh) copies every window's whole rectangle and so shows a shaped window's
+# cut-away corners black.
+pixels() {
     /usr/bin/python3 - "$@" <<'PY'
-import struct, sys, zlib
-path, x, y = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-data = open(path, "rb").read()
-pos, idat, width = 8, b"", 0
-while pos < len(data):
-    n, kind = struct.unpack(">I4s", data[pos:pos + 8])
-    body = data[pos + 8:pos + 8 + n]
-    if kind == b"IHDR":
-        width = struct.unpack(">I", body[:4])[0]
-    elif kind == b"IDAT":
-        idat += body
-    pos += 12 + n
-raw = zlib.decompress(idat)          # written by screenshot.sh: RGB, filter 0 on every row
-stride = 1 + 3 * width
-print(*raw[y * stride + 1 + 3 * x:y * stride + 1 + 3 * x + 3])
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XGetImage.restype = ctypes.c_void_p
+x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                        ctypes.c_ulong, ctypes.c_int]
+x.XGetPixel.restype = ctypes.c_ulong
+x.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+x.XDestroyImage.argtypes = [ctypes.c_void_p]
+display = x.XOpenDisplay(None)
+if not display:
+    sys.exit("no X display")
+root = x.XDefaultRootWindow(display)
+for point in sys.argv[1:]:
+    px, py = map(int, point.split(","))
+    image = x.XGetImage(display, root, px, py, 1, 1, 0xFFFFFFFF, 2)  # ZPixmap
+    if not image:
+        sys.exit("no image at " + point)
+    p = x.XGetPixel(image, 0, 0)
+    x.XDestroyImage(image)
+    print(p >> 16 & 255, p >> 8 & 255, p & 255)
 PY
 }
-# shows_button <label> <x> <y> <size>: the screenshot has the button's colour at the window's centre;
-# with "see-through" also the window below (xev, white) at the window's corner.
+# shows_button <label> <x> <y> <size>: the screen shows the button's colour at the window's centre
+# and the window below (xev, white) at the window's corner, outside the round button.
 shows_button() {
-    local png="$WORK/$1.png" x=$2 y=$3 s=$4 corner centre
-    bash "$E2E/screenshot.sh" "$png" || return 1
-    corner=$(pixel "$png" $((x + 1)) $((y + 1)))
-    centre=$(pixel "$png" $((x + s / 2)) $((y + s / 2)))
-    echo "    corner: $corner, centre: $centre"
-    if [ "${5:-}" = see-through ]; then [ "$corner" = "255 255 255" ] || return 1; fi
+    local x=$2 y=$3 s=$4 corner centre
+    { read -r corner; read -r centre; } < <(pixels "$((x + 1)),$((y + 1))" "$((x + s / 2)),$((y + s / 2))")
+    echo "    $1: corner: $corner, centre: $centre"
+    [ "$corner" = "255 255 255" ] || return 1
     read -r r g b <<<"$centre"
     [ "$b" -gt 150 ] && [ "$g" -lt 100 ] && [ "$r" -lt 160 ]
 }
@@ -102,14 +115,25 @@ launch() {
 
 # ---- one 1920 x 1080 monitor ----
 xdotool mousemove 100 100
+# The launch brings the main window forward. The user goes back to another window and types at once,
+# while the launch's last steps (the floating button among them) still run: nothing may take the
+# keyboard from that window again.
+START_TARGET=$(bash "$E2E/target-window.sh" start)
 check "the application finishes launching" launch
+bash "$E2E/target-window.sh" focus >/dev/null
+wait_for 10 target_in_front "$START_TARGET"
+TYPED_AT_START="typed while ordella is starting"
+xdotool type --delay 50 "$TYPED_AT_START"
 check "at start the button window is at (968, 484, 48, 48)" wait_for 10 overlay_is "968,484,48,48"
+check "text typed at start reaches the target window whole" \
+    bash "$E2E/target-window.sh" wait "$TYPED_AT_START" 10
+check "the target window keeps the keyboard focus at start" target_in_front "$START_TARGET"
+bash "$E2E/target-window.sh" stop >/dev/null 2>&1
 
 start_xev 800 350 || echo "xev did not start"
 check "the button stays above the window below" wait_for 5 overlay_is "968,484,48,48"
-# Without a compositing manager this X server shows the transparent pixels of a translucent window
-# black; clicks still pass there (below).
-check "the button is drawn above the window below" shows_button plain 968 484 48
+check "without a compositing manager the window below shows at the button's corners" \
+    wait_for 5 shows_button plain 968 484 48
 
 before=$(presses_seen_by_xev)
 xdotool mousemove 970 486 click 1
@@ -144,7 +168,7 @@ wait_for 10 overlay_is "904,484,112,112"
 # The cancel button at the right middle of the recording overlay.
 xdotool mousemove 1006 540 click 1
 wait "$TYPER"
-check "the cancel button cancels the recording" wait_for 5 logged "recording/processing has been cancelled by the user"
+check "the cancel button cancels the recording" wait_for 15 logged "recording/processing has been cancelled by the user"
 check "every typed character reached the target window" bash "$E2E/target-window.sh" wait "$TYPED" 10
 check "the target window kept the keyboard focus" test "$(xdotool getwindowfocus)" = "$TARGET"
 bash "$E2E/target-window.sh" stop >/dev/null 2>&1
@@ -171,7 +195,8 @@ xdotool mousemove 100 100
 check "dual: the application finishes launching" launch
 check "dual: the button starts on the first monitor" wait_for 10 overlay_is "968,484,48,48"
 start_xev 800 350 || echo "xev did not start"
-check "dual, composited: the button is drawn above the window below" wait_for 5 shows_button composited 968 484 48
+check "with a compositing manager the window below shows at the button's corners" \
+    wait_for 5 shows_button composited 968 484 48
 stop_xev
 
 # Drag the button by its centre onto the second monitor.

@@ -361,3 +361,43 @@ TEST_F(OverlayDisplayTest, ResetPlacementForgetsWhereTheOverlaySits)
     EXPECT_EQ(display->lastOverlayCenter(), QPointF());
     EXPECT_EQ(display->lastShownOverlayType(), OverlayType::recording);
 }
+
+// Showing an overlay in place of another on the same window keeps that window mapped: mapping it
+// again has the window manager take it in anew, and a click on the button in that time was lost.
+// A window that the new overlay does not fill is still unmapped.
+TEST_F(OverlayDisplayTest, ReplacingAnOverlayKeepsItsWindowMapped)
+{
+    show(OverlayType::button);
+    ASSERT_TRUE(panel().isShowing());
+    int unmapped = 0;
+    QObject::connect(&window(), &QWindow::visibleChanged, [&](bool visible) { unmapped += visible ? 0 : 1; });
+
+    struct Case {
+        OverlayType type;
+        AppActivity status;
+        bool showWhenIdle;
+        bool shown;
+    };
+    const Case cases[] = {
+        {OverlayType::button, AppActivity::idle, true, true},
+        {OverlayType::recording, AppActivity::recording, false, true},
+        {OverlayType::transcribing, AppActivity::processing, false, true},
+        // Skipped while idle: nothing fills the window, so it goes.
+        {OverlayType::recording, AppActivity::idle, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(rawValue(c.type).toStdString());
+        status = c.status;
+        display->showOverlay(c.type, true, c.showWhenIdle);
+        // Between the removal and the placement the window is mapped but shows and takes nothing.
+        EXPECT_TRUE(panel().isShowing());
+        EXPECT_TRUE(shapes.shapes(&window()).bounding.isEmpty());
+        EXPECT_TRUE(shapes.shapes(&window()).input.isEmpty());
+        settle();
+        EXPECT_EQ(panel().isShowing(), c.shown);
+        EXPECT_EQ(unmapped, c.shown ? 0 : 1);
+        if (c.shown) {
+            EXPECT_FALSE(shapes.shapes(&window()).input.isEmpty());
+        }
+    }
+}
