@@ -89,6 +89,7 @@ void VoiceWaveformView::samplesChanged()
         m_labelForAITools = aiTools;
         m_labelForWidth = width();
         m_labelFrame = RecordingTimerSubView::frame(text, width(), aiTools);
+        renderLabel();
         update(m_labelFrame.toAlignedRect());
     }
     m_barRects = barRects();
@@ -125,8 +126,24 @@ void VoiceWaveformView::paintEvent(QPaintEvent *event)
         gradient.setColorAt(1, AppConstants::brandColorSecondary());
         painter.fillRect(bar, gradient);
     }
-    if (m_model->showRecordingTimer() && dirty.intersects(timerFrame().toAlignedRect()))
-        RecordingTimerSubView::paint(painter, timerFrame(), m_labelText);
+    if (m_model->showRecordingTimer() && dirty.intersects(m_labelPixels))
+        painter.drawImage(m_labelPixels.topLeft(), m_labelImage);
+}
+
+void VoiceWaveformView::renderLabel()
+{
+    m_labelPixels = m_labelFrame.toAlignedRect();
+    const qreal ratio = devicePixelRatioF();
+    m_labelImage = QImage(m_labelPixels.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    m_labelImage.setDevicePixelRatio(ratio);
+    m_labelImage.fill(Qt::transparent);
+    if (m_labelPixels.isEmpty())
+        return;
+    QPainter painter(&m_labelImage);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.translate(-m_labelPixels.topLeft());
+    RecordingTimerSubView::paint(painter, m_labelFrame, m_labelText);
 }
 
 void VoiceWaveformView::resizeEvent(QResizeEvent *event)

@@ -2,6 +2,8 @@
 
 #include "overlays/OverlayContentView.h"
 
+#include <QImage>
+
 #include <memory>
 
 class FloatingRecordView;
@@ -34,6 +36,7 @@ protected:
 
 private:
     void samplesChanged();
+    void renderLabel();
 
     std::unique_ptr<VoiceWaveformOverlayView> m_model;
     FloatingRecordView *m_radialMenu = nullptr; // child
@@ -47,6 +50,9 @@ private:
     // The label's text and frame, redone when the time moves on.
     QString m_labelText;
     QRectF m_labelFrame;
+    // The label drawn once per text: laying its text out 33 times a second costs more than the bars.
+    QImage m_labelImage;
+    QRect m_labelPixels;
     bool m_labelForAITools = false;
     int m_labelForWidth = -1;
 };
