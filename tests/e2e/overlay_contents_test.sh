@@ -212,5 +212,42 @@ glints_pulse() {
 }
 check "the glints pulse" wait_for 5 glints_pulse
 
+# Its cancel button, at the overlay's right middle, ends the AI action.
+xdotool mousemove $((OX + 102)) $((OY + 56)) click 1
+check "the AI-processing overlay's cancel button brings the button back" wait_for 10 overlay_of_side 48
+e2e_emulator_fault ai-1 null
+
+# ---- the button's context menu, by right click and keys ----
+read -r BX BY _ < <(overlay_geometries)
+BX=$((BX + 24)) BY=$((BY + 24))
+menu_gone() { ! e2e_menu_popup_shown; }
+open_menu() {
+    wait_for 5 menu_gone || return 1
+    xdotool mousemove "$BX" "$BY" click 3
+    wait_for 10 e2e_menu_popup_shown
+}
+check "a right click on the button opens its menu" open_menu
+# Past the "Hide" submenu to "Settings".
+xdotool key Down Down Return
+check "its Settings item opens the main window" wait_for 15 e2e_main_window
+check "the main window closes again" e2e_close_main_window
+check "the menu opens again" open_menu
+# Into the "Hide" submenu, to its second item.
+xdotool key Down Right Down Return
+check "Hide Air Button for 2 min hides the button" wait_for 10 bash -c '! xdotool search --onlyvisible --name "^Ordella overlay\$"'
+# The stored time to show it again lies two minutes ahead.
+reshow_in_two_minutes() {
+    python3 - "$XDG_CONFIG_HOME/Ordella/Ordella.conf" <<'PY'
+import datetime, re, sys
+text = open(sys.argv[1]).read()
+match = re.search(r"^floatingButtonReshowTime=(\S+)$", text, re.M)
+due = datetime.datetime.fromisoformat(match.group(1).replace("Z", "+00:00"))
+ahead = (due - datetime.datetime.now(datetime.timezone.utc)).total_seconds()
+print("    shown again in %.0f s" % ahead)
+sys.exit(0 if 90 <= ahead <= 120 else 1)
+PY
+}
+check "the button is to come back in two minutes" wait_for 5 reshow_in_two_minutes
+
 check "quits with status 0 on SIGTERM" e2e_stop_app 10
 e2e_finish
