@@ -5,7 +5,9 @@
 # columns while the microphone hears speech and whose time label counts on; a click on that overlay ends
 # the recording and, while the transcription server hangs, the transcribing overlay shows its three
 # dots; its cancel button cancels (nothing inserted, no click reaching the window below); an AI action
-# on the selection shows the pulsing glints while the AI server hangs.
+# on the selection shows the pulsing glints while the AI server hangs. With the AI tools on, the radial
+# menu's eleven entries, the hovered entry's label, and its voice-to-text and stop entries; then the
+# button's context menu by keys: Settings opens the main window, "Hide ... for 2 min" hides the button.
 set -u
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/emulator_lib.sh"
@@ -216,6 +218,70 @@ check "the glints pulse" wait_for 5 glints_pulse
 xdotool mousemove $((OX + 102)) $((OY + 56)) click 1
 check "the AI-processing overlay's cancel button brings the button back" wait_for 10 overlay_of_side 48
 e2e_emulator_fault ai-1 null
+
+# ---- the radial menu (AI tools on), after a restart ----
+e2e_stop_app 10
+CONF="$XDG_CONFIG_HOME/Ordella/Ordella.conf"
+if grep -qx '\[General\]' "$CONF"; then
+    sed -i '/^\[General\]$/a floatingRecordShowAITools=true' "$CONF"
+else
+    printf '[General]\nfloatingRecordShowAITools=true\n' >>"$CONF"
+fi
+launches=$(grep -acF "appFinishedLaunching: true" "$LOG")
+xdotool mousemove 100 100
+e2e_start_app
+check "relaunched with the AI tools on" wait_for 30 bash -c "[ \$(grep -acF 'appFinishedLaunching: true' '$LOG') -gt $launches ]"
+wait_for 10 e2e_main_window && e2e_close_main_window
+check "the button is at its place again" wait_for 10 overlay_at "968 484 48 48"
+bash "$E2E/target-window.sh" clear >/dev/null
+bash "$E2E/target-window.sh" focus >/dev/null
+xdotool mousemove 992 508 click 1
+check "a click on the button starts a recording with the radial menu" wait_for 10 overlay_at "936 452 112 112"
+# The eleven entries on the ring of radius 34 about (992, 508): stop at 0 degrees, the nine AI items,
+# voice to text at 180.
+ring_covered() {
+    local w ox oy a covered=0 p
+    read -r w ox oy < <(overlay_window)
+    for a in 0 36 72 108 144 210 240 270 300 330 180; do
+        p=$(awk -v a="$a" 'BEGIN { r = a * 3.14159265 / 180; printf "%d %d", 56 + cos(r) * 34 + 0.5, 56 + sin(r) * 34 + 0.5 }')
+        # shellcheck disable=SC2086
+        /usr/bin/python3 "$SHAPE" "$w" $p >/dev/null && covered=$((covered + 1))
+    done
+    said "    entries the window covers: $covered of 11"
+    [ "$covered" -eq 11 ] && ! /usr/bin/python3 "$SHAPE" "$w" 1 1 >/dev/null
+}
+check "the window covers the eleven entries and not its corner" wait_for 10 ring_covered
+show_said
+# The label sits at the centre below the time label: its lower half.
+centre_gray() { probe gray "$(shot "radial-$1")" 984 510 16 6; }
+plain=$(centre_gray plain)
+xdotool mousemove 1026 508
+hover_label() {
+    local gray
+    gray=$(centre_gray hover)
+    said "    gray pixels at the centre: $plain before, $gray while hovering"
+    [ "$gray" -ge $((plain + 40)) ]
+}
+check "hovering the stop entry shows a gray label at the centre" wait_for 10 hover_label
+show_said
+bash "$E2E/speak.sh" "Voice to text from the radial menu."
+xdotool mousemove 958 508 click 1
+check "the voice to text entry ends the recording and inserts the text" \
+    bash "$E2E/target-window.sh" wait "hello from the emulator" 30
+check "the button is back after it" wait_for 15 overlay_of_side 48
+
+bash "$E2E/target-window.sh" clear >/dev/null
+bash "$E2E/target-window.sh" focus >/dev/null
+cancels=$(grep -acF "STOP pressed" "$LOG")
+read -r BX BY _ < <(overlay_geometries)
+xdotool mousemove $((BX + 24)) $((BY + 24)) click 1
+check "another recording starts" wait_for 10 overlay_of_side 112
+read -r OX OY _ < <(overlay_geometries | awk '$3 == 112')
+bash "$E2E/speak.sh" "This one is stopped."
+xdotool mousemove $((OX + 90)) $((OY + 56)) click 1
+check "the stop entry cancels the recording" wait_for 10 bash -c "[ \$(grep -acF 'STOP pressed' '$LOG') -gt $cancels ]"
+check "the button is back after the stop" wait_for 15 overlay_of_side 48
+check "the stop inserted nothing" test -z "$(bash "$E2E/target-window.sh" text)"
 
 # ---- the button's context menu, by right click and keys ----
 read -r BX BY _ < <(overlay_geometries)

@@ -5,6 +5,7 @@
   png_probe.py column SHOT.png X Y0 Y1         pixels of column X in rows Y0..Y1 in the brand colours
   png_probe.py brand SHOT.png X Y              exit status 0 when that pixel is in the brand colours
   png_probe.py columns SHOT.png Y0 Y1 X...     the same for each column, on one line
+  png_probe.py gray SHOT.png X Y W H           pixels of the rectangle in a mid gray
   png_probe.py differ A.png B.png X Y W H      pixels of the rectangle that differ between the two shots
 """
 import struct
@@ -56,6 +57,11 @@ def main(argv):
         pixel = load(argv[2])
         y0, y1 = int(argv[3]), int(argv[4])
         print(*(sum(1 for y in range(y0, y1 + 1) if branded(*pixel(int(x), y))) for x in argv[5:]))
+    elif command == "gray":
+        pixel = load(argv[2])
+        x0, y0, w, h = map(int, argv[3:7])
+        print(sum(1 for y in range(y0, y0 + h) for x in range(x0, x0 + w)
+                  if max(pixel(x, y)) - min(pixel(x, y)) < 24 and 60 < pixel(x, y)[0] < 230))
     elif command == "differ":
         a, b = load(argv[2]), load(argv[3])
         x0, y0, w, h = map(int, argv[4:8])
