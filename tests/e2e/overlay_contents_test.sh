@@ -283,6 +283,16 @@ check "the stop entry cancels the recording" wait_for 10 bash -c "[ \$(grep -acF
 check "the button is back after the stop" wait_for 15 overlay_of_side 48
 check "the stop inserted nothing" test -z "$(bash "$E2E/target-window.sh" text)"
 
+# The sixth AI item (upper case, at 240 degrees) turns the transcript to capitals.
+read -r BX BY _ < <(overlay_geometries)
+xdotool mousemove $((BX + 24)) $((BY + 24)) click 1
+check "a third recording starts" wait_for 10 overlay_of_side 112
+read -r OX OY _ < <(overlay_geometries | awk '$3 == 112')
+bash "$E2E/speak.sh" "This one comes out in capitals."
+xdotool mousemove $((OX + 39)) $((OY + 27)) click 1
+check "the upper-case entry inserts the text in capitals" bash "$E2E/target-window.sh" wait "HELLO FROM THE EMULATOR" 30
+check "the button is back after the upper-case entry" wait_for 15 overlay_of_side 48
+
 # ---- the button's context menu, by right click and keys ----
 read -r BX BY _ < <(overlay_geometries)
 BX=$((BX + 24)) BY=$((BY + 24))
