@@ -18,6 +18,12 @@ VoiceWaveformOverlayView::VoiceWaveformOverlayView(UserDefaults &defaults, Recor
 {
     m_levelTimer.setInterval(kLevelInterval);
     QObject::connect(&m_levelTimer, &QTimer::timeout, this, &VoiceWaveformOverlayView::levelTick);
+    // Read again only when one of them changes: a settings file read every 0.03 s costs more than the drawing.
+    QObject::connect(&m_defaults, &UserDefaults::valueChanged, this, [this](const QString &key) {
+        if (key.isEmpty() || key == QLatin1String("overlaySize") || key == QLatin1String("floatingRecordShowAITools") ||
+            key == QLatin1String("showRecordingTimer"))
+            readSettings();
+    });
     readSettings();
 }
 
@@ -61,7 +67,6 @@ int VoiceWaveformOverlayView::barCount() const
 
 void VoiceWaveformOverlayView::addSample(float level)
 {
-    readSettings();
     const size_t n = size_t(barCount());
     m_samples.push_back(level);
     if (m_samples.size() > n)

@@ -7,6 +7,7 @@
 #include "overlays/WaveformGeometry.h"
 
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -67,11 +68,7 @@ QRectF VoiceWaveformView::timerFrame() const
 
 QRegion VoiceWaveformView::drawnRegion() const
 {
-    QRegion region;
-    for (const QRectF &bar : barRects())
-        region += bar.toAlignedRect();
-    if (const QRectF label = timerFrame(); !label.isEmpty())
-        region += label.toAlignedRect();
+    QRegion region = m_ownRegion;
     if (m_radialMenu)
         region += m_radialMenu->drawnRegion().translated(m_radialMenu->pos());
     return region & rect();
@@ -87,12 +84,27 @@ void VoiceWaveformView::samplesChanged()
     const QString text = RecordingTimerSubView::formatElapsed(m_model->timerModel().elapsedTime());
     const bool aiTools = m_model->floatingRecordShowAITools();
     if (text != m_labelText || aiTools != m_labelForAITools || width() != m_labelForWidth) {
+        update(m_labelFrame.toAlignedRect());
         m_labelText = text;
         m_labelForAITools = aiTools;
         m_labelForWidth = width();
         m_labelFrame = RecordingTimerSubView::frame(text, width(), aiTools);
+        renderLabel();
+        update(m_labelFrame.toAlignedRect());
     }
-    update();
+    m_barRects = barRects();
+    QRegion own;
+    QRect barsBounds;
+    for (const QRectF &bar : m_barRects) {
+        const QRect pixels = bar.toAlignedRect();
+        own += pixels;
+        barsBounds |= pixels;
+    }
+    update(m_barsBounds | barsBounds);
+    m_barsBounds = barsBounds;
+    if (const QRectF label = timerFrame(); !label.isEmpty())
+        own += label.toAlignedRect();
+    m_ownRegion = own & rect();
     QRegion region = drawnRegion();
     if (region != m_lastRegion) {
         m_lastRegion = std::move(region);
@@ -102,18 +114,36 @@ void VoiceWaveformView::samplesChanged()
 
 void VoiceWaveformView::paintEvent(QPaintEvent *event)
 {
-    (void)event;
+    const QRect dirty = event->rect();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    for (const QRectF &bar : barRects()) {
+    for (const QRectF &bar : m_barRects) {
+        if (!dirty.intersects(bar.toAlignedRect()))
+            continue;
         QLinearGradient gradient(bar.topLeft(), bar.bottomLeft());
         gradient.setColorAt(0, AppConstants::brandColorPrimary());
         gradient.setColorAt(1, AppConstants::brandColorSecondary());
         painter.fillRect(bar, gradient);
     }
-    if (m_model->showRecordingTimer())
-        RecordingTimerSubView::paint(painter, timerFrame(), m_labelText);
+    if (m_model->showRecordingTimer() && dirty.intersects(m_labelPixels))
+        painter.drawImage(m_labelPixels.topLeft(), m_labelImage);
+}
+
+void VoiceWaveformView::renderLabel()
+{
+    m_labelPixels = m_labelFrame.toAlignedRect();
+    const qreal ratio = devicePixelRatioF();
+    m_labelImage = QImage(m_labelPixels.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    m_labelImage.setDevicePixelRatio(ratio);
+    m_labelImage.fill(Qt::transparent);
+    if (m_labelPixels.isEmpty())
+        return;
+    QPainter painter(&m_labelImage);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.translate(-m_labelPixels.topLeft());
+    RecordingTimerSubView::paint(painter, m_labelFrame, m_labelText);
 }
 
 void VoiceWaveformView::resizeEvent(QResizeEvent *event)

@@ -2,6 +2,8 @@
 
 #include "overlays/OverlayContentView.h"
 
+#include <QImage>
+
 #include <memory>
 
 class FloatingRecordView;
@@ -34,13 +36,23 @@ protected:
 
 private:
     void samplesChanged();
+    void renderLabel();
 
     std::unique_ptr<VoiceWaveformOverlayView> m_model;
     FloatingRecordView *m_radialMenu = nullptr; // child
+    // What was last drawn and reported: the bars (and their bounding box, repainted on the next change)
+    // and the bars with the label as a region. Repainting only there leaves the cancel button alone,
+    // whose emoji is costly to draw 33 times a second.
+    std::vector<QRectF> m_barRects;
+    QRect m_barsBounds;
+    QRegion m_ownRegion;
     QRegion m_lastRegion;
     // The label's text and frame, redone when the time moves on.
     QString m_labelText;
     QRectF m_labelFrame;
+    // The label drawn once per text: laying its text out 33 times a second costs more than the bars.
+    QImage m_labelImage;
+    QRect m_labelPixels;
     bool m_labelForAITools = false;
     int m_labelForWidth = -1;
 };
