@@ -80,9 +80,7 @@ TEST_F(RecordingAudioTest, RecordsTheCapturedSoundIntoACompleteOpusFile)
     EXPECT_EQ(m_capture->running(), 0);
 
     const QString path = recorder->url().toLocalFile();
-    if (const QString probed = probe(path); !probed.isEmpty()) {
-        EXPECT_EQ(probed, QStringLiteral("caf,opus,1"));
-    }
+    EXPECT_EQ(probe(path), QStringLiteral("caf,opus,1"));
     const auto duration = MediaFile::duration(path);
     ASSERT_TRUE(duration.has_value());
     EXPECT_NEAR(*duration, double(delivered.load()) / 16000.0, 0.021); // within one Opus frame
@@ -194,9 +192,7 @@ TEST_F(RecordingAudioTest, AFailedWriteEndsTheRecordingAndKeepsWhatWasWritten)
     const auto duration = MediaFile::duration(path);
     ASSERT_TRUE(duration.has_value());
     EXPECT_GT(*duration, 0.3);
-    if (const QString probed = probe(path); !probed.isEmpty()) {
-        EXPECT_EQ(probed, QStringLiteral("caf,opus,1"));
-    }
+    EXPECT_EQ(probe(path), QStringLiteral("caf,opus,1"));
 
     // The owner's stop afterwards changes nothing.
     recorder->stop();

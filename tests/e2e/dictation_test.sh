@@ -89,14 +89,7 @@ toast_pixels() {
     bash "$E2E/screenshot.sh" "$HOME/dictation-toast.png" >/dev/null 2>&1 &&
         e2e_red_card_at "$HOME/dictation-toast.png" $((SCREEN_W / 2)) $((SCREEN_H / 2))
 }
-# Known open fault: in the running application the card's window is mapped and centred (checked above)
-# but its pixels stay black, while the same card paints red in the toast test's driver. Reported, not
-# counted, until it is found.
-if wait_for 5 toast_pixels; then
-    check "the toast's red card shows on the screen" true
-else
-    echo "KNOWN - the toast's card is on screen but not painted red (open fault)"
-fi
+check "the toast's red card shows on the screen" wait_for 5 toast_pixels
 back_to_idle() {
     awk '/handleRecordingCompletion\(\) - error/ { failed = 1 } failed && /caller: setupMenuWithMainMenu\(\)/ { idle = 1 }
          END { exit !idle }' "$LOG"

@@ -1,6 +1,7 @@
 #include "input/InputTestFixture.h"
 #include "input/PrivateXServer.h"
 #include "input/X11TestClient.h"
+#include "testlib/SessionRequirement.h"
 
 #include "core/AppConstants.h"
 #include "core/alerts/AlertHooks.h"
@@ -25,7 +26,7 @@ protected:
     void SetUp() override
     {
         if (!PrivateXServer::use())
-            GTEST_SKIP() << "no X display";
+            ORDELLA_SKIP_WITHOUT_SESSION("no X display");
         ASSERT_TRUE(m_dir.isValid());
         m_persistence = std::make_unique<PersistenceController>(m_dir.filePath(QStringLiteral("Persistence.sqlite")));
         m_defaults = std::make_unique<UserDefaults>(

@@ -1,5 +1,6 @@
 #include "input/PrivateXServer.h"
 #include "input/X11TestClient.h"
+#include "testlib/SessionRequirement.h"
 
 #include "platform/x11/X11InputConnection.h"
 #include "platform/x11/X11InputHook.h"
@@ -23,7 +24,7 @@ protected:
     void SetUp() override
     {
         if (!PrivateXServer::use())
-            GTEST_SKIP() << "no X display";
+            ORDELLA_SKIP_WITHOUT_SESSION("no X display");
         // Its own connection: the shortcut tests' hook (a process-wide one) keeps the shared one, and
         // events still queued there from an earlier test would reach this test's hook.
         connection = X11InputConnection::open();

@@ -1,4 +1,5 @@
 #include "platform/dbus/QtKeychainSecretStore.h"
+#include "testlib/SessionRequirement.h"
 
 #include <QTest>
 #include <QUuid>
@@ -23,13 +24,13 @@ SecretStore::Result run(const std::function<void(SecretStore::Completion)> &oper
 TEST(QtKeychainSecretStoreTest, WriteReadDeleteInTheSessionKeyring)
 {
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        GTEST_SKIP() << "no session bus";
+        ORDELLA_SKIP_WITHOUT_SESSION("no session bus");
     QtKeychainSecretStore store(QStringLiteral("org.ordella.test"));
     const QString key = QStringLiteral("test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
 
     const auto missing = run([&](auto done) { store.readSecret(key, done); });
     if (missing.status == SecretStore::Status::unavailable || missing.status == SecretStore::Status::failed)
-        GTEST_SKIP() << "no Secret Service: " << missing.errorText.toStdString();
+        ORDELLA_SKIP_WITHOUT_SESSION("no Secret Service: " << missing.errorText.toStdString());
     EXPECT_EQ(missing.status, SecretStore::Status::notFound);
 
     EXPECT_EQ(run([&](auto done) { store.writeSecret(key, QStringLiteral("first"), done); }).status,

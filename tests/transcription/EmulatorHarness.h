@@ -1,5 +1,6 @@
 #pragma once
 
+#include "testlib/SessionRequirement.h"
 #include "testlib/TestEnvironment.h"
 
 #include <QByteArray>
@@ -158,8 +159,12 @@ protected:
     static void SetUpTestSuite()
     {
         emulatorSlot() = std::make_unique<EmulatorHarness>();
-        if (!emulatorSlot()->start(Suite::scenario()))
+        if (!emulatorSlot()->start(Suite::scenario())) {
+            // Recorded on the suite, so the run fails where the session is required.
+            if (TestEnvironment::sessionRequired())
+                ADD_FAILURE() << "the backend emulator did not start";
             GTEST_SKIP_("emulator unavailable");
+        }
     }
     static void TearDownTestSuite() { emulatorSlot().reset(); }
     static EmulatorHarness *emulator() { return emulatorSlot().get(); }

@@ -85,9 +85,7 @@ TEST_F(CafStreamFileTest, AnUnfinishedRecordingDecodesUpToItsLastSecond)
     EXPECT_GE(pcm.duration(), 2.0);
     EXPECT_LE(pcm.duration(), 3.0);
     EXPECT_NEAR(rms(pcm.samples, 1600, pcm.samples.size() - 1600), 0.5 / std::sqrt(2.0), 0.08);
-    if (const QString probed = probe(cut); !probed.isEmpty()) {
-        EXPECT_EQ(probed, QStringLiteral("caf,opus,1"));
-    }
+    EXPECT_EQ(probe(cut), QStringLiteral("caf,opus,1"));
 
     ASSERT_FALSE(writer.finish().has_value());
     EXPECT_NEAR(MediaFile::duration(path).value_or(-1), 3.0, 0.021);
@@ -95,9 +93,7 @@ TEST_F(CafStreamFileTest, AnUnfinishedRecordingDecodesUpToItsLastSecond)
     ASSERT_TRUE(table && std::holds_alternative<CafPacketTable>(*table));
     // 3 s of 20 ms packets, and one more for the encoder's delay.
     EXPECT_EQ(std::get<CafPacketTable>(*table).packetCount, 151);
-    if (const QString probed = probe(path); !probed.isEmpty()) {
-        EXPECT_EQ(probed, QStringLiteral("caf,opus,1"));
-    }
+    EXPECT_EQ(probe(path), QStringLiteral("caf,opus,1"));
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
