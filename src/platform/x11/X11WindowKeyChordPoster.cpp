@@ -70,6 +70,22 @@ bool X11WindowKeyChordPoster::postKeyChord(const std::vector<Keysym> &keysyms)
     return roundTrip(c);
 }
 
+bool X11WindowKeyChordPoster::keyOtherThanModifierHeld()
+{
+    if (!m_x->isValid())
+        return false;
+    xcb_connection_t *c = m_x->connection();
+    const ModifierKeys modifiers = readModifierKeys(c);
+    XcbReply<xcb_query_keymap_reply_t> keys(xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
+    if (!keys)
+        return false;
+    for (int code = 8; code < 256; ++code) {
+        if ((keys->keys[code / 8] & (1 << (code % 8))) && !modifiers.codes.count(xcb_keycode_t(code)))
+            return true;
+    }
+    return false;
+}
+
 bool X11WindowKeyChordPoster::postKeyEvent(Keysym keysym, bool pressed)
 {
     if (!m_x->isValid())
