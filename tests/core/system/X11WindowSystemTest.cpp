@@ -106,6 +106,19 @@ protected:
         AppHelpers::installSystemServices({});
     }
 
+    // The windows of earlier tests may still be going away; the keyboard must have settled here.
+    bool keyboardSettlesOn(xcb_window_t window)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                if (!probe->hasInputFocus(window))
+                    return false;
+                QTest::qWait(100);
+                return probe->hasInputFocus(window);
+            },
+            5000);
+    }
+
     bool becomesActive(xcb_window_t window)
     {
         return QTest::qWaitFor([&] { return x11->activeWindow() == std::optional<WindowSystem::WindowId>(window); },
@@ -174,15 +187,7 @@ TEST_F(X11WindowSystemTest, SelectAllChordReachesTheFocusedWindow)
     const xcb_window_t editor = probe->map(535353, "probe-keys", "ProbeKeys");
     if (!becomesActive(editor))
         ORDELLA_SKIP_WITHOUT_SESSION("no window manager activates new windows here");
-    // The windows of earlier tests may still be going away; the keyboard must have settled here.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            if (!probe->hasInputFocus(editor))
-                return false;
-            QTest::qWait(100);
-            return probe->hasInputFocus(editor);
-        },
-        5000));
+    ASSERT_TRUE(keyboardSettlesOn(editor));
     probe->keyPresses(); // drop what came before
     X11WindowKeyChordPoster poster;
     ASSERT_TRUE(poster.postKeyChord({0xffe3, 0x61}));
@@ -223,14 +228,7 @@ TEST_F(X11WindowSystemTest, ChordArrivesWithoutTheModifiersTheUserHolds)
     const xcb_window_t editor = probe->map(545454, "probe-held", "ProbeHeld");
     if (!becomesActive(editor))
         ORDELLA_SKIP_WITHOUT_SESSION("no window manager activates new windows here");
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            if (!probe->hasInputFocus(editor))
-                return false;
-            QTest::qWait(100);
-            return probe->hasInputFocus(editor);
-        },
-        5000));
+    ASSERT_TRUE(keyboardSettlesOn(editor));
 
     // evdev key codes: Control_L 37, Shift_L 50, Alt_L 64, Super_L 133, v 55.
     struct Case {
