@@ -17,6 +17,9 @@ public:
     // One press or release of the key that types `keysym`, for sequences that need pauses between
     // their events. False when the keyboard map cannot produce the key or nothing answers.
     virtual bool postKeyEvent(Keysym keysym, bool pressed) = 0;
+    // True while a key other than a modifier is down: the shortcut that asked for a keystroke may still
+    // be held, and while it is, its grab takes the keyboard away from the window the keys are meant for.
+    virtual bool keyOtherThanModifierHeld() { return false; }
 
     static std::unique_ptr<KeyChordPoster> create();
 };

@@ -37,7 +37,7 @@ struct Desk {
                                       typer,
                                       std::make_shared<FrontmostAppClassifier>(windows, processes),
                                       defaults,
-                                      AccesibilityController::Timing{60ms, 30ms, 5ms}};
+                                      AccesibilityController::Timing{60ms, 30ms, 5ms, 300ms}};
     QSignalSpy sent{&controller, &AccesibilityController::pasteKeystrokeSent};
     QSignalSpy restored{&controller, &AccesibilityController::restoreFinished};
 
@@ -95,6 +95,31 @@ TEST(AccesibilityController, PastesAndGivesEveryFormatOfTheClipboardBack)
     EXPECT_TRUE(desk.restored.at(0).at(0).toBool());
     desk.expectUserClipboard();
     EXPECT_TRUE(desk.typer->typed().isEmpty());
+}
+
+// The shortcut that asked for the paste may still be held: its grab would swallow the keystroke.
+TEST(AccesibilityController, ThePasteKeystrokeWaitsUntilTheShortcutIsLetGo)
+{
+    struct Case {
+        const char *what;
+        int heldPolls;
+        int queries;
+    };
+    const Case cases[] = {
+        {"nothing held", 0, 1},
+        {"let go after three looks", 3, 4},
+        {"a key stuck down: pasted after the bounded wait", 1000000, 15},
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.what);
+        Desk desk;
+        desk.keys->keyHeldPolls = testCase.heldPolls;
+        desk.controller.injectTextViaPaste(QStringLiteral("result"));
+        ASSERT_TRUE(desk.sent.wait(5000));
+        ASSERT_EQ(desk.keys->posted.size(), 1u);
+        EXPECT_EQ(desk.keys->posted[0], (std::vector<Keysym>{kControlL, kV}));
+        EXPECT_EQ(desk.keys->heldQueries, testCase.queries);
+    }
 }
 
 TEST(AccesibilityController, TerminalsGetThePasteAndMatchStyleKeystroke)

@@ -13,11 +13,18 @@ public:
         bool pressed;
     };
     std::vector<KeyEvent> events; // every postKeyEvent() call
+    int keyHeldPolls = 0;         // keyOtherThanModifierHeld() answers true this many more times
+    int heldQueries = 0;
 
     bool postKeyChord(const std::vector<Keysym> &keysyms) override
     {
         posted.push_back(keysyms);
         return succeeds;
+    }
+    bool keyOtherThanModifierHeld() override
+    {
+        ++heldQueries;
+        return keyHeldPolls > 0 && keyHeldPolls-- > 0;
     }
     bool postKeyEvent(Keysym keysym, bool pressed) override
     {

@@ -1,6 +1,7 @@
 #include "platform/x11/X11TextTyper.h"
 
 #include "platform/x11/EwmhConnection.h"
+#include "platform/x11/HeldModifierKeys.h"
 #include "platform/x11/XcbReply.h"
 
 #include <xcb/xtest.h>
@@ -23,7 +24,6 @@ constexpr xcb_keysym_t kCapsLock = 0xffe5;
 constexpr xcb_keysym_t kReturn = 0xff0d;
 constexpr xcb_keysym_t kTab = 0xff09;
 constexpr std::uint16_t kLockMask = 1 << 1;
-constexpr int kLockModifierIndex = 1;
 // Keys posted between two flushes of the request buffer.
 constexpr std::size_t kKeysPerFlush = 128;
 
@@ -84,11 +84,8 @@ struct KeyboardState {
 
 KeyboardState readState(xcb_connection_t *c, xcb_window_t root)
 {
-    const auto modCookie = xcb_get_modifier_mapping(c);
-    const auto keysCookie = xcb_query_keymap(c);
     const auto pointerCookie = xcb_query_pointer(c, root);
-    XcbReply<xcb_get_modifier_mapping_reply_t> mods(xcb_get_modifier_mapping_reply(c, modCookie, nullptr));
-    XcbReply<xcb_query_keymap_reply_t> keys(xcb_query_keymap_reply(c, keysCookie, nullptr));
+    ModifierKeys modifiers = readModifierKeys(c);
     XcbReply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(c, pointerCookie, nullptr));
 
     KeyboardState state;
@@ -97,23 +94,8 @@ KeyboardState readState(xcb_connection_t *c, xcb_window_t root)
         state.group = (pointer->mask >> 13) & 3;
         state.capsLock = pointer->mask & kLockMask;
     }
-    if (!mods)
-        return state;
-    const xcb_keycode_t *codes = xcb_get_modifier_mapping_keycodes(mods.get());
-    const int perModifier = mods->keycodes_per_modifier;
-    for (int modifier = 0; modifier < 8; ++modifier) {
-        for (int i = 0; i < perModifier; ++i) {
-            const xcb_keycode_t code = codes[modifier * perModifier + i];
-            if (code == 0)
-                continue;
-            state.modifierCodes.insert(code);
-            // A held lock key is left alone: releasing it would not undo its lock.
-            const bool down = keys && (keys->keys[code / 8] & (1 << (code % 8)));
-            if (down && modifier != kLockModifierIndex &&
-                std::find(state.heldModifiers.begin(), state.heldModifiers.end(), code) == state.heldModifiers.end())
-                state.heldModifiers.push_back(code);
-        }
-    }
+    state.heldModifiers = std::move(modifiers.held);
+    state.modifierCodes = std::move(modifiers.codes);
     return state;
 }
 

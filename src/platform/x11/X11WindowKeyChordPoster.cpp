@@ -1,6 +1,7 @@
 #include "platform/x11/X11WindowKeyChordPoster.h"
 
 #include "platform/x11/EwmhConnection.h"
+#include "platform/x11/HeldModifierKeys.h"
 #include "platform/x11/XcbReply.h"
 
 #include <xcb/xcb_keysyms.h>
@@ -57,11 +58,32 @@ bool X11WindowKeyChordPoster::postKeyChord(const std::vector<Keysym> &keysyms)
     }
     if (codes.empty())
         return false;
-    for (const auto code : codes)
-        xcb_test_fake_input(c, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    for (auto it = codes.rbegin(); it != codes.rend(); ++it)
-        xcb_test_fake_input(c, XCB_KEY_RELEASE, *it, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    {
+        // The keys of the shortcut that started us may still be down: Control+V must not arrive as
+        // Control+Alt+Shift+V.
+        const LiftedModifiers lifted(c, readModifierKeys(c).held, codes);
+        for (const auto code : codes)
+            xcb_test_fake_input(c, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        for (auto it = codes.rbegin(); it != codes.rend(); ++it)
+            xcb_test_fake_input(c, XCB_KEY_RELEASE, *it, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
     return roundTrip(c);
+}
+
+bool X11WindowKeyChordPoster::keyOtherThanModifierHeld()
+{
+    if (!m_x->isValid())
+        return false;
+    xcb_connection_t *c = m_x->connection();
+    const ModifierKeys modifiers = readModifierKeys(c);
+    XcbReply<xcb_query_keymap_reply_t> keys(xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
+    if (!keys)
+        return false;
+    for (int code = 8; code < 256; ++code) {
+        if ((keys->keys[code / 8] & (1 << (code % 8))) && !modifiers.codes.count(xcb_keycode_t(code)))
+            return true;
+    }
+    return false;
 }
 
 bool X11WindowKeyChordPoster::postKeyEvent(Keysym keysym, bool pressed)

@@ -16,6 +16,7 @@ public:
 
     bool postKeyChord(const std::vector<Keysym> &keysyms) override;
     bool postKeyEvent(Keysym keysym, bool pressed) override;
+    bool keyOtherThanModifierHeld() override;
 
 private:
     std::unique_ptr<EwmhConnection> m_x;

@@ -18,6 +18,7 @@ constexpr KeyChordPoster::Keysym kLetterV = 0x0076;
 
 constexpr int kClipboardAttempts = 10;
 constexpr std::chrono::milliseconds kClipboardRetryGap{10};
+constexpr std::chrono::milliseconds kKeyReleasePoll{20};
 
 const QString kInjectCaller = QStringLiteral("injectTextViaPaste(text:pid:)");
 const QString kRestoreCaller = QStringLiteral("restoreOriginalContent(originalContent:forceRestore:)");
@@ -98,7 +99,23 @@ void AccesibilityController::injectTextViaPaste(const QString &text, std::option
     log(LogLevel::info, QStringLiteral("injectTextViaPaste() - text                    : <privatized>"));
     m_clipboard->setString(text, kInjectCaller);
     // The caller's remaining work (the stop sound) comes before the keystroke.
-    QTimer::singleShot(0, this, [this, pending, front] { sendPasteKeystroke(pending, front); });
+    QTimer::singleShot(0, this, [this, pending, front] {
+        whenKeysAreUp([this, pending, front] { sendPasteKeystroke(pending, front); });
+    });
+}
+
+void AccesibilityController::whenKeysAreUp(std::function<void()> next, std::chrono::milliseconds waited)
+{
+    // Keys posted while a shortcut's key is still down would go to our own grab, not to the window.
+    if (waited < m_timing.keyReleaseWait && m_keys->keyOtherThanModifierHeld()) {
+        QTimer::singleShot(kKeyReleasePoll, this, [this, next = std::move(next), waited]() mutable {
+            whenKeysAreUp(std::move(next), waited + kKeyReleasePoll);
+        });
+        return;
+    }
+    if (waited >= m_timing.keyReleaseWait)
+        log(LogLevel::warning, QStringLiteral("injectTextViaPaste() - a key is still held, pasting anyway"));
+    next();
 }
 
 void AccesibilityController::typeText(const QString &text, std::optional<qint64>)

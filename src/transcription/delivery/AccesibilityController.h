@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -27,6 +28,8 @@ public:
         std::chrono::milliseconds restoreDelay{1500};
         std::chrono::milliseconds remoteDesktopLead{500};
         std::chrono::milliseconds remoteDesktopGap{15};
+        // How long the paste keystroke waits for the user to let go of the shortcut's key.
+        std::chrono::milliseconds keyReleaseWait{3000};
     };
 
     AccesibilityController(std::shared_ptr<ClipboardHelper> clipboard, std::shared_ptr<KeyChordPoster> keys,
@@ -64,6 +67,7 @@ private:
     using AppInfo = FrontmostAppClassifier::AppInfo;
 
     void sendPasteKeystroke(const std::shared_ptr<PendingRestore> &pending, const AppInfo &front, int attempt = 0);
+    void whenKeysAreUp(std::function<void()> next, std::chrono::milliseconds waited = {});
     void sendRemoteDesktopPaste(const std::shared_ptr<PendingRestore> &pending, std::size_t step);
     void decideRestore(const std::shared_ptr<PendingRestore> &pending);
     void restoreOriginalContent(const std::shared_ptr<PendingRestore> &pending);

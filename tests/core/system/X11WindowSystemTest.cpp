@@ -9,11 +9,14 @@
 #include "platform/x11/XcbReply.h"
 
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <QSignalSpy>
 #include <QTest>
 
 #include <cstring>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -103,6 +106,19 @@ protected:
         AppHelpers::installSystemServices({});
     }
 
+    // The windows of earlier tests may still be going away; the keyboard must have settled here.
+    bool keyboardSettlesOn(xcb_window_t window)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                if (!probe->hasInputFocus(window))
+                    return false;
+                QTest::qWait(100);
+                return probe->hasInputFocus(window);
+            },
+            5000);
+    }
+
     bool becomesActive(xcb_window_t window)
     {
         return QTest::qWaitFor([&] { return x11->activeWindow() == std::optional<WindowSystem::WindowId>(window); },
@@ -171,15 +187,7 @@ TEST_F(X11WindowSystemTest, SelectAllChordReachesTheFocusedWindow)
     const xcb_window_t editor = probe->map(535353, "probe-keys", "ProbeKeys");
     if (!becomesActive(editor))
         ORDELLA_SKIP_WITHOUT_SESSION("no window manager activates new windows here");
-    // The windows of earlier tests may still be going away; the keyboard must have settled here.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            if (!probe->hasInputFocus(editor))
-                return false;
-            QTest::qWait(100);
-            return probe->hasInputFocus(editor);
-        },
-        5000));
+    ASSERT_TRUE(keyboardSettlesOn(editor));
     probe->keyPresses(); // drop what came before
     X11WindowKeyChordPoster poster;
     ASSERT_TRUE(poster.postKeyChord({0xffe3, 0x61}));
@@ -196,4 +204,76 @@ TEST_F(X11WindowSystemTest, SelectAllChordReachesTheFocusedWindow)
     EXPECT_EQ(presses[0].first, 37) << "Control_L (evdev)";
     EXPECT_EQ(presses[1].first, 38) << "a";
     EXPECT_TRUE(presses[1].second & XCB_MOD_MASK_CONTROL) << "a arrives with Control held";
+}
+
+namespace {
+
+bool keyIsDown(xcb_connection_t *c, xcb_keycode_t code)
+{
+    XcbReply<xcb_query_keymap_reply_t> keys(xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
+    return keys && (keys->keys[code / 8] & (1 << (code % 8)));
+}
+
+void fakeKey(xcb_connection_t *c, bool press, xcb_keycode_t code)
+{
+    xcb_test_fake_input(c, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    XcbReply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+} // namespace
+
+// The paste chord comes while the user may still hold the keys of the shortcut that asked for it.
+TEST_F(X11WindowSystemTest, ChordArrivesWithoutTheModifiersTheUserHolds)
+{
+    const xcb_window_t editor = probe->map(545454, "probe-held", "ProbeHeld");
+    if (!becomesActive(editor))
+        ORDELLA_SKIP_WITHOUT_SESSION("no window manager activates new windows here");
+    ASSERT_TRUE(keyboardSettlesOn(editor));
+
+    // evdev key codes: Control_L 37, Shift_L 50, Alt_L 64, Super_L 133, v 55.
+    struct Case {
+        const char *what;
+        std::vector<xcb_keycode_t> held;
+        uint16_t unwanted;
+    };
+    const Case cases[] = {
+        {"Alt held", {64}, XCB_MOD_MASK_1},
+        {"Alt and Shift held", {64, 50}, XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT},
+        {"Super held", {133}, XCB_MOD_MASK_4},
+        {"Control held, which the chord uses itself", {37}, 0},
+    };
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    X11WindowKeyChordPoster poster;
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.what);
+        for (const auto code : testCase.held)
+            fakeKey(c, true, code);
+        probe->keyPresses(); // the held keys themselves
+        ASSERT_TRUE(poster.postKeyChord({0xffe3, 0x76}));
+        std::optional<uint16_t> vState;
+        const bool arrived = QTest::qWaitFor(
+            [&] {
+                for (const auto &[code, state] : probe->keyPresses()) {
+                    if (code == 55)
+                        vState = state;
+                }
+                return vState.has_value();
+            },
+            3000);
+        std::vector<xcb_keycode_t> heldAfter;
+        for (const auto code : testCase.held) {
+            if (keyIsDown(c, code))
+                heldAfter.push_back(code);
+            fakeKey(c, false, code);
+        }
+        ASSERT_TRUE(arrived && vState.has_value()) << "v reached the window";
+        EXPECT_TRUE(*vState & XCB_MOD_MASK_CONTROL);
+        EXPECT_EQ(*vState & testCase.unwanted, 0) << "state " << *vState;
+        // Control is the chord's own: released with it.
+        std::vector<xcb_keycode_t> expected = testCase.held;
+        std::erase(expected, xcb_keycode_t(37));
+        EXPECT_EQ(heldAfter, expected) << "the user's keys are held again after the chord";
+    }
+    xcb_disconnect(c);
 }
