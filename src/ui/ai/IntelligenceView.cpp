@@ -16,6 +16,7 @@
 #include "core/store/UserShortcut.h"
 
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -98,7 +99,14 @@ IntelligenceView::IntelligenceView(IntelligencePaneContext context, QWidget *par
     m_notice = new QLabel(withAISpelledOut(AppConstants::localizedAIHotkeyNotSet()), this);
     m_notice->setObjectName(QStringLiteral("aiHotkeyNotice"));
     m_notice->setTextFormat(Qt::PlainText);
-    m_notice->setStyleSheet(QStringLiteral("QLabel { color: red; font-weight: bold; }"));
+    QPalette red = m_notice->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    m_notice->setPalette(red);
+    m_noticeFont = m_notice->font();
+    m_noticeFont.setBold(true);
+    m_notice->setFont(m_noticeFont);
+    // One line that shrinks to fit rather than widening the pane.
+    m_notice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_notice->setMargin(standardSpacing(*this));
     layout->addWidget(m_notice);
 
@@ -345,6 +353,32 @@ void IntelligenceView::showEvent(QShowEvent *event)
             log(LogLevel::info, QStringLiteral("IntelligenceView.onAppear() - model.name    : ") + item.name);
         log(LogLevel::info, QStringLiteral("\n"));
     });
+}
+
+void IntelligenceView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitNotice();
+}
+
+qreal IntelligenceView::fittedPointSize(const QFont &font, const QString &text, int width)
+{
+    const qreal full = font.pointSizeF();
+    QFont sized = font;
+    for (qreal size = full; size > full / 2; size -= 0.5) {
+        sized.setPointSizeF(size);
+        if (QFontMetricsF(sized).horizontalAdvance(text) <= width)
+            return size;
+    }
+    return full / 2;
+}
+
+void IntelligenceView::fitNotice()
+{
+    QFont font = m_noticeFont;
+    const int width = m_notice->contentsRect().width() - 2 * m_notice->margin();
+    font.setPointSizeF(fittedPointSize(m_noticeFont, m_notice->text(), width));
+    m_notice->setFont(font);
 }
 
 void IntelligenceView::leaveEvent(QEvent *event)

@@ -2,6 +2,7 @@
 
 #include "ui/ai/IntelligencePaneContext.h"
 
+#include <QFont>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -51,6 +52,8 @@ public:
     QList<QLabel *> dragHandles() const;
     // The drop position for a pointer at `y` in the list's coordinates.
     int destinationForY(int y) const;
+    // The point size, down to half of `font`'s, at which `text` fits on one line of `width` pixels.
+    static qreal fittedPointSize(const QFont &font, const QString &text, int width);
 
 signals:
     void saveTriggerChanged(int value);
@@ -58,6 +61,7 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -72,11 +76,13 @@ private:
     void refreshHeader();
     void settingChanged(const QString &key);
     void pruneTranslationLanguages();
+    void fitNotice();
     Row makeRow(const std::shared_ptr<IntelligencePreset> &preset);
 
     IntelligencePaneContext m_context;
     std::vector<std::shared_ptr<IntelligencePreset>> m_presets;
     QLabel *m_notice = nullptr;
+    QFont m_noticeFont;
     QCheckBox *m_atCursor = nullptr;
     QLabel *m_customTitle = nullptr;
     QWidget *m_listWidget = nullptr;

@@ -10,10 +10,12 @@
 #include "core/store/UserShortcut.h"
 
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -393,4 +395,36 @@ TEST_F(IntelligenceViewTest, TranslationLanguagesWithAnEmptyCodeArePruned)
         EXPECT_EQ(codes, expectedCodes);
     }
     (void)view;
+}
+
+TEST(IntelligenceNoticeFitTest, TheNoticeShrinksToFitDownToHalfItsSize)
+{
+    QFont font;
+    font.setPointSizeF(12);
+    font.setBold(true);
+    const QString text =
+        QStringLiteral("The AI hotkey is not set. Assign a hotkey for the AI action to use this feature.");
+    const int fullWidth = int(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+    struct Case {
+        const char *name;
+        int width;
+        qreal atLeast;
+        qreal atMost;
+    };
+    const std::vector<Case> cases{
+        {"room enough keeps the size", fullWidth + 10, 12, 12},
+        {"a little short shrinks a little", fullWidth * 9 / 10, 9, 11.5},
+        {"far too short stops at half", 10, 6, 6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qreal size = IntelligenceView::fittedPointSize(font, text, c.width);
+        EXPECT_GE(size, c.atLeast);
+        EXPECT_LE(size, c.atMost);
+        QFont sized = font;
+        sized.setPointSizeF(size);
+        if (size > 6) {
+            EXPECT_LE(QFontMetricsF(sized).horizontalAdvance(text), c.width);
+        }
+    }
 }
