@@ -8,7 +8,11 @@ set -u
 . "$(dirname "$0")/emulator_lib.sh"
 e2e_require_session
 command -v secret-tool >/dev/null || { echo "SKIP: no secret-tool"; exit 77; }
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || e2e_skip "python3-pyatspi is not installed"
 e2e_fresh_home
+
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+HERE=$(cd "$(dirname "$0")" && pwd)
 
 LOG="$XDG_DATA_HOME/Ordella/logs/app_log.txt"
 STORE="$XDG_DATA_HOME/Ordella/Persistence.sqlite"
@@ -37,18 +41,26 @@ rules() { sql "SELECT input, output, isBlankNew FROM Substitution ORDER BY pk"; 
 rules_are() { [ "$(rules | sort)" = "$(printf '%s\n' "$@" | sort)" ]; }
 count_of() { grep -acF -- "$1" "$LOG"; }
 setting() { sed -n "s/^$1=//p" "$SETTINGS" 2>/dev/null; }
-window_size() { xdotool getwindowgeometry "$1" | awk '/Geometry/ { split($2, a, "x"); print a[1], a[2] }'; }
-click_at() { xdotool mousemove --window "$W" "$1" "$2" click 1; }
+# wfind ROLE NAME [INDEX] [--prefix] [--desc TEXT]: "x y w h" of a widget on screen.
+wfind() { /usr/bin/python3 "$HERE/atspi_find.py" "$@"; }
+shown() { wfind "$@" >/dev/null; }
+click_at() { xdotool mousemove "$1" "$2" click 1; }
+click() {
+    local at
+    at=$(wfind "$@") || return 1
+    set -- $at
+    click_at "$1" "$2"
+}
 
-# Opens the main window and the Substitutions tab: the first sidebar row, then four rows down.
+# Opens the main window and the Substitutions tab through its sidebar row; the tab sorts on showing.
 open_substitutions() {
     e2e_open_main_window || return 1
     W=$(e2e_main_window)
-    read -r WIDTH HEIGHT < <(window_size "$W")
     local sorted
     sorted=$(count_of "sort() - sorting ")
-    click_at 60 15
-    xdotool key --delay 80 Down Down Down Down
+    wait_for 20 shown "list item" --prefix "🔁" || return 1
+    click "list item" --prefix "🔁" || return 1
+    wait_for 10 shown "list item" --prefix "🔁" --selected || return 1
     wait_for 10 bash -c "[ \$(grep -acF 'sort() - sorting ' '$LOG') -gt $sorted ]"
 }
 
@@ -63,10 +75,12 @@ check "the store holds the example rules and one blank row" wait_for 5 rules_are
     "...||0" "Some text wrong detected|Needed text|0" "||1"
 
 # ---- typing into the blank row adds a rule and a new blank row ----
-# The table's rows are 30 px high under the title and the sort header; a click opens a cell's editor.
-ROW_TOP=75
-cell_x() { [ "$1" = input ] && echo 300 || echo $((WIDTH * 2 / 3)); }
-edit_cell() { click_at "$(cell_x "$2")" $((ROW_TOP + 30 * $1 + 15)) && xdotool type --delay 50 "$3"; }
+# A click opens a cell's editor; the table's cells come row by row, three to a row (input, output, trash).
+edit_cell() {
+    local column=0
+    [ "$2" = output ] && column=1
+    click "table cell" --prefix "" $(($1 * 3 + column)) && xdotool type --delay 50 "$3"
+}
 edit_cell 2 input "emulator"
 check "typing into the blank row stores it and adds a new blank row" wait_for 10 rules_are \
     "...||0" "Some text wrong detected|Needed text|0" "emulator||0" "||1"
@@ -75,10 +89,9 @@ check "the rule's replacement is stored as typed" wait_for 10 rules_are \
     "...||0" "Some text wrong detected|Needed text|0" "emulator|peer|0" "||1"
 
 # ---- the test field ----
-# At the foot of the pane: the test field, a divider, then the read-only result.
-click_at $((WIDTH / 2 + 80)) $((HEIGHT - 75))
+click text --prefix "" --desc "Input some text to test substitutions"
 xdotool type --delay 50 "Some text wrong detected"
-click_at $((WIDTH / 2 + 80)) $((HEIGHT - 38))
+click text --prefix "" --desc "Text after substitutions was applied"
 xdotool key ctrl+a ctrl+c
 clipboard_is() { [ "$(timeout 5 xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
 # The rule's input is matched without regard to case and the replacement takes the shape of what it
@@ -91,7 +104,7 @@ sort_order_is() { [ "$(setting subSortOrder)" = "$1" ]; }
 tap_search() {
     local sorted
     sorted=$(count_of "sort() - sorting ")
-    click_at 199 57
+    click "push button" --prefix "Search"
     wait_for 5 bash -c "[ \$(grep -acF 'sort() - sorting ' '$LOG') -gt $sorted ]"
 }
 check "a tap on Search after edits sorts again" tap_search

@@ -8,6 +8,7 @@
 #include "core/AppConstants.h"
 #include "core/AppStorageStore.h"
 #include "core/store/ManagedObjectContext.h"
+#include "core/store/UserShortcut.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -59,6 +60,10 @@ protected:
 
     IntelligenceView &makePane()
     {
+        // The pane lets presets be edited only while a shortcut runs voice to text with an AI action.
+        auto shortcut = persistence->viewContext().insertNewObject<UserShortcut>();
+        shortcut->setShortcutActionRawValue(QStringLiteral("recordAndProcessWithAI"));
+        EXPECT_FALSE(persistence->viewContext().save());
         catalogue = std::make_unique<IntelligenceViewModel>(persistence->viewContext(), UserDefaults::standard());
         pane = std::make_unique<IntelligenceView>(
             IntelligencePaneContext{persistence->viewContext(), *manager, *store, *catalogue});
