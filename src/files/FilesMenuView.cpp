@@ -201,6 +201,7 @@ QWidget *FilesMenuView::buildInputGroup()
     recording->addWidget(m_recordButton, 1);
     m_modeMenu = new QToolButton(group);
     m_modeMenu->setObjectName(QStringLiteral("recordingModeMenu"));
+    m_modeMenu->setAccessibleName(localized("Recording mode"));
     m_modeMenu->setFixedWidth(28);
     m_modeMenu->setMinimumHeight(48);
     m_modeMenu->setPopupMode(QToolButton::InstantPopup);
@@ -220,6 +221,7 @@ QWidget *FilesMenuView::buildInputGroup()
     m_pathField = new QLineEdit(group);
     m_pathField->setObjectName(QStringLiteral("filePathField"));
     m_pathField->setPlaceholderText(localized("File path"));
+    m_pathField->setAccessibleName(m_pathField->placeholderText());
     m_pathField->setAcceptDrops(false);
     m_clearAction =
         m_pathField->addAction(style()->standardIcon(QStyle::SP_LineEditClearButton), QLineEdit::TrailingPosition);

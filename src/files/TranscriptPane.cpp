@@ -52,6 +52,7 @@ TranscriptPane::TranscriptPane(TranscriptReceiver receiver, const QString &title
     font.setPointSizeF(font.pointSizeF() * 1.25);
     m_editor->setFont(font);
     m_editor->setObjectName(QStringLiteral("transcriptEditor"));
+    m_editor->setAccessibleName(title);
     // Files dropped on a pane go to the window's intake, not into the text.
     m_editor->setAcceptDrops(false);
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { emit textEdited(m_editor->toPlainText()); });
