@@ -217,12 +217,15 @@ check "the main window opens" e2e_open_main_window
 check "the AI tab opens" wait_for 15 click "list item" --prefix "🤖"
 check "...with a blank preset" wait_for 15 shown text --prefix "" 0 --desc "$TITLE_HELP"
 type_into "$TITLE_HELP" "Pirate"
-# The menu is a popup of ours that the accessibility bus does not list (found by its window type). The
-# completion model is its only entry: the other model lacks completion.
+# The menu is a popup of ours that the accessibility bus does not list: an override-redirect window wider
+# than the tray icon, other than a tooltip. The completion model is its only entry (the other model lacks
+# completion).
 popup_open() {
     local w
     for w in $(xdotool search --onlyvisible --class ordella 2>/dev/null); do
-        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q "_MENU" && return 0
+        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q TOOLTIP && continue
+        xwininfo -id "$w" 2>/dev/null | awk '/Override Redirect State: yes/ { o = 1 } /Width:/ { w = $2 }
+            END { exit !(o && w > 60) }' && return 0
     done
     return 1
 }
@@ -241,7 +244,8 @@ check "the preset is a row of Persistence.sqlite once the pointer leaves the pan
 preset_rows | sed 's/^/    preset: /'
 close_main_window
 
-# It is an item of the Custom section, and runs only on the server that lists its model.
+# It is an item of the Custom section and runs, on the dialog's text (the translation "HELLO AI"), only on the
+# server that lists its model.
 check "the dialog opens with the preset" open_dialog
 check "...shown in the Custom section" wait_for 10 shown "push button" "Pirate"
 SENT_AI1=$(e2e_journal_count completions ai-1)
@@ -254,7 +258,7 @@ for line in open(sys.argv[1]):
     j = e.get("json") or {}
     if e.get("endpoint") == "completions" and sorted(j) == ["model", "prompt", "text"] and \
             j["prompt"] == "Talk like a pirate." and j["model"] == "emulator-standard" and \
-            j["text"].strip() == "hello ai" and e.get("server") == "ai-2" and e.get("verdict") == "ok":
+            j["text"].strip() == "HELLO AI" and e.get("server") == "ai-2" and e.get("verdict") == "ok":
         sys.exit(0)
 sys.exit(1)
 PY
