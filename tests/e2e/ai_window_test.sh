@@ -170,7 +170,8 @@ DIALOG=$(dialog_window)
 xdotool windowactivate --sync "$DIALOG" >/dev/null 2>&1
 xdotool windowsize --sync "$DIALOG" 900 640
 xdotool windowmove --sync "$DIALOG" 210 150
-wait_for 5 bash -c "[ \"\$(xwininfo -id $DIALOG | awk '/Width:/ { print \$2 }')\" = 900 ]"
+geometry_is() { [ "$(geometry)" = "$1" ]; }
+check "moved and resized" wait_for 10 geometry_is "210 150 900 640"
 BEFORE=$(geometry)
 echo "    geometry before closing: $BEFORE"
 xdotool windowactivate --sync "$DIALOG" >/dev/null 2>&1
