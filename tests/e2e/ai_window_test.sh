@@ -31,28 +31,10 @@ trap cleanup EXIT
 logged() { grep -aqF -- "$1" "$LOG"; }
 log_count() { grep -acF -- "$1" "$LOG"; }
 
-# The main window alone: its title is the dialog's up to the version, and the alert cards, titled like it,
-# are far smaller.
-main_only() {
-    local w
-    for w in $(xdotool search --onlyvisible --name '^Ordella v[0-9.]*$' 2>/dev/null); do
-        xwininfo -id "$w" 2>/dev/null | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { exit !(w >= 500 && h >= 400) }' &&
-            echo "$w" && return 0
-    done
-    return 1
-}
-main_gone() { [ -z "$(main_only)" ]; }
-close_main_window() {
-    local w
-    w=$(main_only) || return 0
-    e2e_focus_window "$w" || return 1
-    xdotool key Escape
-    wait_for 10 main_gone
-}
 # A launch brings its main window to the front once the tray icon is in place: keys typed into another
 # window before that would end up in it. Waits for it and closes it.
 settle_launch() {
-    wait_for 40 main_only && close_main_window
+    wait_for 40 e2e_main_window && e2e_close_main_window
 }
 
 # ai-1 does not serve the completion model, ai-2 serves every model.
@@ -62,10 +44,10 @@ JSON
 echo "    home: $HOME"
 e2e_start_emulator --scenario "$HOME/scenario.json"
 e2e_start_app
-check "the application finishes launching with its main window" wait_for 40 main_only
+check "the application finishes launching with its main window" wait_for 40 e2e_main_window
 e2e_login "ai@example.com"
 check "logged in" e2e_login_screen_is loggedIn
-close_main_window
+e2e_close_main_window
 
 TARGET=$(bash "$E2E/target-window.sh" start) || { echo "FAIL - target window did not start"; exit 1; }
 target_in_front() {
@@ -153,15 +135,14 @@ xdotool key Down Right Escape x
 wait_for 10 bash -c "bash '$E2E/target-window.sh' text | grep -q x"
 check "keys typed in the target window leave the dialog open" dialog_shown
 check "...and its selection unchanged" test "$(log_count 'IntelligenceResultsView.selectedItemId: ')" = "$SELECTIONS"
-"$ORDELLA_BIN" >/dev/null 2>&1 # a second launch shows the main window
-check "the main window opens" wait_for 15 bash -c '[ -n "$(xdotool search --onlyvisible --name "^Ordella v[0-9.]*\$" 2>/dev/null)" ]'
-MAIN=$(main_only)
+check "the main window opens" e2e_open_main_window
+MAIN=$(e2e_main_window)
 main_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$MAIN" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$MAIN" ]; }
 xdotool windowactivate --sync "$MAIN" >/dev/null 2>&1
 check "the main window is the active window" wait_for 10 main_active
 # Escape closes the main window: once it is gone, the keys before it were handled too.
 xdotool key Down Right Return Escape
-check "the main window closes on its Escape" wait_for 10 main_gone
+check "the main window closes on its Escape" wait_for 10 e2e_main_window_gone
 check "keys typed in the main window leave the dialog open" dialog_shown
 check "...its selection unchanged and nothing sent" test "$(log_count 'IntelligenceResultsView.selectedItemId: ')" = "$SELECTIONS" -a "$(completions)" = "$SENT"
 
@@ -243,7 +224,7 @@ xdotool mousemove "$SX" "$SY"
 check "the preset is a row of Persistence.sqlite once the pointer leaves the pane" \
     wait_for 10 preset_stored "Pirate|Talk like a pirate.|emulator-standard"
 preset_rows | sed 's/^/    preset: /'
-close_main_window
+e2e_close_main_window
 
 # It is an item of the Custom section and runs, on the dialog's text (the translation "HELLO AI"), only on the
 # server that lists its model.
