@@ -185,7 +185,9 @@ preset_rows() {
     /usr/bin/python3 - "$DB" <<'PY'
 import sqlite3, sys
 db = sqlite3.connect("file:%s?mode=ro" % sys.argv[1], uri=True, timeout=2)
-for row in db.execute('select coalesce(title, "-"), coalesce(prompt, "-"), coalesce(model, "-") from IntelligencePreset order by "order"'):
+query = """select coalesce(title, '-'), coalesce(prompt, '-'), coalesce(model, '-') from IntelligencePreset
+           order by "order" """
+for row in db.execute(query):
     print("|".join(row))
 PY
 }
