@@ -2,39 +2,52 @@
 # The AI results window, logged in against the backend emulator: text selected in another application and
 # Alt+Shift+T (translate to English, shown in the actions dialog) opens "Ordella v<version> AI Actions Dialog"
 # with the keyboard focus; the keys move the selection and run an item, Escape closes, Ctrl+Return pastes and
-# the window stays; keys typed in other windows do nothing to it; it reopens where it was left.
+# the window stays; keys typed in other windows do nothing to it; it reopens where it was left, and fully on
+# the screen when its stored frame is on none. A preset typed in the AI tab is stored once the pointer leaves
+# the pane, shows in the dialog's Custom section and runs only on the AI server that lists its model.
 set -u
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/emulator_lib.sh"
 e2e_require_session
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || e2e_skip "python3-pyatspi is not installed"
 e2e_fresh_home
 
+# The AI tab's editors are found through the accessibility bus.
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+HERE=$(cd "$(dirname "$0")" && pwd)
 LOG="$XDG_DATA_HOME/Ordella/logs/app_log.txt"
+DB="$XDG_DATA_HOME/Ordella/Persistence.sqlite"
 cleanup() {
     [ -n "$ORDELLA_PID" ] && e2e_stop_app 5 >/dev/null 2>&1
     bash "$E2E/target-window.sh" stop >/dev/null 2>&1
+    if [ -n "${AIWIN_DEBUG:-}" ]; then
+        cp "$LOG" "$AIWIN_DEBUG/app_log.txt"
+        cp "$EMU_DIR/journal.jsonl" "$AIWIN_DEBUG/journal.jsonl"
+    fi
     e2e_stop_emulator
-    [ -n "${AIWIN_DEBUG:-}" ] && cp "$LOG" "$AIWIN_DEBUG/app_log.txt"
 }
 trap cleanup EXIT
 
 logged() { grep -aqF -- "$1" "$LOG"; }
 log_count() { grep -acF -- "$1" "$LOG"; }
 
+# A launch brings its main window to the front once the tray icon is in place: keys typed into another
+# window before that would end up in it. Waits for it and closes it.
+settle_launch() {
+    wait_for 40 e2e_main_window && e2e_close_main_window
+}
+
+# ai-1 does not serve the completion model, ai-2 serves every model.
+cat >"$HOME/scenario.json" <<'JSON'
+{"ai_servers": [{"name": "ai-1", "models": ["emulator-fast"]}, {"name": "ai-2"}]}
+JSON
 echo "    home: $HOME"
-e2e_start_emulator
+e2e_start_emulator --scenario "$HOME/scenario.json"
 e2e_start_app
-check "the application finishes launching" wait_for 20 logged "applicationDidBecomeActive() - appFinishedLaunching: true"
+check "the application finishes launching with its main window" wait_for 40 e2e_main_window
 e2e_login "ai@example.com"
 check "logged in" e2e_login_screen_is loggedIn
-# The main window alone (the dialog's title starts the same way).
-main_only() { xdotool search --onlyvisible --name '^Ordella v[0-9.]*$' 2>/dev/null | head -n 1; }
-main_gone() { [ -z "$(main_only)" ]; }
-if ! main_gone; then
-    xdotool windowactivate --sync "$(main_only)" >/dev/null 2>&1
-    xdotool key Escape
-    wait_for 10 main_gone
-fi
+e2e_close_main_window
 
 TARGET=$(bash "$E2E/target-window.sh" start) || { echo "FAIL - target window did not start"; exit 1; }
 target_in_front() {
@@ -88,7 +101,6 @@ xdotool key alt+shift+t
 check "Alt+Shift+T opens the AI Actions Dialog" wait_for 20 dialog_shown
 check "the dialog has the keyboard focus" wait_for 10 dialog_active
 check "the journal shows the translation to English of the selection" translate_en_sent
-[ -n "${AIWIN_DEBUG:-}" ] && cp "$EMU_DIR/journal.jsonl" "$AIWIN_DEBUG/journal.jsonl"
 read -r _ _ W H < <(geometry)
 check "the dialog is at least 640 x 480 (${W}x${H})" test "$W" -ge 640 -a "$H" -ge 480
 
@@ -123,15 +135,14 @@ xdotool key Down Right Escape x
 wait_for 10 bash -c "bash '$E2E/target-window.sh' text | grep -q x"
 check "keys typed in the target window leave the dialog open" dialog_shown
 check "...and its selection unchanged" test "$(log_count 'IntelligenceResultsView.selectedItemId: ')" = "$SELECTIONS"
-"$ORDELLA_BIN" >/dev/null 2>&1 # a second launch shows the main window
-check "the main window opens" wait_for 15 bash -c '[ -n "$(xdotool search --onlyvisible --name "^Ordella v[0-9.]*\$" 2>/dev/null)" ]'
-MAIN=$(main_only)
+check "the main window opens" e2e_open_main_window
+MAIN=$(e2e_main_window)
 main_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$MAIN" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$MAIN" ]; }
 xdotool windowactivate --sync "$MAIN" >/dev/null 2>&1
 check "the main window is the active window" wait_for 10 main_active
 # Escape closes the main window: once it is gone, the keys before it were handled too.
 xdotool key Down Right Return Escape
-check "the main window closes on its Escape" wait_for 10 main_gone
+check "the main window closes on its Escape" wait_for 10 e2e_main_window_gone
 check "keys typed in the main window leave the dialog open" dialog_shown
 check "...its selection unchanged and nothing sent" test "$(log_count 'IntelligenceResultsView.selectedItemId: ')" = "$SELECTIONS" -a "$(completions)" = "$SENT"
 
@@ -140,7 +151,8 @@ DIALOG=$(dialog_window)
 xdotool windowactivate --sync "$DIALOG" >/dev/null 2>&1
 xdotool windowsize --sync "$DIALOG" 900 640
 xdotool windowmove --sync "$DIALOG" 210 150
-wait_for 5 bash -c "[ \"\$(xwininfo -id $DIALOG | awk '/Width:/ { print \$2 }')\" = 900 ]"
+geometry_is() { [ "$(geometry)" = "$1" ]; }
+check "moved and resized" wait_for 10 geometry_is "210 150 900 640"
 BEFORE=$(geometry)
 echo "    geometry before closing: $BEFORE"
 xdotool windowactivate --sync "$DIALOG" >/dev/null 2>&1
@@ -154,6 +166,91 @@ echo "    geometry after reopening: $AFTER"
 check "the same geometry" test "$BEFORE" = "$AFTER"
 xdotool key Escape
 wait_for 10 dialog_gone
+
+# A preset typed in the AI tab, its model chosen, is stored once the pointer leaves the pane.
+wfind() { /usr/bin/python3 "$HERE/atspi_find.py" "$@"; }
+shown() { wfind "$@" >/dev/null; }
+not() { ! "$@"; }
+click() {
+    local at
+    at=$(wfind "$@") || return 1
+    set -- $at
+    xdotool mousemove "$1" "$2" click 1
+}
+# The first preset's editors (a fresh store has only the one the pane adds).
+TITLE_HELP="Set a title for your preset"
+PROMPT_HELP="Initial instruction to set the tone, style, or role for the AI, guiding how it interacts with given text — generate response, write content, or answer question."
+MODEL_HELP="Select a completion model for your preset"
+preset_rows() {
+    /usr/bin/python3 - "$DB" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect("file:%s?mode=ro" % sys.argv[1], uri=True, timeout=2)
+query = """select coalesce(title, '-'), coalesce(prompt, '-'), coalesce(model, '-') from IntelligencePreset
+           order by "order" """
+for row in db.execute(query):
+    print("|".join(row))
+PY
+}
+preset_stored() { preset_rows | grep -qxF "$1"; }
+type_into() {
+    wait_for 10 click text --prefix "" 0 --desc "$1" || return 1
+    xdotool type --delay 50 "$2"
+}
+check "the main window opens" e2e_open_main_window
+# The accessibility tree of a window shown again catches up a little later.
+check "the AI tab opens" wait_for 15 click "list item" --prefix "🤖"
+check "...with a blank preset" wait_for 15 shown text --prefix "" 0 --desc "$TITLE_HELP"
+type_into "$TITLE_HELP" "Pirate"
+# The menu is a popup of ours that the accessibility bus does not list: an override-redirect window wider
+# than the tray icon, other than a tooltip. The completion model is its only entry (the other model lacks
+# completion).
+popup_open() {
+    local w
+    for w in $(xdotool search --onlyvisible --class ordella 2>/dev/null); do
+        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q TOOLTIP && continue
+        xwininfo -id "$w" 2>/dev/null | awk '/Override Redirect State: yes/ { o = 1 } /Width:/ { w = $2 }
+            END { exit !(o && w > 60) }' && return 0
+    done
+    return 1
+}
+wait_for 10 click "push button" --prefix "" 0 --desc "$MODEL_HELP"
+check "the model menu opens" wait_for 10 popup_open
+xdotool key Down Return
+check "...and closes on the choice" wait_for 10 not popup_open
+check "the chosen model is shown" wait_for 10 shown "push button" "Emulator Standard" 0 --desc "$MODEL_HELP"
+type_into "$PROMPT_HELP" "Talk like a pirate."
+check "typing alone stores no prompt" not preset_stored "Pirate|Talk like a pirate.|emulator-standard"
+# The pointer leaves the pane for the sidebar.
+read -r SX SY _ < <(wfind "list item" --prefix "🤖")
+xdotool mousemove "$SX" "$SY"
+check "the preset is a row of Persistence.sqlite once the pointer leaves the pane" \
+    wait_for 10 preset_stored "Pirate|Talk like a pirate.|emulator-standard"
+preset_rows | sed 's/^/    preset: /'
+e2e_close_main_window
+
+# It is an item of the Custom section and runs, on the dialog's text (the translation "HELLO AI"), only on the
+# server that lists its model.
+check "the dialog opens with the preset" open_dialog
+check "...shown in the Custom section" wait_for 10 shown "push button" "Pirate"
+SENT_AI1=$(e2e_journal_count completions ai-1)
+wait_for 10 click "push button" "Pirate"
+preset_sent() {
+    python3 - "$EMU_DIR/journal.jsonl" <<'PY'
+import json, sys
+for line in open(sys.argv[1]):
+    e = json.loads(line)
+    j = e.get("json") or {}
+    if e.get("endpoint") == "completions" and sorted(j) == ["model", "prompt", "text"] and \
+            j["prompt"] == "Talk like a pirate." and j["model"] == "emulator-standard" and \
+            j["text"].strip() == "HELLO AI" and e.get("server") == "ai-2" and e.get("verdict") == "ok":
+        sys.exit(0)
+sys.exit(1)
+PY
+}
+check "a click on it closes the dialog" wait_for 10 dialog_gone
+check "it sends {prompt, text, model} to ai-2" wait_for 15 preset_sent
+check "its completion is pasted into the target" bash "$E2E/target-window.sh" wait "hello aiHELLO AI" 15
+check "...and nothing to ai-1, which does not list the model" test "$(e2e_journal_count completions ai-1)" = "$SENT_AI1"
 
 # A stored frame on no present screen opens fully visible.
 e2e_stop_app 10 >/dev/null
@@ -169,7 +266,7 @@ open(path, "w").write(text)
 PY
 grep -F intelligenceResultsViewFrame "$CONF" | sed 's/^/    stored: /'
 e2e_start_app
-check "the application restarts" wait_for 20 bash -c "[ \$(grep -acF 'appFinishedLaunching: true' '$LOG') -ge 2 ]"
+check "the application restarts; its main window is closed" settle_launch
 check "the dialog opens" open_dialog
 read -r X Y W H < <(geometry)
 read -r SW SH < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')

@@ -71,10 +71,12 @@ PY
 
 e2e_log_has() { grep -aqF -- "$1" "$XDG_DATA_HOME/Ordella/logs/app_log.txt"; }
 
-# The main window: titled like the alert cards and overlays, but far larger than they are.
+# The main window: titled like the alert cards and overlays, but far larger than they are, and like the
+# AI Actions Dialog up to the version.
 e2e_main_window() {
     local w
     for w in $(xdotool search --onlyvisible --name "^Ordella v" 2>/dev/null); do
+        case "$(xdotool getwindowname "$w" 2>/dev/null)" in *" AI Actions Dialog") continue ;; esac
         xwininfo -id "$w" 2>/dev/null | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { exit !(w >= 500 && h >= 400) }' &&
             echo "$w" && return 0
     done
