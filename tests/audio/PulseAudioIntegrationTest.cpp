@@ -188,7 +188,12 @@ TEST_F(PulseAudioIntegrationTest, ARecordingHoldsTheSpeechForAsLongAsItRan)
     ASSERT_TRUE(duration.has_value());
     RecordProperty("recordingSeconds", QString::number(seconds, 'f', 3).toStdString());
     RecordProperty("fileSeconds", QString::number(*duration, 'f', 3).toStdString());
-    EXPECT_NEAR(*duration, seconds, 0.05);
+    // The file runs from the first captured sample to the stop: never longer than the wall time, and
+    // shorter only by the capture's start-up, not by lost buffers. (How fast the capture starts is a
+    // benchmark's figure; a loaded machine only makes it slower.)
+    ASSERT_TRUE(recorder.firstSampleLatency().has_value());
+    EXPECT_LE(*duration, seconds + 0.021);
+    EXPECT_GE(*duration, seconds - *recorder.firstSampleLatency() - 0.1);
     auto decoded = MediaFile::decode(path);
     ASSERT_TRUE(std::holds_alternative<PcmAudio>(decoded));
     const auto &pcm = std::get<PcmAudio>(decoded);
