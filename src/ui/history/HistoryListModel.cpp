@@ -111,7 +111,16 @@ QString HistoryListModel::timeLine(LogEntry &entry) const
                 AppHelpers::cdSaveContext(context, QStringLiteral("getAndStoreFormattedDuration(for:)"));
         });
     }
-    return HistoryTexts::timeLine(timestamp, *duration);
+    // The text follows from the timestamp and the duration alone; a remembered one is checked against both.
+    const qint64 ms = timestamp->toMSecsSinceEpoch();
+    if (const auto found = m_timeLines.constFind(&entry);
+        found != m_timeLines.constEnd() && found->timestampMs == ms && found->duration == *duration)
+        return found->text;
+    if (m_timeLines.size() >= kMaxTimeLineMemos)
+        m_timeLines.clear();
+    QString text = HistoryTexts::timeLine(timestamp, *duration);
+    m_timeLines.insert(&entry, TimeLineMemo{ms, *duration, text});
+    return text;
 }
 
 bool HistoryListModel::canFetchMore(const QModelIndex &parent) const

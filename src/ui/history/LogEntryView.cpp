@@ -70,6 +70,31 @@ LogEntryView::LogEntryView(const LogEntryActions &actions, QObject *parent)
 {
 }
 
+LogEntryView::~LogEntryView() = default;
+
+void LogEntryView::clearCache()
+{
+    m_heights.clear();
+    m_messages.clear();
+}
+
+const QTextLayout &LogEntryView::messageLayout(qint64 key, const QString &text, int width) const
+{
+    if (const auto found = m_messages.find(key);
+        found != m_messages.end() && found->second.width == width && found->second.text == text)
+        return *found->second.layout;
+    if (m_messages.size() >= size_t(kMaxLaidOutMessages))
+        m_messages.clear();
+    LaidOutMessage &entry = m_messages[key];
+    entry.text = text;
+    entry.width = width;
+    entry.layout = std::make_unique<QTextLayout>(text, m_font);
+    // Keeps the shaped glyphs, so painting the row again does not shape it again.
+    entry.layout->setCacheEnabled(true);
+    laidOut(*entry.layout, width);
+    return *entry.layout;
+}
+
 QFont LogEntryView::timeLineFont(const QFont &base)
 {
     QFont font = base;
@@ -205,8 +230,11 @@ void LogEntryView::paint(QPainter *painter, const QStyleOptionViewItem &option, 
 
     painter->setFont(m_font);
     painter->setPen(HistoryTexts::levelColor(index.data(HistoryListModel::LevelRole).toInt(), palette));
-    QTextLayout text(index.data(HistoryListModel::ShownMessageRole).toString(), m_font);
-    laidOut(text, l.message.width());
+    const QString shown = index.data(HistoryListModel::ShownMessageRole).toString();
+    const qint64 key = entry->objectID().primaryKey;
+    QTextLayout unsaved(key != 0 ? QString() : shown, m_font);
+    const QTextLayout &text =
+        key != 0 ? messageLayout(key, shown, l.message.width()) : *laidOut(unsaved, l.message.width());
     // Only the lines in sight are drawn; a long message is tall.
     const QRect clip = painter->clipBoundingRect().toAlignedRect();
     for (int i = 0; i < text.lineCount(); ++i) {
