@@ -76,6 +76,22 @@ void LogEntryView::clearCache()
 {
     m_heights.clear();
     m_messages.clear();
+    m_iconPixmaps.clear();
+}
+
+QPixmap LogEntryView::iconPixmap(Part part, bool playing, QIcon::Mode mode, const QSize &size, qreal ratio) const
+{
+    if (ratio != m_iconRatio) {
+        m_iconPixmaps.clear();
+        m_iconRatio = ratio;
+    }
+    // Every row draws the same few icons.
+    const int key = int(part) | (playing ? 0x10 : 0) | (int(mode) << 5);
+    if (const auto found = m_iconPixmaps.constFind(key); found != m_iconPixmaps.constEnd())
+        return *found;
+    const QPixmap pixmap = icon(part, playing).pixmap(size, ratio, mode);
+    m_iconPixmaps.insert(key, pixmap);
+    return pixmap;
 }
 
 const QTextLayout &LogEntryView::messageLayout(qint64 key, const QString &text, int width) const
@@ -211,7 +227,7 @@ void LogEntryView::paint(QPainter *painter, const QStyleOptionViewItem &option, 
     const QSize iconSize(kButtonImageWidth, kButtonImageWidth);
     auto drawIcon = [&](const QRect &box, Part part, QIcon::Mode mode, bool mirrored) {
         const QPixmap pixmap =
-            icon(part, m_actions.isPlaying(*entry)).pixmap(iconSize, painter->device()->devicePixelRatioF(), mode);
+            iconPixmap(part, m_actions.isPlaying(*entry), mode, iconSize, painter->device()->devicePixelRatioF());
         const QRect target(box.center() - QPoint(iconSize.width() / 2, iconSize.height() / 2), iconSize);
         if (mirrored) {
             painter->save();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QHash>
+#include <QIcon>
+#include <QPixmap>
 #include <QStyledItemDelegate>
 
 #include <memory>
@@ -60,6 +62,7 @@ signals:
 private:
     int messageHeight(const QString &text, int width) const;
     int rowWidth(const QStyleOptionViewItem &option) const;
+    QPixmap iconPixmap(Part part, bool playing, QIcon::Mode mode, const QSize &size, qreal ratio) const;
     // The message laid out at `width`, shaped once and kept while the row is in sight.
     const QTextLayout &messageLayout(qint64 key, const QString &text, int width) const;
 
@@ -76,4 +79,6 @@ private:
     mutable QHash<qint64, int> m_heights; // by row number in the store, for the width below
     mutable int m_heightsWidth = -1;
     mutable std::unordered_map<qint64, LaidOutMessage> m_messages; // by row number in the store
+    mutable QHash<int, QPixmap> m_iconPixmaps;                     // by part, playing and mode
+    mutable qreal m_iconRatio = 0;
 };
