@@ -257,25 +257,15 @@ check "the wipe is logged with its save" log_has "HistoryPopoverView.wipeAll"
 # site through xdg-open.
 about_row() { /usr/bin/python3 "$HERE/atspi_find.py" "list item" --prefix "ℹ️" "$@"; }
 about_shown() { about_row --selected >/dev/null; }
-# within SECONDS COMMAND...: like wait_for, by the clock (each look through the accessibility bus is
-# slow, and the bus itself starts with the first application that asks for it).
-within() {
-    local deadline=$(($(date +%s) + $1))
-    shift
-    while :; do
-        "$@" >/dev/null 2>&1 && return 0
-        [ "$(date +%s)" -ge "$deadline" ] && return 1
-        sleep 0.2
-    done
-}
 click_about_row() {
     local x y
     read -r x y _ < <(about_row) || return 1
     xdotool mousemove "$x" "$y" click 1
-    within 5 about_shown
+    wait_for 5 about_shown
 }
-check "the sidebar lists the About row" within 30 about_row
-check "the sidebar's About row shows the About page" within 20 click_about_row
+# The accessibility bus starts with the first application that asks for it: the first look may wait.
+check "the sidebar lists the About row" wait_for 30 about_row
+check "the sidebar's About row shows the About page" wait_for 20 click_about_row
 read -r WX WY WW WH < <(window_box)
 # blue_link: "x y" of the first (highest) blue row, the web site's.
 blue_link() {

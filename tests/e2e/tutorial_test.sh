@@ -37,16 +37,6 @@ check "the private sound server answers" wait_for 10 pactl info
 
 logged() { grep -aqF -- "$1" "$LOG" 2>/dev/null; }
 wfind() { /usr/bin/python3 "$HERE/atspi_find.py" "$@"; }
-# within SECONDS COMMAND...: like wait_for, by the clock (each look through the accessibility bus is slow).
-within() {
-    local deadline=$(($(date +%s) + $1))
-    shift
-    while :; do
-        "$@" >/dev/null 2>&1 && return 0
-        [ "$(date +%s)" -ge "$deadline" ] && return 1
-        sleep 0.1
-    done
-}
 main_window() {
     local w
     for w in $(xdotool search --onlyvisible --name "^Ordella v" 2>/dev/null); do
@@ -81,7 +71,7 @@ open_from_card() {
     local w
     w=$(main_window) || return 1
     xdotool windowactivate --sync "$w" >/dev/null 2>&1
-    within 10 click_in "$w" "push button" "$MIC_HELP" --prefix || return 1
+    wait_for 10 click_in "$w" "push button" "$MIC_HELP" --prefix || return 1
     wait_for 10 tutorial_window
 }
 large_enough() {
@@ -99,11 +89,11 @@ check "the main window opens" wait_for 20 main_window
 check "no tutorial window before the click" tutorial_gone
 check "the microphone card's button opens the tutorial window" open_from_card
 check "the tutorial window is at least 640 x 480" large_enough
-check "the tutorial explains the microphone" within 10 wfind label "Microphone Access"
+check "the tutorial explains the microphone" wait_for 10 wfind label "Microphone Access"
 check "the opening is logged" logged "TutorialView opened with UserTutorialItem: microphone"
 
 TUTORIAL=$(tutorial_window)
-check "\"Cancel\" closes the tutorial window" within 10 click_in "$TUTORIAL" "push button" "Cancel"
+check "\"Cancel\" closes the tutorial window" wait_for 10 click_in "$TUTORIAL" "push button" "Cancel"
 check "the window is gone after Cancel" wait_for 10 tutorial_gone
 check "the main window stays" main_window
 
