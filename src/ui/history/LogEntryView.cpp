@@ -194,15 +194,17 @@ QSize LogEntryView::sizeHint(const QStyleOptionViewItem &option, const QModelInd
     }
     const LogEntry *entry = entryAt(index);
     const qint64 key = entry ? entry->objectID().primaryKey : 0;
+    // Measured for the text it was measured with: a changed message is measured again.
+    const QString shown = index.data(HistoryListModel::ShownMessageRole).toString();
     if (key != 0) {
-        if (const auto found = m_heights.constFind(key); found != m_heights.constEnd())
-            return QSize(width, *found);
+        if (const auto found = m_heights.constFind(key); found != m_heights.constEnd() && found->text == shown)
+            return QSize(width, found->height);
     }
     const Layout l = layout(QRect(0, 0, width, 0), index);
-    const int message = messageHeight(index.data(HistoryListModel::ShownMessageRole).toString(), l.message.width());
+    const int message = messageHeight(shown, l.message.width());
     const int height = l.message.top() + std::max(kButtonSize, message) + kMargin + 1;
     if (key != 0)
-        m_heights.insert(key, height);
+        m_heights.insert(key, MeasuredHeight{shown, height});
     return QSize(width, height);
 }
 

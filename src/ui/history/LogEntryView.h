@@ -76,7 +76,11 @@ private:
 
     const LogEntryActions &m_actions;
     QFont m_font;
-    mutable QHash<qint64, int> m_heights; // by row number in the store, for the width below
+    struct MeasuredHeight {
+        QString text;
+        int height = 0;
+    };
+    mutable QHash<qint64, MeasuredHeight> m_heights; // by row number in the store, for the width below
     mutable int m_heightsWidth = -1;
     mutable std::unordered_map<qint64, LaidOutMessage> m_messages; // by row number in the store
     mutable QHash<int, QPixmap> m_iconPixmaps;                     // by part, playing and mode

@@ -391,6 +391,9 @@ TEST(HistoryView, RepaintedRowsShowTheirEntriesChanges)
     const Case cases[] = {
         {"message", [](LogEntry &e) { e.setMessage(QStringLiteral("A different message, longer than the first one")); },
          HistoryListModel::ShownMessageRole},
+        {"message on more lines",
+         [](LogEntry &e) { e.setMessage(QStringLiteral("Many words that wrap. ").repeated(30)); },
+         HistoryListModel::ShownMessageRole},
         {"duration", [](LogEntry &e) { e.setFileDurationString(QStringLiteral("7:07")); },
          HistoryListModel::TimeLineRole},
         {"timestamp", [](LogEntry &e) { e.setTimestamp(at(2).addSecs(-1)); }, HistoryListModel::TimeLineRole},
