@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <malloc.h>
 #include <memory>
+#include <numeric>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -32,6 +34,13 @@ double allocatedMegabytes()
 {
     const struct mallinfo2 info = mallinfo2();
     return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+double threadCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
 }
 
 struct Store {
@@ -98,17 +107,24 @@ void BM_ScrollStep(benchmark::State &state)
     QScrollBar *bar = view.listView()->verticalScrollBar();
     QWidget *viewport = view.listView()->viewport();
     std::vector<double> steps;
+    std::vector<double> cpuSteps; // this thread's own work: the wall time also holds waits for a busy machine
     for (auto _ : state) {
         QElapsedTimer timer;
+        const double cpuBefore = threadCpuMilliseconds();
         timer.start();
         bar->setValue(bar->value() + 3 * bar->singleStep());
         viewport->repaint();
         QApplication::processEvents(); // the list lays out the rows of a page read on the way
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
         steps.push_back(seconds * 1000);
+        cpuSteps.push_back(threadCpuMilliseconds() - cpuBefore);
         state.SetIterationTime(seconds);
     }
     std::sort(steps.begin(), steps.end());
+    std::sort(cpuSteps.begin(), cpuSteps.end());
+    state.counters["cpu_p99_ms"] = cpuSteps[cpuSteps.size() * 99 / 100];
+    state.counters["cpu_mean_ms"] =
+        std::accumulate(cpuSteps.begin(), cpuSteps.end(), 0.0) / double(std::max<size_t>(1, cpuSteps.size()));
     state.counters["p99_ms"] = steps[steps.size() * 99 / 100];
     state.counters["slowest_ms"] = steps.back();
     state.counters["over_16ms"] = double(std::count_if(steps.begin(), steps.end(), [](double ms) { return ms > 16; }));

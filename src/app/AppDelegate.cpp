@@ -881,12 +881,14 @@ QWidget *AppDelegate::tutorialWindow() const
 
 void AppDelegate::openTutorialFor(UserTutorialItem item)
 {
-    if (item == UserTutorialItem::microphone) {
+    using Warning = UsabilityServices::Warning;
+    const Warning warning = item == UserTutorialItem::accessibility ? Warning::accessibility
+                            : item == UserTutorialItem::microphone  ? Warning::microphone
+                                                                    : Warning::screenCapture;
+    // No system prompt asks for the microphone here: the request looks at the sound server again,
+    // and when it still offers no input the window explains what is missing.
+    if (item == UserTutorialItem::microphone)
         m_services.usability->requestMicrophoneAccess();
-        return;
-    }
-    const auto warning = item == UserTutorialItem::accessibility ? UsabilityServices::Warning::accessibility
-                                                                 : UsabilityServices::Warning::screenCapture;
     if (!m_services.usability->isWarningActive(warning)) {
         writeLog(LogLevel::warning, QStringLiteral("openTutorialFor() - ") + usageDescription(item) +
                                         QStringLiteral(" is not in activeWarnings, skipping!"));

@@ -475,6 +475,31 @@ TEST_F(AppDelegateTest, TutorialOpensOnlyForAMissingPermission)
     EXPECT_EQ(*journal, QStringList{QStringLiteral("usability.requestMicrophoneAccess")});
 }
 
+TEST_F(AppDelegateTest, AMissingMicrophoneIsAskedForAgainThenExplained)
+{
+    launched();
+    using Warning = UsabilityServices::Warning;
+    struct Case {
+        QList<Warning> active;
+        bool windowOpens;
+    };
+    const Case cases[] = {
+        {{Warning::microphone}, true},
+        {{Warning::accessibility}, false}, // another permission is missing, not the microphone
+        {{}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.active.size());
+        doubles.usability->activeWarnings = c.active;
+        journal->clear();
+        delegate->openTutorialFor(UserTutorialItem::microphone);
+        EXPECT_EQ(*journal, QStringList{QStringLiteral("usability.requestMicrophoneAccess")});
+        EXPECT_EQ(delegate->tutorialWindow() != nullptr, c.windowOpens);
+        delegate->closeTutorialWindow();
+        drainEvents();
+    }
+}
+
 TEST_F(AppDelegateTest, DockMenuListsTheShortcutsAndTheDockIconItem)
 {
     launched();

@@ -9,13 +9,17 @@ set -u
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/emulator_lib.sh"
 e2e_require_session
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || e2e_skip "python3-pyatspi is not installed"
 e2e_fresh_home
+# Widgets are found on screen through the accessibility bus.
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 DATA="$XDG_DATA_HOME/Ordella"
 LOG="$DATA/logs/app_log.txt"
 STORE="$DATA/Persistence.sqlite"
 RECORDINGS="$HOME/Documents/Ordella/recordings"
-HELPERS="$(cd "$(dirname "$0")" && pwd)/helpers"
+HERE="$(cd "$(dirname "$0")" && pwd)"
+HELPERS="$HERE/helpers"
 SHOTS="${ORDELLA_BUILD_DIR:-/tmp}/e2e-shots"
 mkdir -p "$SHOTS"
 STANDIN_PID=""
@@ -249,10 +253,20 @@ xdotool key Escape
 bash "$E2E/screenshot.sh" "$SHOTS/history-wiped.png" >/dev/null 2>&1
 check "the wipe is logged with its save" log_has "HistoryPopoverView.wipeAll"
 
-# About: the sidebar's last row; its first link opens the web site through xdg-open.
-xdotool mousemove $((WX + 40)) $((WY + 60)) click 1
-xdotool key End
-sleep 0.5
+# About: its sidebar row, found by its text on the accessibility bus; its first link opens the web
+# site through xdg-open.
+about_row() { /usr/bin/python3 "$HERE/atspi_find.py" "list item" --prefix "ℹ️" "$@"; }
+about_shown() { about_row --selected >/dev/null; }
+click_about_row() {
+    local x y
+    read -r x y _ < <(about_row) || return 1
+    xdotool mousemove "$x" "$y" click 1
+    wait_for 5 about_shown
+}
+# The accessibility bus starts with the first application that asks for it: the first look may wait.
+check "the sidebar lists the About row" wait_for 30 about_row
+check "the sidebar's About row shows the About page" wait_for 20 click_about_row
+read -r WX WY WW WH < <(window_box)
 # blue_link: "x y" of the first (highest) blue row, the web site's.
 blue_link() {
     local shot="$HOME/about.png" n cx cy

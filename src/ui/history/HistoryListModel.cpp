@@ -94,8 +94,10 @@ QVariant HistoryListModel::data(const QModelIndex &index, int role) const
 
 QString HistoryListModel::timeLine(LogEntry &entry) const
 {
-    const auto timestamp = entry.timestamp();
-    if (!timestamp)
+    // The stored milliseconds: making a date of them looks up the time zone, which the remembered
+    // text below spares while the row stays in sight.
+    const QVariant &stored = entry.value(LogEntry::kTimestamp);
+    if (stored.isNull())
         return QStringLiteral("/");
     std::optional<QString> duration = entry.fileDurationString();
     if (!duration) {
@@ -111,7 +113,16 @@ QString HistoryListModel::timeLine(LogEntry &entry) const
                 AppHelpers::cdSaveContext(context, QStringLiteral("getAndStoreFormattedDuration(for:)"));
         });
     }
-    return HistoryTexts::timeLine(timestamp, *duration);
+    // The text follows from the timestamp and the duration alone; a remembered one is checked against both.
+    const qint64 ms = stored.toLongLong();
+    if (const auto found = m_timeLines.constFind(&entry);
+        found != m_timeLines.constEnd() && found->timestampMs == ms && found->duration == *duration)
+        return found->text;
+    if (m_timeLines.size() >= kMaxTimeLineMemos)
+        m_timeLines.clear();
+    QString text = HistoryTexts::timeLine(entry.timestamp(), *duration);
+    m_timeLines.insert(&entry, TimeLineMemo{ms, *duration, text});
+    return text;
 }
 
 bool HistoryListModel::canFetchMore(const QModelIndex &parent) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QTimer>
 
 #include <memory>
@@ -64,4 +65,13 @@ private:
     qint64 m_totalCount = 0;
     bool m_exhausted = false;
     QTimer m_refreshTimer;
+
+    // Formatted time lines of the rows in sight (a date in local time costs a time-zone look-up).
+    struct TimeLineMemo {
+        qint64 timestampMs = 0;
+        QString duration;
+        QString text;
+    };
+    static constexpr int kMaxTimeLineMemos = 256;
+    mutable QHash<const LogEntry *, TimeLineMemo> m_timeLines;
 };

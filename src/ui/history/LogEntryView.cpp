@@ -70,6 +70,47 @@ LogEntryView::LogEntryView(const LogEntryActions &actions, QObject *parent)
 {
 }
 
+LogEntryView::~LogEntryView() = default;
+
+void LogEntryView::clearCache()
+{
+    m_heights.clear();
+    m_messages.clear();
+    m_iconPixmaps.clear();
+}
+
+QPixmap LogEntryView::iconPixmap(Part part, bool playing, QIcon::Mode mode, const QSize &size, qreal ratio) const
+{
+    if (ratio != m_iconRatio) {
+        m_iconPixmaps.clear();
+        m_iconRatio = ratio;
+    }
+    // Every row draws the same few icons.
+    const int key = int(part) | (playing ? 0x10 : 0) | (int(mode) << 5);
+    if (const auto found = m_iconPixmaps.constFind(key); found != m_iconPixmaps.constEnd())
+        return *found;
+    const QPixmap pixmap = icon(part, playing).pixmap(size, ratio, mode);
+    m_iconPixmaps.insert(key, pixmap);
+    return pixmap;
+}
+
+const QTextLayout &LogEntryView::messageLayout(qint64 key, const QString &text, int width) const
+{
+    if (const auto found = m_messages.find(key);
+        found != m_messages.end() && found->second.width == width && found->second.text == text)
+        return *found->second.layout;
+    if (m_messages.size() >= size_t(kMaxLaidOutMessages))
+        m_messages.clear();
+    LaidOutMessage &entry = m_messages[key];
+    entry.text = text;
+    entry.width = width;
+    entry.layout = std::make_unique<QTextLayout>(text, m_font);
+    // Keeps the shaped glyphs, so painting the row again does not shape it again.
+    entry.layout->setCacheEnabled(true);
+    laidOut(*entry.layout, width);
+    return *entry.layout;
+}
+
 QFont LogEntryView::timeLineFont(const QFont &base)
 {
     QFont font = base;
@@ -153,15 +194,17 @@ QSize LogEntryView::sizeHint(const QStyleOptionViewItem &option, const QModelInd
     }
     const LogEntry *entry = entryAt(index);
     const qint64 key = entry ? entry->objectID().primaryKey : 0;
+    // Measured for the text it was measured with: a changed message is measured again.
+    const QString shown = index.data(HistoryListModel::ShownMessageRole).toString();
     if (key != 0) {
-        if (const auto found = m_heights.constFind(key); found != m_heights.constEnd())
-            return QSize(width, *found);
+        if (const auto found = m_heights.constFind(key); found != m_heights.constEnd() && found->text == shown)
+            return QSize(width, found->height);
     }
     const Layout l = layout(QRect(0, 0, width, 0), index);
-    const int message = messageHeight(index.data(HistoryListModel::ShownMessageRole).toString(), l.message.width());
+    const int message = messageHeight(shown, l.message.width());
     const int height = l.message.top() + std::max(kButtonSize, message) + kMargin + 1;
     if (key != 0)
-        m_heights.insert(key, height);
+        m_heights.insert(key, MeasuredHeight{shown, height});
     return QSize(width, height);
 }
 
@@ -186,7 +229,7 @@ void LogEntryView::paint(QPainter *painter, const QStyleOptionViewItem &option, 
     const QSize iconSize(kButtonImageWidth, kButtonImageWidth);
     auto drawIcon = [&](const QRect &box, Part part, QIcon::Mode mode, bool mirrored) {
         const QPixmap pixmap =
-            icon(part, m_actions.isPlaying(*entry)).pixmap(iconSize, painter->device()->devicePixelRatioF(), mode);
+            iconPixmap(part, m_actions.isPlaying(*entry), mode, iconSize, painter->device()->devicePixelRatioF());
         const QRect target(box.center() - QPoint(iconSize.width() / 2, iconSize.height() / 2), iconSize);
         if (mirrored) {
             painter->save();
@@ -205,8 +248,11 @@ void LogEntryView::paint(QPainter *painter, const QStyleOptionViewItem &option, 
 
     painter->setFont(m_font);
     painter->setPen(HistoryTexts::levelColor(index.data(HistoryListModel::LevelRole).toInt(), palette));
-    QTextLayout text(index.data(HistoryListModel::ShownMessageRole).toString(), m_font);
-    laidOut(text, l.message.width());
+    const QString shown = index.data(HistoryListModel::ShownMessageRole).toString();
+    const qint64 key = entry->objectID().primaryKey;
+    QTextLayout unsaved(key != 0 ? QString() : shown, m_font);
+    const QTextLayout &text =
+        key != 0 ? messageLayout(key, shown, l.message.width()) : *laidOut(unsaved, l.message.width());
     // Only the lines in sight are drawn; a long message is tall.
     const QRect clip = painter->clipBoundingRect().toAlignedRect();
     for (int i = 0; i < text.lineCount(); ++i) {

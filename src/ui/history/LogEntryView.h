@@ -1,7 +1,14 @@
 #pragma once
 
 #include <QHash>
+#include <QIcon>
+#include <QPixmap>
 #include <QStyledItemDelegate>
+
+#include <memory>
+#include <unordered_map>
+
+class QTextLayout;
 
 class LogEntryActions;
 
@@ -29,6 +36,7 @@ public:
     };
 
     explicit LogEntryView(const LogEntryActions &actions, QObject *parent = nullptr);
+    ~LogEntryView() override;
 
     // Where each part of the row at `rowRect` lies.
     Layout layout(const QRect &rowRect, const QModelIndex &index) const;
@@ -44,8 +52,8 @@ public:
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;
 
-    // Forgets the measured row heights (after a font change).
-    void clearCache() { m_heights.clear(); }
+    // Forgets the measured row heights and the laid-out messages (after a font change).
+    void clearCache();
 
 signals:
     // A release of the left button on a part of a row (`row` for the message or the free space).
@@ -54,9 +62,27 @@ signals:
 private:
     int messageHeight(const QString &text, int width) const;
     int rowWidth(const QStyleOptionViewItem &option) const;
+    QPixmap iconPixmap(Part part, bool playing, QIcon::Mode mode, const QSize &size, qreal ratio) const;
+    // The message laid out at `width`, shaped once and kept while the row is in sight.
+    const QTextLayout &messageLayout(qint64 key, const QString &text, int width) const;
+
+    struct LaidOutMessage {
+        QString text;
+        int width = 0;
+        std::unique_ptr<QTextLayout> layout;
+    };
+    // Rows in sight are few: a small cache, emptied when it is full.
+    static constexpr int kMaxLaidOutMessages = 64;
 
     const LogEntryActions &m_actions;
     QFont m_font;
-    mutable QHash<qint64, int> m_heights; // by row number in the store, for the width below
+    struct MeasuredHeight {
+        QString text;
+        int height = 0;
+    };
+    mutable QHash<qint64, MeasuredHeight> m_heights; // by row number in the store, for the width below
     mutable int m_heightsWidth = -1;
+    mutable std::unordered_map<qint64, LaidOutMessage> m_messages; // by row number in the store
+    mutable QHash<int, QPixmap> m_iconPixmaps;                     // by part, playing and mode
+    mutable qreal m_iconRatio = 0;
 };

@@ -378,3 +378,48 @@ TEST(HistoryView, ConfigureDaysWipeAllAndCleanupOnClose)
     EXPECT_FALSE(popover->wipeAllButton()->isEnabled());
     EXPECT_FALSE(view.emptyLabel()->isHidden());
 }
+
+// Painted rows keep their laid-out messages and time lines between paints: a change to the entry
+// must still show, exactly as a list made afresh over the same store paints it.
+TEST(HistoryView, RepaintedRowsShowTheirEntriesChanges)
+{
+    struct Case {
+        const char *what;
+        std::function<void(LogEntry &)> change;
+        int changedRole;
+    };
+    const Case cases[] = {
+        {"message", [](LogEntry &e) { e.setMessage(QStringLiteral("A different message, longer than the first one")); },
+         HistoryListModel::ShownMessageRole},
+        {"message on more lines",
+         [](LogEntry &e) { e.setMessage(QStringLiteral("Many words that wrap. ").repeated(30)); },
+         HistoryListModel::ShownMessageRole},
+        {"duration", [](LogEntry &e) { e.setFileDurationString(QStringLiteral("7:07")); },
+         HistoryListModel::TimeLineRole},
+        {"timestamp", [](LogEntry &e) { e.setTimestamp(at(2).addSecs(-1)); }, HistoryListModel::TimeLineRole},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        HistoryFixture f;
+        f.add({at(3), QStringLiteral("older")});
+        auto entry = f.add({at(1), QStringLiteral("The first message"), 2, std::nullopt, QStringLiteral("0:05")});
+        HistoryView view(f.environment());
+        view.resize(640, 400);
+        view.show();
+        const QImage before = view.listView()->viewport()->grab().toImage();
+        const QVariant shownBefore = view.model()->index(0).data(c.changedRole);
+
+        c.change(*entry);
+        ASSERT_FALSE(f.context().save().has_value());
+        ASSERT_TRUE(waitUntil([&] { return view.model()->index(0).data(c.changedRole) != shownBefore; }));
+        QCoreApplication::processEvents();
+        const QImage after = view.listView()->viewport()->grab().toImage();
+
+        HistoryView fresh(f.environment());
+        fresh.resize(640, 400);
+        fresh.show();
+        QCoreApplication::processEvents();
+        EXPECT_NE(after, before);
+        EXPECT_EQ(after, fresh.listView()->viewport()->grab().toImage());
+    }
+}
