@@ -54,7 +54,10 @@ click() {
 }
 pane_is() { [ "$(state text "$1")" = "$2" ]; }
 # A row ending in "*" only has to start with what comes before it.
-error_row_is() { if [ "${1%\*}" != "$1" ]; then shown label "${1%\*}" --prefix; else shown label "$1"; fi; }
+# The pane's own error row, not a toast's "Error: 500" that an earlier alert may still show.
+error_row_is() {
+    if [ "${1%\*}" != "$1" ]; then shown label "${1%\*}" --prefix --in "File Transcript"; else shown label "$1" --in "File Transcript"; fi
+}
 count_lines() { grep -acF -- "$1" "$LOG"; }
 alerts() { count_lines "showAlertForError() - error.debugDescription"; }
 entries() { sql "SELECT COUNT(*) FROM LogEntry WHERE level = $1"; }
@@ -228,7 +231,7 @@ check "cancel: the journal marks the stream client_gone" wait_for 15 stream_gone
 KEPT=$(state text "File Transcript")
 check "cancel: nothing is added after ($(printf %s "$KEPT" | wc -l) lines)" \
     bash -c '[ "$1" = "$2" ] && [[ "$2" == "Transcribing: "* ]]' _ "$AT_CANCEL" "$KEPT"
-check "cancel: no error row" not_shown label "Error" --prefix
+check "cancel: no error row" not_shown label "Error" --prefix --in "File Transcript"
 check "cancel: no history entry" [ "$(sql "SELECT COUNT(*) FROM LogEntry")" -eq "$entries_before" ]
 e2e_emulator_config '{"stream_delay": 0.05, "progress_steps": 3}'
 

@@ -8,9 +8,10 @@ atspi_state.py watch OUT SECONDS FINAL NAME LABEL...
     alone (or SECONDS pass); each time what is shown changes, one line goes to OUT/states.txt
     ("<label shown 0/1>... | <editor text, line feeds as \\n>") and a screenshot to OUT/state-N.png.
     Exit 1 when FINAL never came.
-atspi_state.py find ROLE NAME [INDEX] [--prefix]
+atspi_state.py find ROLE NAME [INDEX] [--prefix] [--in EDITOR]
     "x y w h" of a widget on screen, as atspi_find.py prints it; the item lists of combo boxes are not
-    looked into (the Main tab holds thousands of them, and they are not on screen)
+    looked into (the Main tab holds thousands of them, and they are not on screen). With --in, only the
+    view holding the editor EDITOR is looked into (a toast's "Error: 500" is not the pane's error row).
 """
 import os
 import subprocess
@@ -98,8 +99,11 @@ def cmd_text(name):
     return 0
 
 
-def cmd_find(role, name, index, prefix):
+def cmd_find(role, name, index, prefix, within=None):
     a = app()
+    if within is not None:
+        editor = find_text(within)
+        a = editor.parent.parent if editor is not None else None
     if a is None:
         return 1
     found = []
@@ -182,8 +186,13 @@ def main():
         return cmd_text(args[1])
     if args[0] == "find" and len(args) >= 3:
         prefix = "--prefix" in args
+        within = None
+        if "--in" in args and args.index("--in") + 1 < len(args):
+            at = args.index("--in")
+            within = args[at + 1]
+            args = args[:at] + args[at + 2:]
         rest = [a for a in args[1:] if a != "--prefix"]
-        return cmd_find(rest[0], rest[1], int(rest[2]) if len(rest) > 2 else 0, prefix)
+        return cmd_find(rest[0], rest[1], int(rest[2]) if len(rest) > 2 else 0, prefix, within)
     if args[0] == "color" and len(args) == 2:
         return cmd_color(args[1])
     if args[0] == "watch" and len(args) >= 5:
