@@ -34,6 +34,7 @@
 #include "input/InputHooks.h"
 #include "overlays/ODLToastCenter.h"
 #include "platform/AccessibilityProbe.h"
+#include "platform/NetworkReachability.h"
 #include "platform/TaskbarEntry.h"
 #include "platform/WindowSystem.h"
 #include "ui/main/ContentView.h"
@@ -47,7 +48,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QNetworkInformation>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
@@ -1114,18 +1114,23 @@ void AppDelegate::checkForUpdate()
 
 // ---- network path ----
 
+void AppDelegate::setNetworkReachability(std::unique_ptr<NetworkReachability> reachability)
+{
+    m_networkReachability = std::move(reachability);
+}
+
 void AppDelegate::startNetworkMonitor()
 {
-    if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
-        // Without a backend (no NetworkManager) the network counts as available.
+    if (!m_networkReachability)
+        m_networkReachability = NetworkReachability::createDefault();
+    if (!m_networkReachability->start()) {
+        // Without a source (no NetworkManager) the network counts as available.
         log(QStringLiteral("AppDelegate.startNetworkMonitor() - no network information backend, assuming online"));
         return;
     }
-    QNetworkInformation *info = QNetworkInformation::instance();
-    connect(info, &QNetworkInformation::reachabilityChanged, this, [this](QNetworkInformation::Reachability r) {
-        onNetworkReachability(r != QNetworkInformation::Reachability::Disconnected);
-    });
-    onNetworkReachability(info->reachability() != QNetworkInformation::Reachability::Disconnected);
+    connect(m_networkReachability.get(), &NetworkReachability::satisfiedChanged, this,
+            &AppDelegate::onNetworkReachability);
+    onNetworkReachability(m_networkReachability->isSatisfied());
 }
 
 void AppDelegate::onNetworkReachability(bool satisfied)

@@ -24,6 +24,7 @@ class FrontmostAppTracker;
 class KeyMonitor;
 class MainWindow;
 class ManagedObjectContext;
+class NetworkReachability;
 class ODLToastCenter;
 class QMenu;
 class QSystemTrayIcon;
@@ -90,6 +91,8 @@ public:
         std::function<RecordingAudio *()> recordAudio;
     };
     void setDictationHooks(DictationHooks hooks);
+    // The source of the network's state; the platform's own unless one is set before the network stack starts.
+    void setNetworkReachability(std::unique_ptr<NetworkReachability> reachability);
     // The current recording's recorder, whose meters the recording overlay shows; null when none.
     RecordingAudio *recordAudio() const { return m_dictation.recordAudio ? m_dictation.recordAudio() : nullptr; }
 
@@ -220,6 +223,7 @@ private:
     WindowCloseMonitor *m_windowCloseMonitor = nullptr;   // child of this
     FrontmostAppTracker *m_frontmostAppTracker = nullptr; // child of this
     std::unique_ptr<TaskbarEntry> m_taskbarEntry;
+    std::unique_ptr<NetworkReachability> m_networkReachability;
     UpdaterDelegate *m_updaterDelegate = nullptr; // child of this
     SoftwareUpdater *m_updater = nullptr;         // child of this
 };

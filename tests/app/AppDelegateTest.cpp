@@ -11,6 +11,7 @@
 #include "core/store/UserShortcut.h"
 #include "core/system/AppStateRealtimeMirror.h"
 #include "core/system/SystemServices.h"
+#include "doubles/FakeNetworkReachability.h"
 #include "doubles/FakeRunningApplications.h"
 #include "doubles/FakeWindowSystem.h"
 #include "input/InputHooks.h"
@@ -593,6 +594,42 @@ TEST_F(AppDelegateTest, FlowEntryPointsAreForwarded)
     flowStatus = AppActivity::processing;
     EXPECT_EQ(delegate->appStatus(), AppActivity::processing);
     EXPECT_EQ(*journal, (QStringList{QStringLiteral("flow.setupMenuWithMainMenu"), QStringLiteral("flow.cancel")}));
+}
+
+// Once the network stack starts, the application's state follows the source's; a machine where nothing
+// can tell the network's state counts as online whatever the source would say.
+TEST_F(AppDelegateTest, InternetAvailabilityFollowsTheNetworkSource)
+{
+    struct Case {
+        const char *name;
+        bool sourceAvailable;
+        bool expectedAtStart;
+        bool followsChanges;
+    };
+    const Case cases[] = {
+        {"a source that reports a disconnected network", true, false, true},
+        {"no source on this machine", false, true, false},
+    };
+    qputenv("ORDELLA_NETWORK_START_DELAY_MS", "0");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState::shared().setInternetAvailable(true);
+        auto source = std::make_unique<FakeNetworkReachability>(c.sourceAvailable);
+        source->setSatisfied(false);
+        FakeNetworkReachability *fake = source.get();
+        makeDelegate().setNetworkReachability(std::move(source));
+        delegate->applicationDidFinishLaunching();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fake->started(); }, 5000));
+        drainEvents();
+        EXPECT_EQ(AppState::shared().internetAvailable(), c.expectedAtStart);
+        fake->setSatisfied(true);
+        EXPECT_TRUE(AppState::shared().internetAvailable());
+        fake->setSatisfied(false);
+        EXPECT_EQ(AppState::shared().internetAvailable(), !c.followsChanges);
+        delegate.reset();
+    }
+    qunsetenv("ORDELLA_NETWORK_START_DELAY_MS");
+    AppState::shared().setInternetAvailable(true);
 }
 
 } // namespace
