@@ -95,6 +95,8 @@ e2e_start_app
 check "the application finishes launching" wait_for 30 e2e_log_has "applicationDidBecomeActive() - appFinishedLaunching: true"
 check "the e-mail login by code succeeds" e2e_login "files@example.org"
 check "the main window opens" e2e_open_main_window
+# The accessibility bus can take a while to show a freshly started session's windows.
+check "the sidebar shows the Files tab" within 30 shown "list item" --prefix "📁"
 click "list item" --prefix "📁"
 check "the Files tab shows its path field" within 15 shown text "File path"
 
