@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QThread>
 
+#include <utility>
+
 namespace {
 const QString kOverlaySize = QStringLiteral("overlaySize");
 const QString kButtonSize = QStringLiteral("floatingRecordButtonSize");
@@ -87,8 +89,10 @@ void OverlayDisplayController::showOverlay(OverlayType overlayType, bool preserv
                             (onMain ? QStringLiteral("main") : QStringLiteral("background")));
     log(LogLevel::info, QStringLiteral("showOverlay() - Removing old overlays before showing new one"));
     m_replacing = true;
+    m_replacingWith = overlayType;
     removeOverlay(true, preserveAppFocus);
     m_replacing = false;
+    m_replacingWith.reset();
     if (!preserveAppFocus && m_hooks.capturePreviouslyActiveApp)
         m_hooks.capturePreviouslyActiveApp();
     const int size = sizeForOverlayType(overlayType);
@@ -101,6 +105,9 @@ void OverlayDisplayController::placeOverlay(OverlayType overlayType, int size, b
 {
     // The windows left mapped by the removal and not filled again go, whichever way this ends.
     const auto unmapEmpty = qScopeGuard([this] { m_screens.unmapEmptyPanels(); });
+    // Cleared and filled again in this one turn of the event loop: no click can fall in between.
+    if (std::exchange(m_clearBeforePlacing, false))
+        clearPanels(true);
     const std::optional<QRect> window = m_hooks.activeWindowFrame ? m_hooks.activeWindowFrame() : std::nullopt;
     QScreen *screen = preferredButtonScreen();
     if (!screen && m_hooks.screenContainingMouse)
@@ -209,8 +216,31 @@ void OverlayDisplayController::removeOverlay(bool force, bool preserveAppFocus)
     m_currentOverlayPosition.reset();
     if (m_lastShownOverlayType != OverlayType::button)
         m_lastShownOverlayType.reset();
+    if (m_replacingWith && showsOnly(*m_replacingWith)) {
+        m_clearBeforePlacing = true;
+        return;
+    }
+    m_clearBeforePlacing = false;
+    clearPanels(m_replacing);
+}
+
+void OverlayDisplayController::clearPanels(bool keepMapped)
+{
+    // The regions are shared by every window: the old ones all go before any new one is added.
     for (const auto &[screen, panel] : m_screens.panels())
-        panel->clearOverlay(m_replacing);
+        panel->clearOverlay(keepMapped);
+}
+
+bool OverlayDisplayController::showsOnly(OverlayType overlayType) const
+{
+    bool shown = false;
+    for (const auto &[screen, panel] : m_screens.panels()) {
+        const std::optional<OverlayType> type = panel->shownOverlayType();
+        if (type && *type != overlayType)
+            return false;
+        shown = shown || type.has_value();
+    }
+    return shown;
 }
 
 void OverlayDisplayController::showAirButton()

@@ -88,6 +88,8 @@ signals:
 
 private:
     void reShowAirButtonAfterTimer();
+    void clearPanels(bool keepMapped);
+    bool showsOnly(OverlayType overlayType) const;
     AppActivity appStatus() const;
 
     OverlayScreenController &m_screens;
@@ -100,4 +102,8 @@ private:
     QTimer m_hideOverlayTimer;
     // Set while showOverlay() removes the old overlay: its window stays mapped until the placement.
     bool m_replacing = false;
+    // The same type is shown again: the old overlay keeps working until the placement replaces it,
+    // so a click on it in between is not lost.
+    std::optional<OverlayType> m_replacingWith;
+    bool m_clearBeforePlacing = false;
 };

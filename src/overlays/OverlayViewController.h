@@ -61,6 +61,8 @@ public:
 
     QScreen *screen() const { return m_screen; }
     std::optional<OverlayType> currentOverlayType() const { return m_currentOverlayType; }
+    // The type on screen now; none while the window is empty.
+    std::optional<OverlayType> shownOverlayType() const { return m_empty ? std::nullopt : m_currentOverlayType; }
     DraggablePanel &panel() const { return *m_panel; }
     OverlayContentView *content() const { return m_content; }
     HoverableButton *overlayButton() const { return m_overlayButton; }

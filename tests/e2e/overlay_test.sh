@@ -108,9 +108,12 @@ start_xev() {
 stop_xev() { kill "$XEV_PID" 2>/dev/null; wait "$XEV_PID" 2>/dev/null; XEV_PID=""; }
 presses_seen_by_xev() { grep -c '^ButtonPress event' "$WORK/xev.out" 2>/dev/null || true; }
 
+# A relaunch writes to the same log: it has finished once the line is there one more time.
 launch() {
+    local launched="applicationDidBecomeActive() - appFinishedLaunching: true" before
+    before=$(count_logged "$launched")
     e2e_start_app
-    wait_for 20 logged "applicationDidBecomeActive() - appFinishedLaunching: true"
+    wait_for 20 bash -c "[ \$(grep -acF '$launched' '$LOG' 2>/dev/null || true) -gt ${before:-0} ]"
 }
 
 # ---- one 1920 x 1080 monitor ----

@@ -377,22 +377,24 @@ TEST_F(OverlayDisplayTest, ReplacingAnOverlayKeepsItsWindowMapped)
         AppActivity status;
         bool showWhenIdle;
         bool shown;
+        bool keptMeanwhile; // the same type again: the old one works on until the placement
     };
     const Case cases[] = {
-        {OverlayType::button, AppActivity::idle, true, true},
-        {OverlayType::recording, AppActivity::recording, false, true},
-        {OverlayType::transcribing, AppActivity::processing, false, true},
+        {OverlayType::button, AppActivity::idle, true, true, true},
+        {OverlayType::recording, AppActivity::recording, false, true, false},
+        {OverlayType::transcribing, AppActivity::processing, false, true, false},
         // Skipped while idle: nothing fills the window, so it goes.
-        {OverlayType::recording, AppActivity::idle, false, false},
+        {OverlayType::recording, AppActivity::idle, false, false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(rawValue(c.type).toStdString());
         status = c.status;
         display->showOverlay(c.type, true, c.showWhenIdle);
-        // Between the removal and the placement the window is mapped but shows and takes nothing.
+        // Between the removal and the placement the window is mapped; another type shows and takes
+        // nothing meanwhile.
         EXPECT_TRUE(panel().isShowing());
-        EXPECT_TRUE(shapes.shapes(&window()).bounding.isEmpty());
-        EXPECT_TRUE(shapes.shapes(&window()).input.isEmpty());
+        EXPECT_EQ(shapes.shapes(&window()).bounding.isEmpty(), !c.keptMeanwhile);
+        EXPECT_EQ(shapes.shapes(&window()).input.isEmpty(), !c.keptMeanwhile);
         settle();
         EXPECT_EQ(panel().isShowing(), c.shown);
         EXPECT_EQ(unmapped, c.shown ? 0 : 1);
@@ -400,4 +402,61 @@ TEST_F(OverlayDisplayTest, ReplacingAnOverlayKeepsItsWindowMapped)
             EXPECT_FALSE(shapes.shapes(&window()).input.isEmpty());
         }
     }
+}
+
+// At start the button is shown twice (launch, then the application's activation). A click on it
+// between the second request and its placement is still a tap; while another type takes its place
+// the button takes no click.
+TEST_F(OverlayDisplayTest, TheButtonShownAgainTakesClicksUntilItIsReplaced)
+{
+    struct Case {
+        OverlayType next;
+        AppActivity status;
+        QStringList journal;
+    };
+    const Case cases[] = {
+        {OverlayType::button, AppActivity::idle, {QStringLiteral("tap")}},
+        {OverlayType::recording, AppActivity::recording, {}},
+    };
+    const QPoint centre(992, 508);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(rawValue(c.next).toStdString());
+        status = AppActivity::idle;
+        show(OverlayType::button);
+        journal.clear();
+        status = c.status;
+        display->showOverlay(c.next, true, true);
+        mouse(QEvent::MouseButtonPress, centre);
+        mouse(QEvent::MouseMove, centre + QPoint(3, 0));
+        mouse(QEvent::MouseButtonRelease, centre + QPoint(0, 3));
+        settle();
+        EXPECT_EQ(journal, c.journal);
+        EXPECT_EQ(panel().currentOverlayType(), c.next);
+        EXPECT_TRUE(panel().isShowing());
+    }
+}
+
+// Shown again on another screen: the old button works on until the new one is placed, and then it
+// is the only one.
+TEST_F(OverlayDisplayTest, TheButtonShownAgainOnAnotherScreenLeavesTheFirstEmpty)
+{
+    show(OverlayType::button);
+    const QList<QScreen *> all = QGuiApplication::screens();
+    ASSERT_EQ(all.size(), 2);
+    QScreen *second = all.at(0) == QGuiApplication::primaryScreen() ? all.at(1) : all.at(0);
+    const QString secondKey = DisplayIdentifier::uniqueID(second).value_or(QString());
+    defaults.setValue(QStringLiteral("buttonPrefersDisplayUniqueID"), secondKey);
+    defaults.setDictionary<QPointF>(QStringLiteral("draggedOverlayPositionPerScreen"),
+                                    {{secondKey, QPointF(second->geometry().topLeft() + QPoint(100, 100))}});
+
+    display->showOverlay(OverlayType::button, true, true);
+    EXPECT_TRUE(panel().isShowing());
+    EXPECT_EQ(regionIds(), QStringList{QStringLiteral("button")});
+    settle();
+    EXPECT_FALSE(panel().isShowing());
+    OverlayViewController &other = *screens->panelFor(second);
+    EXPECT_TRUE(other.isShowing());
+    EXPECT_EQ(other.panel().geometry().topLeft(), second->geometry().topLeft() + QPoint(132, 132));
+    ASSERT_EQ(regionIds(), QStringList{QStringLiteral("button")});
+    EXPECT_EQ(hitTest.activeRegions().front().center, QPointF(second->geometry().topLeft() + QPoint(156, 156)));
 }
