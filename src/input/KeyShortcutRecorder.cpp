@@ -87,6 +87,7 @@ KeyShortcutRecorder::KeyShortcutRecorder(std::shared_ptr<UserShortcut> row, Mana
     m_previousRecordingShortcutUUID = m_state.recordingShortcutUUID();
     m_lastSeenShortcutString = m_shortcut->shortcutString();
     showStoredText();
+    refreshAccessibleName();
 
     connect(&m_state, &ShortcutRecordingState::recordingShortcutUUIDChanged, this,
             &KeyShortcutRecorder::onRecordingShortcutUUIDChanged);
@@ -160,6 +161,7 @@ void KeyShortcutRecorder::setCurrentString(const QString &text)
         return;
     m_currentString = text;
     update();
+    refreshAccessibleName();
     // An empty last row gets a new empty row below it as soon as something is typed into it.
     const auto stored = m_shortcut->shortcutString();
     if ((!stored || stored->isEmpty()) && !m_currentString.isEmpty())
@@ -196,6 +198,7 @@ void KeyShortcutRecorder::onRecordingShortcutUUIDChanged(const std::optional<QUu
     if (!isMine && g_tapOwner == this)
         endTapRecording();
     update();
+    refreshAccessibleName();
 }
 
 void KeyShortcutRecorder::onTapCurrentStringChanged(const QString &text)
@@ -597,6 +600,14 @@ QString KeyShortcutRecorder::displayText() const
     if (!m_currentString.isEmpty() && !controlCharacterText().isEmpty())
         return controlCharacterText();
     return recordingDisplayText();
+}
+
+void KeyShortcutRecorder::refreshAccessibleName()
+{
+    // Screen readers (and the desktop tests) read the text the field draws.
+    const QString text = displayText();
+    if (accessibleName() != text)
+        setAccessibleName(text);
 }
 
 QSize KeyShortcutRecorder::sizeHint() const

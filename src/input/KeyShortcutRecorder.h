@@ -80,6 +80,7 @@ protected:
 private:
     void setCurrentString(const QString &text);
     void showStoredText();
+    void refreshAccessibleName();
     void onRecordingShortcutUUIDChanged(const std::optional<QUuid> &uuid);
     void onTapCurrentStringChanged(const QString &text);
     void onTapSpecialKeyCodeChanged(SpecialKeycode code);

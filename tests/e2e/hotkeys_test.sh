@@ -1,226 +1,289 @@
 #!/usr/bin/env bash
-# Global shortcuts on the desktop, driven from outside with xdotool while other clients' windows are
-# in front: the default set on first start, a combination (Alt+S), right Alt alone, an unbound key,
-# the recorder field (record, refuse, escape) and mouse-button rows (middle and back), with the
-# right button left to the windows, and a stopped process that must not freeze the keyboard.
-# (Idle wake-ups are measured in bench/InputEventBench.cpp, not asserted here.)
+# Global shortcuts of the running application, driven from outside with xdotool while other clients'
+# windows are in front, and judged by what a user sees: the default set listed in the main window on
+# first start; right Alt held brings the recording overlay and its release takes it away; a bound
+# combination (Alt+S held records, Alt+H shows the history) keeps its key from the window in front;
+# unbound keys reach it untouched; the main window's recorder field records a new combination that
+# works at once, refuses another row's combination and modifiers alone, gives up on Escape and on a
+# click elsewhere, and gives the keyboard back each time; mouse rows (middle and back buttons) record
+# while held and keep their clicks from the window below while the right button still reaches it; and
+# a stopped application does not freeze the keyboard of the other clients.
 #
-# The shortcuts run in the input tests' harness (HotkeyHarness in tests/input), which sets the hot-key
-# subsystem up as the application does on first start and logs every action it fires.
+# Every recording here is shorter than the transcribe threshold (set to ten minutes), so each one ends
+# quietly as too short: no upload, no toast over the windows. The fields are read over the
+# accessibility bus, the overlays and windows from the X server, the keys that arrive from the target
+# window and from xev. The input tests' harness is no longer needed: everything it showed, the
+# application shows. (Idle wake-ups are measured in bench/InputEventBench.cpp, not asserted here.)
 set -u
 . "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/emulator_lib.sh"
 e2e_require_session
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || e2e_skip "python3-pyatspi is not installed"
 e2e_fresh_home
 
-HARNESS_BIN="${ORDELLA_BUILD_DIR:-}/tests/ordella_input_tests"
-if [ ! -x "$HARNESS_BIN" ]; then
-    echo "SKIP: $HARNESS_BIN not built"
-    exit 77
-fi
-
-HARNESS_PID=""
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+HERE=$(cd "$(dirname "$0")" && pwd)
+LOG="$XDG_DATA_HOME/Ordella/logs/app_log.txt"
+DB="$XDG_DATA_HOME/Ordella/Persistence.sqlite"
 XEV_PID=""
 cleanup() {
-    [ -n "$HARNESS_PID" ] && kill "$HARNESS_PID" 2>/dev/null && wait "$HARNESS_PID" 2>/dev/null
+    [ -n "$ORDELLA_PID" ] && kill -CONT "$ORDELLA_PID" 2>/dev/null && e2e_stop_app 5 >/dev/null 2>&1
     [ -n "$XEV_PID" ] && kill "$XEV_PID" 2>/dev/null && wait "$XEV_PID" 2>/dev/null
     bash "$E2E/target-window.sh" stop >/dev/null 2>&1
+    e2e_release_stuck_keys
 }
 trap cleanup EXIT
 
-# --- the other clients' windows and the shortcuts ---------------------------------------------------
-bash "$E2E/target-window.sh" start >/dev/null || { echo "FAIL - target window did not start"; exit 1; }
-
-READY="$HOME/harness.ready"
-ORDELLA_HARNESS_READY="$READY" "$HARNESS_BIN" --gtest_also_run_disabled_tests --gtest_filter='HotkeyHarness.*' \
-    >"$HOME/harness.out" 2>&1 &
-HARNESS_PID=$!
-check "the shortcuts are set up" wait_for 20 test -s "$READY"
-[ -s "$READY" ] || { tail -n 30 "$HOME/harness.out"; exit 1; }
-LOG=$(awk '/^LOG/ { print $2 }' "$READY")
-read -r FX FY FW FH < <(awk '/^FIELD/ { print $2, $3, $4, $5 }' "$READY")
-
-# count PATTERN: lines of the log holding the fixed text.
-count() { grep -aFc -- "$1" "$LOG" 2>/dev/null || true; }
-# Waits until the log holds the text more often than $2 times.
-logged_more() { local want=$(($2 + 1)); wait_for 5 bash -c "[ \$(grep -aFc -- \"\$1\" \"$LOG\") -ge $want ]" _ "$1"; }
-target_text() { bash "$E2E/target-window.sh" text; }
-focus_target() { bash "$E2E/target-window.sh" focus >/dev/null; }
-click_field() {
-    xdotool mousemove $((FX + 20)) $((FY + FH / 2)) click "${1:-1}"
-    sleep 0.3
-}
-# Types a marker into the target: once it arrives, every earlier key has been delivered.
-settle_target() {
-    focus_target
-    xdotool type --delay 50 "$1"
-    bash "$E2E/target-window.sh" wait "$2" 5 >/dev/null 2>&1
+count() { grep -acF -- "$1" "$LOG" 2>/dev/null || true; }
+# more_than N TEXT: the log holds the text more than N times.
+more_than() { [ "$(count "$2")" -gt "$1" ]; }
+sql() {
+    /usr/bin/python3 - "$DB" "$1" <<'PY'
+import sqlite3, sys
+c = sqlite3.connect(sys.argv[1], timeout=10)
+print("\n".join("|".join("" if v is None else str(v) for v in row) for row in c.execute(sys.argv[2]).fetchall()))
+PY
 }
 
-check "the default set is made on first start" grep -aqF "setup() - no shortcuts configured, creating default set" "$LOG"
-check "the combinations are registered" grep -aqF "KeyboardShortcutManager.setup() - setup completed" "$LOG"
-
-# --- Alt+S: its row fires down and up, no "s" reaches the window -------------------------------------
-focus_target
-bash "$E2E/target-window.sh" clear
-down=$(count "handleRecording recordAndProcessWithAI ⌥S")
-up=$(count "handleRecordingKeyUp recordAndProcessWithAI ⌥S")
-xdotool key alt+s
-check "Alt+S fires its row's key-down" logged_more "handleRecording recordAndProcessWithAI ⌥S" "$down"
-check "Alt+S fires its row's key-up" logged_more "handleRecordingKeyUp recordAndProcessWithAI ⌥S" "$up"
-settle_target "x" "x"
-check "no s reaches the window" test "$(target_text)" = "x"
-
-# --- an unbound key reaches the window untouched -------------------------------------------------------
-bash "$E2E/target-window.sh" clear
-fired=$(count "executeActionForKeyCode")
-actions=$(count "keyDownAction")
-xdotool type --delay 50 "hello"
-check "unbound keys reach the window" bash "$E2E/target-window.sh" wait "hello" 5
-check "unbound keys fire nothing and are not logged" test "$(count executeActionForKeyCode)$(count keyDownAction)" = "$fired$actions"
-
-# --- right Alt alone: the dictation row fires and the key still reaches the window --------------------
-stdbuf -oL xev -geometry 400x300+1000+150 -name OrdellaXev -event keyboard -event button >"$HOME/xev.out" 2>&1 &
-XEV_PID=$!
-XEV_WIN=""
-for _ in $(seq 100); do
-    XEV_WIN=$(xdotool search --onlyvisible --name '^OrdellaXev$' 2>/dev/null | head -n1)
-    [ -n "$XEV_WIN" ] && break
-    sleep 0.1
-done
-# Activates a window and waits until it has the keyboard focus.
-focus_window() {
-    local i
-    for i in $(seq 50); do
-        xdotool windowactivate --sync "$1" >/dev/null 2>&1
-        xdotool windowfocus --sync "$1" >/dev/null 2>&1
-        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
-        sleep 0.1
+# --- the recorder fields of the main window (over the accessibility bus) -----------------------------
+fields() { /usr/bin/python3 "$HERE/helpers/shortcut_fields.py"; }
+field_texts() { fields | cut -f2 | tr '\n' ' '; }
+# field_line TEXT: the line of the first field showing the text ("" for the blank row).
+field_line() { fields | awk -F'\t' -v t="$1" '$2 == t { print; found = 1; exit } END { exit !found }'; }
+field_shows() { field_line "$1" >/dev/null; }
+# fields_are "TEXT TEXT ... ": the texts of all fields, each followed by a space.
+fields_are() { [ "$(field_texts)" = "$1" ]; }
+# reveal_field TEXT: scrolls the list (the wheel over a field in view) until the field is in view; prints "x y".
+reveal_field() {
+    local i all line x y h in_view top bottom vx vy steps
+    for ((i = 0; i < 10; i++)); do
+        all=$(fields)
+        line=$(awk -F'\t' -v t="$1" '$2 == t { split($1, p, " "); split($4, v, " ")
+            print p[1], p[2], p[4], $3, v[1], v[2]; found = 1; exit } END { exit !found }' <<<"$all") || return 1
+        read -r x y h in_view top bottom <<<"$line"
+        [ "$in_view" = 1 ] && echo "$x $y" && return 0
+        read -r vx vy < <(awk -F'\t' '$3 == 1 { split($1, p, " "); print p[1], p[2]; exit }' <<<"$all") || return 1
+        # One wheel step moves the list by three lines of 20 pixels.
+        if [ "$y" -gt "$vy" ]; then
+            steps=$(((y + h / 2 - bottom) / 60 + 1))
+            xdotool mousemove "$vx" "$vy" click --repeat "$steps" --delay 20 5
+        else
+            steps=$(((top - y + h / 2) / 60 + 1))
+            xdotool mousemove "$vx" "$vy" click --repeat "$steps" --delay 20 4
+        fi
     done
     return 1
 }
-check "xev's window is in front" focus_window "$XEV_WIN"
-down=$(count "handleRecording recordAndTranscribe ⌥")
-up=$(count "handleRecordingKeyUp recordAndTranscribe ⌥")
+click_field() {
+    local at
+    at=$(reveal_field "$1") || return 1
+    set -- $at "${2:-1}"
+    xdotool mousemove "$1" "$2" click "$3"
+}
+
+# --- what is on screen ----------------------------------------------------------------------------------
+# The sides of the mapped overlay windows, one a line: the floating button is 48, the recording overlay 112.
+overlay_sides() {
+    local w
+    for w in $(xdotool search --onlyvisible --name '^Ordella overlay$' 2>/dev/null); do
+        xdotool getwindowgeometry --shell "$w" | awk -F= '$1 == "WIDTH" { print $2 }'
+    done
+}
+recording_overlay_shown() { overlay_sides | grep -qx 112; }
+recording_overlay_gone() { ! recording_overlay_shown; }
+history_tab_shown() { /usr/bin/python3 "$HERE/atspi_find.py" "list item" --prefix "🕒" --selected >/dev/null; }
+target_text() { bash "$E2E/target-window.sh" text; }
+# Types a marker into the target: once it arrives, every key pressed before it has been delivered.
+settle_target() {
+    bash "$E2E/target-window.sh" focus >/dev/null
+    xdotool type --delay 50 "$1"
+    bash "$E2E/target-window.sh" wait "$1" 10 >/dev/null 2>&1
+}
+target_got_only() { settle_target "$1" && [ "$(target_text)" = "$1" ]; }
+
+# holds_recording PRESS... -- RELEASE...: the press brings the recording overlay, the release takes it
+# away, and the recording ends (too short, so quietly). The next shortcut then finds the app idle.
+holds_recording() {
+    local press=() discarded
+    while [ "$1" != -- ]; do press+=("$1"); shift; done
+    shift
+    discarded=$(count "recording too short")
+    "${press[@]}"
+    if ! wait_for 10 recording_overlay_shown; then
+        "$@"
+        echo "    no recording overlay while held"
+        return 1
+    fi
+    "$@"
+    wait_for 10 recording_overlay_gone || { echo "    the recording overlay stayed after the release"; return 1; }
+    wait_for 10 more_than "$discarded" "recording too short" || { echo "    the recording did not end"; return 1; }
+}
+
+# --- first start: the default set in the main window ------------------------------------------------------
+mkdir -p "$XDG_CONFIG_HOME/Ordella"
+printf '[General]\nminimumRecordingDuration=600000\n' >"$XDG_CONFIG_HOME/Ordella/Ordella.conf"
+xdotool mousemove 100 100
+e2e_start_app
+check "the application finishes launching" wait_for 30 e2e_log_has "applicationDidBecomeActive() - appFinishedLaunching: true"
+check "the main window shows" wait_for 20 e2e_main_window
+DEFAULTS="Right-⌥ ⌥S ⌥⇧S ⌥W ⌥⇧W ⌥L ⌥⇧L ⌥U ⌥⇧U ⌃⌥U ⌥T ⌥⇧T ⌥H "
+check "the main window lists the default set and a blank row" wait_for 20 fields_are "$DEFAULTS "
+echo "    fields: $(field_texts)"
+check "the main window closes on Escape" e2e_close_main_window
+
+# --- the other clients' windows: a text window and xev (keys and buttons it receives) --------------------
+TARGET=$(bash "$E2E/target-window.sh" start) || { echo "FAIL - target window did not start"; exit 1; }
+stdbuf -oL xev -geometry 400x300+1300+100 -name OrdellaXev -event keyboard -event button >"$HOME/xev.out" 2>&1 &
+XEV_PID=$!
+check "xev's window is mapped" wait_for 10 xdotool search --onlyvisible --name '^OrdellaXev$'
+XEV_WIN=$(xdotool search --onlyvisible --name '^OrdellaXev$' | head -n1)
+xev_lines() { grep -c -- "$1" "$HOME/xev.out" 2>/dev/null || true; }
+xev_saw_more() { [ "$(xev_lines "$2")" -gt "$1" ]; }
+
+# --- right Alt held over another application records; the key still reaches it ------------------------------
 # By key code: "xdotool keydown Alt_R" would press Alt_L first (see the e2e README).
 XK_ALT_R=$(xmodmap -pke | awk '$4 == "Alt_R" { print $2 }' | head -n1)
-xdotool keydown "${XK_ALT_R:-108}"
-sleep 0.2
-xdotool keyup "${XK_ALT_R:-108}"
-check "right Alt fires the dictation row on press" logged_more "handleRecording recordAndTranscribe ⌥" "$down"
-check "right Alt fires the dictation row on release" logged_more "handleRecordingKeyUp recordAndTranscribe ⌥" "$up"
-check "the right Alt press still reaches the window" wait_for 5 grep -q "keycode 108 (keysym 0xffea, Alt_R)" "$HOME/xev.out"
+XK_ALT_R=${XK_ALT_R:-108}
+check "xev's window is in front" e2e_focus_window "$XEV_WIN"
+check "right Alt held shows the recording overlay, its release ends the recording" \
+    holds_recording xdotool keydown "$XK_ALT_R" -- xdotool keyup "$XK_ALT_R"
+check "the right Alt press still reaches the window" wait_for 5 grep -q "keycode $XK_ALT_R (keysym 0xffea, Alt_R)" "$HOME/xev.out"
 check "so does its release" wait_for 5 bash -c "grep -A2 '^KeyRelease' '$HOME/xev.out' | grep -q 'Alt_R'"
 
-# --- a stopped process freezes nothing ------------------------------------------------------------------
-# Stopped (or hung), the shortcuts' process cannot answer the X server: a bound combination and an
-# unbound key are pressed, and typing into the other window goes on. Woken again, the binding works.
-focus_target
+# --- bound combinations fire and keep their keys from the window in front ------------------------------------
+bash "$E2E/target-window.sh" focus >/dev/null
 bash "$E2E/target-window.sh" clear
-kill -STOP "$HARNESS_PID"
+check "Alt+S held shows the recording overlay, its release ends the recording" \
+    holds_recording xdotool keydown alt+s -- xdotool keyup alt+s
+check "no s reaches the window" target_got_only "x"
+bash "$E2E/target-window.sh" clear
+xdotool key alt+h
+check "Alt+H shows the history in the main window" wait_for 15 history_tab_shown
+e2e_close_main_window
+check "no h reaches the window" target_got_only "x"
+
+# --- unbound keys reach the window untouched and start nothing --------------------------------------------
+bash "$E2E/target-window.sh" clear
+records=$(count "record() - requestID: ")
+xdotool type --delay 50 "hello"
+check "unbound keys reach the window" bash "$E2E/target-window.sh" wait "hello" 10
+check "and start no recording" test "$(count "record() - requestID: ")" = "$records"
+
+# --- a stopped application freezes nothing ------------------------------------------------------------------
+# Stopped (or hung), the application cannot answer the X server: a bound combination and an unbound key
+# are pressed, and typing into the other window goes on. Woken again, the bindings work.
+bash "$E2E/target-window.sh" clear
+records=$(count "record() - requestID: ")
+discarded=$(count "recording too short")
+kill -STOP "$ORDELLA_PID"
 xdotool key alt+s
 xdotool key F7
-typed_at=$(date +%s%N)
 xdotool type --delay 20 "still typing"
-check "typing reaches the other window while the process is stopped" \
-    bash "$E2E/target-window.sh" wait "still typing" 5
-echo "     (the typed text was in the window $(( ($(date +%s%N) - typed_at) / 1000000 )) ms after typing began)"
-down=$(count "handleRecording recordAndProcessWithAI ⌥S")
-kill -CONT "$HARNESS_PID"
-check "the press made while stopped is handled once woken" logged_more "handleRecording recordAndProcessWithAI ⌥S" "$down"
-down=$(count "handleRecording recordAndProcessWithAI ⌥S")
-xdotool key alt+s
-check "after SIGCONT the bound combination fires again" logged_more "handleRecording recordAndProcessWithAI ⌥S" "$down"
+check "typing reaches the other window while the application is stopped" \
+    bash "$E2E/target-window.sh" wait "still typing" 10
+kill -CONT "$ORDELLA_PID"
+check "the Alt+S pressed while stopped records once woken" wait_for 10 more_than "$records" "record() - requestID: "
+check "and its release, made while stopped too, ends that recording" wait_for 10 more_than "$discarded" "recording too short"
+check "after SIGCONT Alt+S held records again" holds_recording xdotool keydown alt+s -- xdotool keyup alt+s
 bash "$E2E/target-window.sh" clear
-settle_target "z" "z"
-check "and still keeps its key from the window" test "$(target_text)" = "z"
+check "and still keeps its key from the window" target_got_only "z"
 
-# --- the recorder field ---------------------------------------------------------------------------------
-click_field
+# Opens the main window and shows its Main tab, where the shortcut rows are.
+open_main_tab() {
+    local at
+    e2e_open_main_window || return 1
+    at=$(/usr/bin/python3 "$HERE/atspi_find.py" "list item" --prefix "🏠") || return 1
+    set -- $at
+    xdotool mousemove "$1" "$2" click 1
+    wait_for 10 field_shows "⌥S"
+}
+
+# --- the recorder field: records a new combination that works at once ---------------------------------------
+check "the main window opens again at its Main tab" open_main_tab
+click_field ""
+check "a click on the blank row's field starts recording" wait_for 10 e2e_log_has "EventTapManager.isRecording{}"
 xdotool key ctrl+alt+s
-check "the field shows Control+Alt+S as ⌃+⌥+S" wait_for 5 grep -aqF "field shows: ⌃+⌥+S" "$LOG"
+check "the field shows Control+Alt+S as ⌃+⌥+S while recording" wait_for 10 field_shows "⌃+⌥+S"
 xdotool key Return
-check "the field stores ⌃⌥S" wait_for 5 grep -aqF "field shows: ⌃⌥S" "$LOG"
-check "recording ended" wait_for 5 bash -c "grep -aF 'HotkeyHarness - recording:' '$LOG' | tail -n1 | grep -q false"
-focus_target
-bash "$E2E/target-window.sh" clear
-down=$(count "handleRecording recordAndTranscribe ⌃⌥S")
-xdotool key ctrl+alt+s
-check "the recorded binding fires globally" logged_more "handleRecording recordAndTranscribe ⌃⌥S" "$down"
-settle_target "y" "y"
-check "and keeps its key from the window" test "$(target_text)" = "y"
+check "Return stores it: the field shows ⌃⌥S" wait_for 10 field_shows "⌃⌥S"
+check "the store holds the row" test "$(sql "select count(*) from UserShortcut where shortcutString = '⌃⌥S'")" = 1
+check "a new blank row follows it" wait_for 10 fields_are "$DEFAULTS⌃⌥S  "
 
-# refusal TEXT KEYS...: records KEYS in the field, then waits for the log's TEXT and the old text shown again.
+# refusal LOGGED KEYS...: a click on the ⌃⌥S field, the keys, then the log's line and the old text shown again.
 refusal() {
-    local text=$1 before shown
+    local logged=$1 before
     shift
-    before=$(count "$text")
-    shown=$(count "field shows: ⌃⌥S")
-    click_field
+    before=$(count "$logged")
+    click_field "⌃⌥S" || return 1
     "$@"
-    logged_more "$text" "$before" && logged_more "field shows: ⌃⌥S" "$shown"
+    wait_for 10 more_than "$before" "$logged" && wait_for 10 field_shows "⌃⌥S"
 }
 modifiers_alone() {
     xdotool keydown ctrl keydown alt
-    sleep 0.1
     xdotool keyup alt keyup ctrl
     xdotool key Return
 }
-check "another row's binding is refused and the old text comes back" \
+click_headline() {
+    local at
+    at=$(/usr/bin/python3 "$HERE/atspi_find.py" label --prefix "Shortcuts (") || return 1
+    set -- $at
+    xdotool mousemove "$1" "$2" click 1
+}
+check "another row's combination (Alt+S) is refused and the old text comes back" \
     refusal "currentStringIsDuplicateShortcutString() == true" xdotool key alt+s Return
 check "modifiers alone are refused and the old text comes back" \
     refusal "currentStringOnlyHasMultipleModifiers()" modifiers_alone
-check "Escape restores the old text" refusal "actionForEscapeKey()" xdotool key shift+x Escape
+check "Escape gives up and the old text comes back" refusal "actionForEscapeKey()" xdotool key shift+x Escape
+check "a click elsewhere gives up and the old text comes back" refusal "stopRecording() - unchanged" click_headline
+check "the store still holds ⌃⌥S and one ⌥S" test \
+    "$(sql "select count(*) from UserShortcut where shortcutString in ('⌃⌥S', '⌥S') group by shortcutString" | tr '\n' ' ')" = "1 1 "
+check "the main window closes" e2e_close_main_window
 bash "$E2E/target-window.sh" clear
-settle_target "back" "back"
-check "the keyboard is given back after every way out" test "$(target_text)" = "back"
-click_field
-xdotool mousemove 300 300 click 1 # a click in the other application's window
-sleep 0.3
+check "the keyboard is given back to the other window" target_got_only "back"
 bash "$E2E/target-window.sh" clear
-settle_target "free" "free"
-check "a click elsewhere ends recording and gives the keyboard back" test "$(target_text)" = "free"
+check "Control+Alt+S held records from another window" \
+    holds_recording xdotool keydown ctrl+alt+s -- xdotool keyup ctrl+alt+s
+check "and keeps its key from the window" target_got_only "y"
 
-# --- mouse rows: middle and back buttons fire from any window, the right button is left alone -------------
-read -r XX XY < <(xdotool getwindowgeometry "$XEV_WIN" | awk '/Position/ { split($2, p, ","); print p[1], p[2] }')
-# Another application in front (shortcuts act globally) and the pointer over its window.
+# --- mouse rows: middle and back buttons record from any window, the right button is left alone -------------
+read -r XX XY < <(xdotool getwindowgeometry --shell "$XEV_WIN" | awk -F= '$1 == "X" { x = $2 } $1 == "Y" { y = $2 } END { print x, y }')
+# Another application in front and the pointer over its window.
 over_xev() {
-    focus_window "$XEV_WIN"
-    xdotool mousemove $((XX + 150)) $((XY + 120))
-    sleep 0.3
+    e2e_focus_window "$XEV_WIN" && xdotool mousemove $((XX + 200)) $((XY + 150))
 }
-xev_buttons() { grep -c "button $1, same_screen" "$HOME/xev.out"; }
-for pair in "2:Mouse 2" "8:Mouse 3"; do
-    xbutton=${pair%%:*}
-    text=${pair#*:}
-    click_field
-    click_field "$xbutton"
+# bind_button OLD-TEXT BUTTON NEW-TEXT: records the button in the field showing OLD-TEXT.
+bind_button() {
+    open_main_tab || return 1
+    click_field "$1" || return 1
+    click_field "$1" "$2" || return 1
     xdotool key Return
-    check "the recorder binds the button as $text" wait_for 5 grep -aqF "field shows: $text" "$LOG"
-    sleep 0.5
+    wait_for 10 field_shows "$3" || return 1
+    e2e_close_main_window
+}
+bound=""
+for row in "2 Mouse 2" "8 Mouse 3"; do
+    button=${row%% *}
+    text=${row#* }
+    check "the recorder binds button $button as $text" bind_button "$bound" "$button" "$text"
+    bound=$text
     over_xev
-    seen=$(xev_buttons "$xbutton")
-    down=$(count "handleRecording recordAndTranscribe $text")
-    up=$(count "handleRecordingKeyUp recordAndTranscribe $text")
-    xdotool click "$xbutton"
-    check "$text fires its row's key-down from another window" logged_more "handleRecording recordAndTranscribe $text" "$down"
-    check "$text fires its row's key-up" logged_more "handleRecordingKeyUp recordAndTranscribe $text" "$up"
-    sleep 0.3
-    check "the $text click does not reach the window" test "$(xev_buttons "$xbutton")" = "$seen"
+    presses=$(xev_lines "button $button, same_screen")
+    check "$text held over xev records, its release ends the recording" \
+        holds_recording xdotool mousedown "$button" -- xdotool mouseup "$button"
+    check "its clicks do not reach the window" test "$(xev_lines "button $button, same_screen")" = "$presses"
 done
-seen=$(xev_buttons 3)
 over_xev
+presses=$(xev_lines "button 3, same_screen")
 xdotool click 3
-check "right clicks reach the window while no row holds the right button" wait_for 5 bash -c "[ \$(grep -c 'button 3, same_screen' '$HOME/xev.out') -gt $seen ]"
-
+check "right clicks reach the window" wait_for 5 xev_saw_more "$presses" "button 3, same_screen"
 # The middle button, now unbound, reaches the window again.
-seen=$(xev_buttons 2)
+presses=$(xev_lines "button 2, same_screen")
 xdotool click 2
-check "an unbound middle click reaches the window" wait_for 5 bash -c "[ \$(grep -c 'button 2, same_screen' '$HOME/xev.out') -gt $seen ]"
+check "an unbound middle click reaches the window" wait_for 5 xev_saw_more "$presses" "button 2, same_screen"
 
 if [ "$FAILED" -ne 0 ]; then
-    echo "--- harness log ---"
-    grep -a "HotkeyHarness\|WARNING\|ERROR\|executeAction" "$LOG" | tail -n 40
-    echo "--- xev ---"
-    grep -E "^[A-Z][a-zA-Z]+ event|keycode|button" "$HOME/xev.out" | head -n 20
+    echo "--- fields: $(field_texts)"
+    echo "--- log ---"
+    grep -a "WARNING\|ERROR\|stopRecording\|record()\|too short" "$LOG" | tail -n 40
 fi
 e2e_finish

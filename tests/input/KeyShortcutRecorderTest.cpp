@@ -114,6 +114,7 @@ TEST_F(KeyShortcutRecorderTest, ControlOptionSIsShownJoinedStoredPlainAndFiresGl
     typeControlOptionS();
     EXPECT_EQ(recorder->currentString(), QStringLiteral(u"\u2303\u2325S")); // releases did not shorten it
     EXPECT_EQ(recorder->displayText(), QStringLiteral(u"\u2303+\u2325+S"));
+    EXPECT_EQ(recorder->accessibleName(), recorder->displayText()) << "screen readers read what is drawn";
     special(36); // Enter
 
     expectRecordingOver(recorder);
@@ -123,6 +124,7 @@ TEST_F(KeyShortcutRecorderTest, ControlOptionSIsShownJoinedStoredPlainAndFiresGl
     const KeyCombination combination{1, ModifierFlags::control | ModifierFlags::option};
     EXPECT_EQ(m_registry->getShortcut(*KeyboardShortcutManager::registryName(*row)), combination);
     EXPECT_EQ(recorder->displayText(), QStringLiteral(u"\u2303\u2325S"));
+    EXPECT_EQ(recorder->accessibleName(), recorder->displayText());
     // The first binding in the last row added an empty row below it.
     EXPECT_EQ(rows().size(), 2u);
 
@@ -192,6 +194,7 @@ TEST_F(KeyShortcutRecorderTest, RefusalsLeaveTheRowExactlyAsItWas)
         EXPECT_TRUE(snapshot(row) == before);
         EXPECT_FALSE(row->hasChanges());
         EXPECT_EQ(recorder->displayText(), QStringLiteral(u"\u2303\u2325U"));
+        EXPECT_EQ(recorder->accessibleName(), recorder->displayText());
         EXPECT_EQ(m_sounds.isEmpty(), std::string_view(c.name).find("Escape") != std::string_view::npos);
     }
     // The row still fires by its combination, and only by it.
