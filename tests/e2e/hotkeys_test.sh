@@ -128,7 +128,6 @@ check "the application finishes launching" wait_for 30 e2e_log_has "applicationD
 check "the main window shows" wait_for 20 e2e_main_window
 DEFAULTS="Right-⌥ ⌥S ⌥⇧S ⌥W ⌥⇧W ⌥L ⌥⇧L ⌥U ⌥⇧U ⌃⌥U ⌥T ⌥⇧T ⌥H "
 check "the main window lists the default set and a blank row" wait_for 20 fields_are "$DEFAULTS "
-echo "    fields: $(field_texts)"
 check "the main window closes on Escape" e2e_close_main_window
 
 # --- the other clients' windows: a text window and xev (keys and buttons it receives) --------------------
@@ -137,6 +136,7 @@ stdbuf -oL xev -geometry 400x300+1300+100 -name OrdellaXev -event keyboard -even
 XEV_PID=$!
 check "xev's window is mapped" wait_for 10 xdotool search --onlyvisible --name '^OrdellaXev$'
 XEV_WIN=$(xdotool search --onlyvisible --name '^OrdellaXev$' | head -n1)
+read -r XX XY < <(xdotool getwindowgeometry --shell "$XEV_WIN" | awk -F= '$1 == "X" { x = $2 } $1 == "Y" { y = $2 } END { print x, y }')
 xev_lines() { grep -c -- "$1" "$HOME/xev.out" 2>/dev/null || true; }
 xev_saw_more() { [ "$(xev_lines "$2")" -gt "$1" ]; }
 
@@ -192,7 +192,7 @@ check "and still keeps its key from the window" target_got_only "z"
 open_main_tab() {
     local at
     e2e_open_main_window || return 1
-    at=$(/usr/bin/python3 "$HERE/atspi_find.py" "list item" --prefix "🏠") || return 1
+    at=$(/usr/bin/python3 "$HERE/helpers/atspi_state.py" find "list item" "🏠" --prefix) || return 1
     set -- $at
     xdotool mousemove "$1" "$2" click 1
     wait_for 10 field_shows "⌥S"
@@ -223,18 +223,14 @@ modifiers_alone() {
     xdotool keyup alt keyup ctrl
     xdotool key Return
 }
-click_headline() {
-    local at
-    at=$(/usr/bin/python3 "$HERE/atspi_find.py" label --prefix "Shortcuts (") || return 1
-    set -- $at
-    xdotool mousemove "$1" "$2" click 1
-}
+click_in_xev() { xdotool mousemove $((XX + 200)) $((XY + 150)) click 1; }
 check "another row's combination (Alt+S) is refused and the old text comes back" \
     refusal "currentStringIsDuplicateShortcutString() == true" xdotool key alt+s Return
 check "modifiers alone are refused and the old text comes back" \
     refusal "currentStringOnlyHasMultipleModifiers()" modifiers_alone
 check "Escape gives up and the old text comes back" refusal "actionForEscapeKey()" xdotool key shift+x Escape
-check "a click elsewhere gives up and the old text comes back" refusal "stopRecording() - unchanged" click_headline
+check "a click in another application's window gives up and the old text comes back" \
+    refusal "stopRecording() - unchanged" click_in_xev
 check "the store still holds ⌃⌥S and one ⌥S" test \
     "$(sql "select count(*) from UserShortcut where shortcutString in ('⌃⌥S', '⌥S') group by shortcutString" | tr '\n' ' ')" = "1 1 "
 check "the main window closes" e2e_close_main_window
@@ -246,16 +242,20 @@ check "Control+Alt+S held records from another window" \
 check "and keeps its key from the window" target_got_only "y"
 
 # --- mouse rows: middle and back buttons record from any window, the right button is left alone -------------
-read -r XX XY < <(xdotool getwindowgeometry --shell "$XEV_WIN" | awk -F= '$1 == "X" { x = $2 } $1 == "Y" { y = $2 } END { print x, y }')
 # Another application in front and the pointer over its window.
 over_xev() {
     e2e_focus_window "$XEV_WIN" && xdotool mousemove $((XX + 200)) $((XY + 150))
 }
 # bind_button OLD-TEXT BUTTON NEW-TEXT: records the button in the field showing OLD-TEXT.
 bind_button() {
+    local at recordings
     open_main_tab || return 1
-    click_field "$1" || return 1
-    click_field "$1" "$2" || return 1
+    at=$(reveal_field "$1") || return 1
+    set -- "$@" $at
+    recordings=$(count "EventTapManager.isRecording{}")
+    xdotool mousemove "$4" "$5" click 1
+    wait_for 10 more_than "$recordings" "EventTapManager.isRecording{}" || return 1
+    xdotool click "$2"
     xdotool key Return
     wait_for 10 field_shows "$3" || return 1
     e2e_close_main_window

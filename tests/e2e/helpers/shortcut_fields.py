@@ -7,13 +7,16 @@ shortcut_fields.py
     scrolled so that it can be clicked, else 0; top bottom: the screen rows where the list shows it)
 shortcut_fields.py count
     how many fields there are
-The item lists of combo boxes are not looked into: the shortcut rows hold thousands of items.
+Only containers are looked into (not the item lists of combo boxes: the shortcut rows hold thousands).
 """
 import sys
 
 import pyatspi
 
 DESCRIPTION = "Captures keyboard or mouse shortcut"
+# Roles that may hold a field (or be one); every other node is a leaf here, which keeps the walk short.
+CONTAINERS = {"application", "frame", "window", "dialog", "filler", "panel", "layered pane", "scroll pane",
+              "viewport", "page tab", "page tab list", "split pane"}
 
 
 def extents(node):
@@ -37,12 +40,12 @@ def walk(node, found, depth=0, view=None):
         role = node.getRoleName()
     except Exception:
         return
-    if role == "combo box":
-        return
+    if role not in CONTAINERS:
+        return  # a field is a plain widget ("filler"); nothing else holds one
     ext = extents(node)
     if depth > 0 and ext is not None and (ext.width <= 0 or ext.height <= 0):
         return  # a hidden pane: nothing below it is on screen
-    if (node.description or "") == DESCRIPTION and ext is not None:
+    if role == "filler" and ext is not None and (node.description or "") == DESCRIPTION:
         found.append((ext, node.name or "", view))
         return
     if depth > 0 and ext is not None:
