@@ -93,9 +93,13 @@ recording_overlay_shown() { overlay_sides | grep -qx 112; }
 recording_overlay_gone() { ! recording_overlay_shown; }
 history_tab_shown() { /usr/bin/python3 "$HERE/atspi_find.py" "list item" --prefix "🕒" --selected >/dev/null; }
 target_text() { bash "$E2E/target-window.sh" text; }
+# in_front WINDOW: gives it the keyboard focus and waits until the window manager also has it as the
+# active window, which is what tells the application that another application is in front.
+active_is() { xprop -root _NET_ACTIVE_WINDOW | grep -qi "$(printf '0x%x' "$1")\b"; }
+in_front() { e2e_focus_window "$1" && wait_for 10 active_is "$1"; }
 # Types a marker into the target: once it arrives, every key pressed before it has been delivered.
 settle_target() {
-    bash "$E2E/target-window.sh" focus >/dev/null
+    in_front "$TARGET"
     xdotool type --delay 50 "$1"
     bash "$E2E/target-window.sh" wait "$1" 10 >/dev/null 2>&1
 }
@@ -126,6 +130,7 @@ xdotool mousemove 100 100
 e2e_start_app
 check "the application finishes launching" wait_for 30 e2e_log_has "applicationDidBecomeActive() - appFinishedLaunching: true"
 check "the main window shows" wait_for 20 e2e_main_window
+check "a microphone is chosen" wait_for 10 e2e_log_has "selectOptimalInputDevice() - selected mic: "
 DEFAULTS="Right-⌥ ⌥S ⌥⇧S ⌥W ⌥⇧W ⌥L ⌥⇧L ⌥U ⌥⇧U ⌃⌥U ⌥T ⌥⇧T ⌥H "
 check "the main window lists the default set and a blank row" wait_for 20 fields_are "$DEFAULTS "
 check "the main window closes on Escape" e2e_close_main_window
@@ -144,14 +149,14 @@ xev_saw_more() { [ "$(xev_lines "$2")" -gt "$1" ]; }
 # By key code: "xdotool keydown Alt_R" would press Alt_L first (see the e2e README).
 XK_ALT_R=$(xmodmap -pke | awk '$4 == "Alt_R" { print $2 }' | head -n1)
 XK_ALT_R=${XK_ALT_R:-108}
-check "xev's window is in front" e2e_focus_window "$XEV_WIN"
+check "xev's window is in front" in_front "$XEV_WIN"
 check "right Alt held shows the recording overlay, its release ends the recording" \
     holds_recording xdotool keydown "$XK_ALT_R" -- xdotool keyup "$XK_ALT_R"
 check "the right Alt press still reaches the window" wait_for 5 grep -q "keycode $XK_ALT_R (keysym 0xffea, Alt_R)" "$HOME/xev.out"
 check "so does its release" wait_for 5 bash -c "grep -A2 '^KeyRelease' '$HOME/xev.out' | grep -q 'Alt_R'"
 
 # --- bound combinations fire and keep their keys from the window in front ------------------------------------
-bash "$E2E/target-window.sh" focus >/dev/null
+check "the target window is in front" in_front "$TARGET"
 bash "$E2E/target-window.sh" clear
 check "Alt+S held shows the recording overlay, its release ends the recording" \
     holds_recording xdotool keydown alt+s -- xdotool keyup alt+s
@@ -244,7 +249,7 @@ check "and keeps its key from the window" target_got_only "y"
 # --- mouse rows: middle and back buttons record from any window, the right button is left alone -------------
 # Another application in front and the pointer over its window.
 over_xev() {
-    e2e_focus_window "$XEV_WIN" && xdotool mousemove $((XX + 200)) $((XY + 150))
+    in_front "$XEV_WIN" && xdotool mousemove $((XX + 200)) $((XY + 150))
 }
 # bind_button OLD-TEXT BUTTON NEW-TEXT: records the button in the field showing OLD-TEXT.
 bind_button() {
