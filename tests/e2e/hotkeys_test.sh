@@ -265,6 +265,13 @@ bind_button() {
     wait_for 10 field_shows "$3" || return 1
     e2e_close_main_window
 }
+# kept_from_xev BUTTON N: a right click reaches xev, and (events arrive in order) xev still saw the button N times.
+kept_from_xev() {
+    local rights
+    rights=$(xev_lines "button 3, same_screen")
+    xdotool click 3
+    wait_for 5 xev_saw_more "$rights" "button 3, same_screen" && [ "$(xev_lines "button $1, same_screen")" = "$2" ]
+}
 bound=""
 for row in "2 Mouse 2" "8 Mouse 3"; do
     button=${row%% *}
@@ -275,12 +282,8 @@ for row in "2 Mouse 2" "8 Mouse 3"; do
     presses=$(xev_lines "button $button, same_screen")
     check "$text held over xev records, its release ends the recording" \
         holds_recording xdotool mousedown "$button" -- xdotool mouseup "$button"
-    check "its clicks do not reach the window" test "$(xev_lines "button $button, same_screen")" = "$presses"
+    check "a right click reaches the window, and the $text click before it did not" kept_from_xev "$button" "$presses"
 done
-over_xev
-presses=$(xev_lines "button 3, same_screen")
-xdotool click 3
-check "right clicks reach the window" wait_for 5 xev_saw_more "$presses" "button 3, same_screen"
 # The middle button, now unbound, reaches the window again.
 presses=$(xev_lines "button 2, same_screen")
 xdotool click 2
