@@ -46,6 +46,7 @@ FloatingRecordView::FloatingRecordView(FloatingRecordViewModel &menuModel, Radia
     setMouseTracking(true);
     // A changed list of entries gives new regions, a little later.
     connect(&menuModel, &FloatingRecordViewModel::itemsWithStopChanged, this, [this] {
+        m_drawnRegion.reset();
         QTimer::singleShot(kRegisterDelayMs, this, [this] {
             update();
             emit shapeChanged();
@@ -105,11 +106,20 @@ void FloatingRecordView::setHoveredItemId(std::optional<QString> id)
     if (id == m_hoveredItemId)
         return;
     m_hoveredItemId = std::move(id);
+    m_drawnRegion.reset();
     update();
     emit drawnRegionChanged();
 }
 
 QRegion FloatingRecordView::drawnRegion() const
+{
+    // Asked for on every frame of the bars below: made again only when the entries or the hover change.
+    if (!m_drawnRegion)
+        m_drawnRegion = itemsRegion();
+    return *m_drawnRegion;
+}
+
+QRegion FloatingRecordView::itemsRegion() const
 {
     QRegion region;
     if (m_menuModel) {

@@ -50,10 +50,12 @@ protected:
 
 private:
     QString hoveredTitle() const;
+    QRegion itemsRegion() const;
 
     QPointer<FloatingRecordViewModel> m_menuModel;
     RadialMenuActions m_actions;
     int m_overlaySize;
     bool m_disableButtons;
     std::optional<QString> m_hoveredItemId;
+    mutable std::optional<QRegion> m_drawnRegion;
 };
