@@ -1,8 +1,12 @@
 // CPU time the recording overlay costs while it animates: the real overlay window on the desktop
 // session (bars fed a new level every 0.03 s, the time label, the bounding shape following the bars),
-// for 5 s of wall time per run. Reported as the share of one core (counter "cpu_percent"). Needs an X
-// display (the e2e session); skipped without.
+// for 5 s of wall time per run, without and with the radial menu of AI tools around the bars. Reported as
+// the share of one core (counter "cpu_percent"). Needs an X display (the e2e session); skipped without.
+#include "ai/IntelligenceViewModel.h"
 #include "core/UserDefaults.h"
+#include "core/store/PersistenceController.h"
+#include "overlays/FloatingRecordView.h"
+#include "overlays/FloatingRecordViewModel.h"
 #include "overlays/HitTestManager.h"
 #include "overlays/OverlayScreenController.h"
 #include "overlays/OverlayViewController.h"
@@ -44,14 +48,35 @@ void BM_RecordingOverlayAnimating(benchmark::State &state)
     UserDefaults defaults(QStringLiteral("OrdellaBench"), QStringLiteral("RecordingOverlay"));
     defaults.registerDefaults(UserDefaults::builtInDefaults());
     defaults.clear();
+    const bool aiTools = state.range(0) != 0;
+    defaults.setValue(QStringLiteral("floatingRecordShowAITools"), aiTools);
+    // The radial menu's entries: the default choice, once the AI catalogue has been read.
+    QTemporaryDir storeDir;
+    PersistenceController persistence(storeDir.filePath(QStringLiteral("Persistence.sqlite")));
+    IntelligenceViewModel catalogue(persistence.viewContext(), defaults);
+    FloatingRecordViewModel menuModel(catalogue, defaults);
+    if (aiTools) {
+        QElapsedTimer waited;
+        waited.start();
+        while (menuModel.itemsWithStop().size() < 11 && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (menuModel.itemsWithStop().size() < 11) {
+            state.SkipWithError("the radial menu's entries did not arrive");
+            return;
+        }
+    }
     const auto shapes = WindowShapes::create();
     VoiceWaveformOverlayView *model = nullptr;
-    OverlayScreenController screens(HitTestManager::shared(), *shapes, {}, [&](OverlayType, int) {
+    OverlayScreenController screens(HitTestManager::shared(), *shapes, {}, [&](OverlayType, int size) {
         auto owned = std::make_unique<VoiceWaveformOverlayView>(defaults);
         model = owned.get();
         owned->timerModel().start();
-        return std::make_unique<VoiceWaveformView>(std::move(owned));
+        auto view = std::make_unique<VoiceWaveformView>(std::move(owned));
+        if (aiTools)
+            view->setRadialMenu(new FloatingRecordView(menuModel, {}, size));
+        return view;
     });
+    screens.setFloatingRecordShowAITools(aiTools);
     screens.showAllPanels();
     OverlayViewController *panel = screens.panelFor(QGuiApplication::primaryScreen());
     panel->addOverlayImage(936, 452, OverlayType::recording, 112);
@@ -79,7 +104,12 @@ void BM_RecordingOverlayAnimating(benchmark::State &state)
     panel->clearOverlay();
     state.counters["cpu_percent"] = cpuPercent;
 }
-BENCHMARK(BM_RecordingOverlayAnimating)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RecordingOverlayAnimating)
+    ->ArgName("aiTools")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

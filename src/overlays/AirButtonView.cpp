@@ -4,6 +4,7 @@
 #include "core/UserDefaults.h"
 #include "overlays/AirButtonGeometry.h"
 #include "overlays/FloatingRecordButtonImage.h"
+#include "overlays/OverlaySettings.h"
 
 #include <QContextMenuEvent>
 #include <QPainter>
@@ -35,7 +36,7 @@ void AirButtonView::dropMenu()
 
 double AirButtonView::side() const
 {
-    return AirButtonGeometry::buttonSide(m_defaults.intValue(QStringLiteral("floatingRecordButtonSize")));
+    return AirButtonGeometry::buttonSide(m_defaults.intValue(OverlaySettings::buttonSize));
 }
 
 void AirButtonView::setHovering(bool hovering)
@@ -91,8 +92,7 @@ void AirButtonView::paintEvent(QPaintEvent *event)
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setOpacity(
-        AirButtonGeometry::imageOpacity(m_defaults.intValue(QStringLiteral("floatingRecordButtonTransparency"))));
+    painter.setOpacity(AirButtonGeometry::imageOpacity(m_defaults.intValue(OverlaySettings::buttonTransparency)));
     const QRectF target(width() / 2.0 - s / 2, height() / 2.0 - s / 2, s, s);
     painter.drawImage(target, m_image);
 }

@@ -46,6 +46,8 @@ FloatingRecordView::FloatingRecordView(FloatingRecordViewModel &menuModel, Radia
     setMouseTracking(true);
     // A changed list of entries gives new regions, a little later.
     connect(&menuModel, &FloatingRecordViewModel::itemsWithStopChanged, this, [this] {
+        m_drawnRegion.reset();
+        m_layerValid = false;
         QTimer::singleShot(kRegisterDelayMs, this, [this] {
             update();
             emit shapeChanged();
@@ -105,11 +107,21 @@ void FloatingRecordView::setHoveredItemId(std::optional<QString> id)
     if (id == m_hoveredItemId)
         return;
     m_hoveredItemId = std::move(id);
+    m_drawnRegion.reset();
+    m_layerValid = false;
     update();
     emit drawnRegionChanged();
 }
 
 QRegion FloatingRecordView::drawnRegion() const
+{
+    // Asked for on every frame of the bars below: made again only when the entries or the hover change.
+    if (!m_drawnRegion)
+        m_drawnRegion = itemsRegion();
+    return *m_drawnRegion;
+}
+
+QRegion FloatingRecordView::itemsRegion() const
 {
     QRegion region;
     if (m_menuModel) {
@@ -201,11 +213,30 @@ void FloatingRecordView::leaveEvent(QEvent *event)
 
 void FloatingRecordView::paintEvent(QPaintEvent *event)
 {
-    (void)event;
+    // The bars below repaint 33 times a second through this view: the entries, their emoji above all,
+    // are drawn once into an image and only copied from there.
+    const qreal ratio = devicePixelRatioF();
+    if (m_layer.size() != size() * ratio || m_layer.devicePixelRatio() != ratio)
+        m_layerValid = false;
+    if (!m_layerValid) {
+        m_layer = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        m_layer.setDevicePixelRatio(ratio);
+        m_layer.fill(Qt::transparent);
+        QPainter layer(&m_layer);
+        paintItems(layer);
+        m_layerValid = true;
+    }
+    QPainter painter(this);
+    for (const QRect &rect : event->region())
+        painter.drawImage(rect, m_layer, QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio));
+}
+
+void FloatingRecordView::paintItems(QPainter &painter) const
+{
     if (!m_menuModel)
         return;
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setFont(font());
     const QColor brand = AppConstants::brandColorSecondary();
     for (const PickerItemWrapper &item : m_menuModel->itemsWithStop()) {
         const bool hovered = m_hoveredItemId == item.id;

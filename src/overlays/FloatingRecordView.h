@@ -3,12 +3,14 @@
 #include "overlays/OverlayContentView.h"
 #include "overlays/PickerItemWrapper.h"
 
+#include <QImage>
 #include <QPointer>
 
 #include <functional>
 #include <optional>
 
 class FloatingRecordViewModel;
+class QPainter;
 
 // What a click on the radial menu does; the application supplies it.
 struct RadialMenuActions {
@@ -50,10 +52,16 @@ protected:
 
 private:
     QString hoveredTitle() const;
+    QRegion itemsRegion() const;
+    void paintItems(QPainter &painter) const;
 
     QPointer<FloatingRecordViewModel> m_menuModel;
     RadialMenuActions m_actions;
     int m_overlaySize;
     bool m_disableButtons;
     std::optional<QString> m_hoveredItemId;
+    mutable std::optional<QRegion> m_drawnRegion;
+    // The entries as last drawn.
+    QImage m_layer;
+    bool m_layerValid = false;
 };

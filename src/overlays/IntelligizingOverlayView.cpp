@@ -4,6 +4,7 @@
 #include "core/LogManager.h"
 #include "core/UserDefaults.h"
 #include "overlays/IntelligizingGeometry.h"
+#include "overlays/OverlaySettings.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -30,7 +31,7 @@ IntelligizingOverlayView::~IntelligizingOverlayView() = default;
 
 int IntelligizingOverlayView::overlaySize() const
 {
-    return m_defaults.intValue(QStringLiteral("overlaySize"));
+    return m_defaults.intValue(OverlaySettings::overlaySize);
 }
 
 void IntelligizingOverlayView::showEvent(QShowEvent *event)

@@ -5,6 +5,7 @@
 #include "overlays/DisplayIdentifier.h"
 #include "overlays/OverlayPlacement.h"
 #include "overlays/OverlayScreenController.h"
+#include "overlays/OverlaySettings.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -15,16 +16,6 @@
 #include <utility>
 
 namespace {
-const QString kOverlaySize = QStringLiteral("overlaySize");
-const QString kButtonSize = QStringLiteral("floatingRecordButtonSize");
-const QString kActivation = QStringLiteral("floatingButtonActivation");
-const QString kPositions = QStringLiteral("overlayPositionPerScreen");
-const QString kDragged = QStringLiteral("draggedOverlayPositionPerScreen");
-const QString kPreferred = QStringLiteral("buttonPrefersDisplayUniqueID");
-const QString kShowAITools = QStringLiteral("floatingRecordShowAITools");
-// A stored dragged point that stands for none.
-const QPointF kNonePoint(-999999999, 999999999);
-
 void log(LogLevel level, const QString &text)
 {
     LogManager::shared().log(level, text);
@@ -59,12 +50,13 @@ AppActivity OverlayDisplayController::appStatus() const
 
 int OverlayDisplayController::sizeForOverlayType(OverlayType overlayType) const
 {
-    return m_defaults.intValue(overlayType == OverlayType::button ? kButtonSize : kOverlaySize);
+    return m_defaults.intValue(overlayType == OverlayType::button ? OverlaySettings::buttonSize
+                                                                  : OverlaySettings::overlaySize);
 }
 
 QScreen *OverlayDisplayController::preferredButtonScreen() const
 {
-    const QString preferred = m_defaults.stringValue(kPreferred);
+    const QString preferred = m_defaults.stringValue(OverlaySettings::buttonPrefersDisplay);
     for (QScreen *screen : QGuiApplication::screens()) {
         const auto id = DisplayIdentifier::uniqueID(screen);
         if (id && *id == preferred) {
@@ -120,23 +112,22 @@ void OverlayDisplayController::placeOverlay(OverlayType overlayType, int size, b
         return;
     }
     const QString key = DisplayIdentifier::uniqueID(screen).value_or(QString());
-    const bool activation = m_defaults.boolValue(kActivation);
+    const bool activation = m_defaults.boolValue(OverlaySettings::floatingButtonActivation);
 
     OverlayPlacement::Input input;
     input.type = overlayType;
     input.size = size;
-    input.overlaySize = m_defaults.intValue(kOverlaySize);
-    input.floatingRecordButtonSize = m_defaults.intValue(kButtonSize);
+    input.overlaySize = m_defaults.intValue(OverlaySettings::overlaySize);
+    input.floatingRecordButtonSize = m_defaults.intValue(OverlaySettings::buttonSize);
     input.floatingButtonActivation = activation;
     input.appStatus = appStatus();
     input.screen = screen->geometry();
-    const auto positions = m_defaults.dictionary<QString>(kPositions);
+    const auto positions = m_defaults.dictionary<QString>(OverlaySettings::positionPerScreen);
     if (positions.contains(key))
         input.storedPositionName = positions.value(key);
     if (activation) {
-        const auto dragged = m_defaults.dictionary<QPointF>(kDragged);
-        if (dragged.contains(key) && dragged.value(key) != kNonePoint)
-            input.draggedPoint = dragged.value(key);
+        if (const auto dragged = OverlaySettings::draggedPoint(m_defaults, key))
+            input.draggedPoint = *dragged;
     }
     input.activeWindowFrame = window;
     input.lastShownOverlayType = m_lastShownOverlayType;
@@ -146,7 +137,7 @@ void OverlayDisplayController::placeOverlay(OverlayType overlayType, int size, b
     const OverlayPlacement::Result placed = OverlayPlacement::place(input);
 
     m_screens.setFloatingButtonActivation(activation);
-    m_screens.setFloatingRecordShowAITools(m_defaults.boolValue(kShowAITools));
+    m_screens.setFloatingRecordShowAITools(m_defaults.boolValue(OverlaySettings::showAITools));
     OverlayViewController *panel = m_screens.panelFor(screen);
 
     if (placed.continuousSpeech) {
@@ -207,7 +198,7 @@ void OverlayDisplayController::removeOverlay(bool force, bool preserveAppFocus)
                             QString::number(m_screens.panels().size()));
     if (!preserveAppFocus && m_hooks.restoreFocusToPreviouslyActiveApp)
         m_hooks.restoreFocusToPreviouslyActiveApp();
-    if (!force && m_defaults.boolValue(kActivation)) {
+    if (!force && m_defaults.boolValue(OverlaySettings::floatingButtonActivation)) {
         log(LogLevel::info, QStringLiteral("AppDelegate.removeOverlay() - Skipping removal of overlays as Floating "
                                            "Button is activated, showing Button instead"));
         showAirButton();
@@ -251,7 +242,7 @@ void OverlayDisplayController::showAirButton()
 void OverlayDisplayController::hideAirButton(std::chrono::milliseconds interval)
 {
     m_hideOverlayTimer.stop();
-    m_defaults.setValue(kActivation, false);
+    m_defaults.setValue(OverlaySettings::floatingButtonActivation, false);
     const QDateTime now = m_hooks.now ? m_hooks.now() : QDateTime::currentDateTimeUtc();
     m_defaults.setValue(kReshowTimeKey, now.addMSecs(interval.count()).toUTC().toString(Qt::ISODateWithMs));
     m_defaults.sync();
@@ -264,7 +255,7 @@ void OverlayDisplayController::restoreHiddenAirButton()
     if (!m_defaults.contains(kReshowTimeKey))
         return;
     const QDateTime due = QDateTime::fromString(m_defaults.stringValue(kReshowTimeKey), Qt::ISODateWithMs);
-    if (!due.isValid() || m_defaults.boolValue(kActivation)) {
+    if (!due.isValid() || m_defaults.boolValue(OverlaySettings::floatingButtonActivation)) {
         // Unreadable, or the button is on again already.
         m_defaults.remove(kReshowTimeKey);
         return;
@@ -281,15 +272,15 @@ void OverlayDisplayController::restoreHiddenAirButton()
 void OverlayDisplayController::reShowAirButtonAfterTimer()
 {
     m_hideOverlayTimer.stop();
-    m_defaults.setValue(kActivation, true);
+    m_defaults.setValue(OverlaySettings::floatingButtonActivation, true);
     m_defaults.remove(kReshowTimeKey);
     showAirButton();
 }
 
 void OverlayDisplayController::overlayDropped(const QPoint &windowOrigin)
 {
-    const int overlaySize = m_defaults.intValue(kOverlaySize);
-    const int buttonSize = m_defaults.intValue(kButtonSize);
+    const int overlaySize = m_defaults.intValue(OverlaySettings::overlaySize);
+    const int buttonSize = m_defaults.intValue(OverlaySettings::buttonSize);
     const OverlayType type = m_lastShownOverlayType.value_or(OverlayType::button);
     const int size = type == OverlayType::button ? buttonSize : overlaySize;
     QScreen *screen = m_hooks.screenContainingMouse ? m_hooks.screenContainingMouse() : nullptr;
@@ -301,14 +292,14 @@ void OverlayDisplayController::overlayDropped(const QPoint &windowOrigin)
         return;
     }
     const QPointF canvas = OverlayPlacement::canvasOriginForDrop(QPointF(windowOrigin), size, overlaySize, buttonSize);
-    auto dragged = m_defaults.dictionary<QPointF>(kDragged);
+    auto dragged = m_defaults.dictionary<QPointF>(OverlaySettings::draggedPositionPerScreen);
     dragged.insert(*key, canvas);
-    m_defaults.setDictionary(kDragged, dragged);
-    m_defaults.setValue(kPreferred, *key);
+    m_defaults.setDictionary(OverlaySettings::draggedPositionPerScreen, dragged);
+    m_defaults.setValue(OverlaySettings::buttonPrefersDisplay, *key);
     m_currentOverlayPosition = canvas;
     m_lastOverlayCenter = QPointF(windowOrigin) + QPointF(size / 2.0, size / 2.0);
     m_defaults.sync();
-    if (m_defaults.boolValue(kActivation) && appStatus() == AppActivity::idle) {
+    if (m_defaults.boolValue(OverlaySettings::floatingButtonActivation) && appStatus() == AppActivity::idle) {
         QTimer::singleShot(0, this, [this, dropScreen = QPointer<QScreen>(screen)] {
             if (OverlayViewController *panel = m_screens.panelFor(dropScreen)) {
                 panel->raise();

@@ -90,7 +90,7 @@ void OverlayViewController::addOverlayImage(int x, int y, OverlayType type, int 
             updateShapes();
             updateOverlayHitRegionIfNeeded(m_currentOverlayType);
         });
-        connect(m_content, &OverlayContentView::drawnRegionChanged, this, &OverlayViewController::updateShapes);
+        connect(m_content, &OverlayContentView::drawnRegionChanged, this, &OverlayViewController::updateDrawnShape);
     }
     if (type == OverlayType::transcribing)
         log(LogLevel::info,
@@ -202,23 +202,47 @@ void OverlayViewController::updateOverlayHitRegionIfNeeded(std::optional<Overlay
 void OverlayViewController::updateShapes()
 {
     QWindow *window = m_panel->windowHandle();
-    if (!window)
+    if (!window || m_empty)
         return;
-    if (m_empty)
-        return;
-    QRegion drawn = m_content ? m_content->drawnRegion().translated(m_content->pos()) : QRegion();
+    m_fixedFor = m_panel->geometry();
+    m_fixedRegion = QRegion();
     if (m_overlayButton)
-        drawn += QRegion(m_overlayButton->geometry(), QRegion::Ellipse);
+        m_fixedRegion += QRegion(m_overlayButton->geometry(), QRegion::Ellipse);
     // X takes input only inside the bounding shape: the clickable parts are part of it too.
     if (m_currentOverlayType)
-        drawn += m_hitTest.inputRegion(m_panel->geometry());
+        m_fixedRegion += m_hitTest.inputRegion(m_fixedFor);
+    m_fixedCoversContent = m_content && (QRegion(m_content->geometry()) - m_fixedRegion).isEmpty();
+    setBoundingShape(m_content ? m_content->drawnRegion().translated(m_content->pos()) : QRegion());
+    updateInputShape();
+}
+
+void OverlayViewController::updateDrawnShape()
+{
+    if (m_empty || !m_content)
+        return;
+    if (m_panel->geometry() != m_fixedFor) {
+        updateShapes();
+        return;
+    }
+    // A content the fixed part covers whole (the recording overlay takes clicks all over) changes
+    // nothing as it animates.
+    if (m_fixedCoversContent)
+        return;
+    setBoundingShape(m_content->drawnRegion().translated(m_content->pos()));
+}
+
+void OverlayViewController::setBoundingShape(QRegion drawn)
+{
+    QWindow *window = m_panel->windowHandle();
+    if (!window)
+        return;
+    drawn += m_fixedRegion;
     // As the content animates the shape mostly stays the same: no request then.
     if (drawn != m_boundingRegion || !m_boundingSet) {
-        m_boundingRegion = drawn;
+        m_boundingRegion = std::move(drawn);
         m_boundingSet = true;
-        m_shapes.setBoundingRegion(*window, drawn);
+        m_shapes.setBoundingRegion(*window, m_boundingRegion);
     }
-    updateInputShape();
 }
 
 void OverlayViewController::updateInputShape()

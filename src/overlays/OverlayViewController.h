@@ -72,6 +72,9 @@ public:
 private:
     void addCancelButton(int width);
     void updateShapes();
+    // The content's drawn region changed, nothing else: the window's other parts are taken as they were.
+    void updateDrawnShape();
+    void setBoundingShape(QRegion drawn);
     void updateInputShape();
 
     QPointer<QScreen> m_screen;
@@ -87,6 +90,11 @@ private:
     std::optional<OverlayType> m_currentOverlayType;
     // The shapes last set on the window.
     QRegion m_boundingRegion;
+    // The part of the bounding shape that does not animate (the cancel button and the hit regions),
+    // for the window frame it was made for.
+    QRegion m_fixedRegion;
+    QRect m_fixedFor;
+    bool m_fixedCoversContent = false;
     QRegion m_inputRegion;
     bool m_boundingSet = false;
     bool m_inputSet = false;

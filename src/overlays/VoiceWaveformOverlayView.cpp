@@ -3,6 +3,7 @@
 #include "audio/RecordingAudio.h"
 #include "core/LogManager.h"
 #include "core/UserDefaults.h"
+#include "overlays/OverlaySettings.h"
 #include "overlays/WaveformGeometry.h"
 
 namespace {
@@ -20,8 +21,8 @@ VoiceWaveformOverlayView::VoiceWaveformOverlayView(UserDefaults &defaults, Recor
     QObject::connect(&m_levelTimer, &QTimer::timeout, this, &VoiceWaveformOverlayView::levelTick);
     // Read again only when one of them changes: a settings file read every 0.03 s costs more than the drawing.
     QObject::connect(&m_defaults, &UserDefaults::valueChanged, this, [this](const QString &key) {
-        if (key.isEmpty() || key == QLatin1String("overlaySize") || key == QLatin1String("floatingRecordShowAITools") ||
-            key == QLatin1String("showRecordingTimer"))
+        if (key.isEmpty() || key == OverlaySettings::overlaySize || key == OverlaySettings::showAITools ||
+            key == OverlaySettings::showRecordingTimer)
             readSettings();
     });
     readSettings();
@@ -36,10 +37,10 @@ VoiceWaveformOverlayView::~VoiceWaveformOverlayView()
 
 void VoiceWaveformOverlayView::readSettings()
 {
-    const int size = m_defaults.intValue(QStringLiteral("overlaySize"));
+    const int size = m_defaults.intValue(OverlaySettings::overlaySize);
     m_overlaySize = size > 0 ? size : 112;
-    m_floatingRecordShowAITools = m_defaults.boolValue(QStringLiteral("floatingRecordShowAITools"));
-    m_showRecordingTimer = m_defaults.boolValue(QStringLiteral("showRecordingTimer"));
+    m_floatingRecordShowAITools = m_defaults.boolValue(OverlaySettings::showAITools);
+    m_showRecordingTimer = m_defaults.boolValue(OverlaySettings::showRecordingTimer);
 }
 
 void VoiceWaveformOverlayView::connect(RecordingAudio *audio)

@@ -81,11 +81,13 @@ std::vector<OverlayContentView::HitRegion> VoiceWaveformView::hitRegions() const
 
 void VoiceWaveformView::samplesChanged()
 {
-    const QString text = RecordingTimerSubView::formatElapsed(m_model->timerModel().elapsedTime());
+    const double elapsed = m_model->timerModel().elapsedTime();
     const bool aiTools = m_model->floatingRecordShowAITools();
-    if (text != m_labelText || aiTools != m_labelForAITools || width() != m_labelForWidth) {
+    if (elapsed != m_labelForElapsed || aiTools != m_labelForAITools || width() != m_labelForWidth) {
+        const QString text = RecordingTimerSubView::formatElapsed(elapsed);
         update(m_labelFrame.toAlignedRect());
         m_labelText = text;
+        m_labelForElapsed = elapsed;
         m_labelForAITools = aiTools;
         m_labelForWidth = width();
         m_labelFrame = RecordingTimerSubView::frame(text, width(), aiTools);
@@ -100,7 +102,11 @@ void VoiceWaveformView::samplesChanged()
         own += pixels;
         barsBounds |= pixels;
     }
-    update(m_barsBounds | barsBounds);
+    // Painted now rather than on a posted update: one turn of the event loop less per frame.
+    if (isVisible())
+        repaint(m_barsBounds | barsBounds);
+    else
+        update(m_barsBounds | barsBounds);
     m_barsBounds = barsBounds;
     if (const QRectF label = timerFrame(); !label.isEmpty())
         own += label.toAlignedRect();
@@ -119,15 +125,24 @@ void VoiceWaveformView::paintEvent(QPaintEvent *event)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     for (const QRectF &bar : m_barRects) {
-        if (!dirty.intersects(bar.toAlignedRect()))
-            continue;
-        QLinearGradient gradient(bar.topLeft(), bar.bottomLeft());
-        gradient.setColorAt(0, AppConstants::brandColorPrimary());
-        gradient.setColorAt(1, AppConstants::brandColorSecondary());
-        painter.fillRect(bar, gradient);
+        if (dirty.intersects(bar.toAlignedRect()))
+            painter.fillRect(bar, barBrush());
     }
     if (m_model->showRecordingTimer() && dirty.intersects(m_labelPixels))
         painter.drawImage(m_labelPixels.topLeft(), m_labelImage);
+}
+
+const QBrush &VoiceWaveformView::barBrush()
+{
+    // Top to bottom of whichever bar it fills: one brush for every bar and frame.
+    static const QBrush brush = [] {
+        QLinearGradient gradient(0, 0, 0, 1);
+        gradient.setCoordinateMode(QGradient::ObjectMode);
+        gradient.setColorAt(0, AppConstants::brandColorPrimary());
+        gradient.setColorAt(1, AppConstants::brandColorSecondary());
+        return QBrush(gradient);
+    }();
+    return brush;
 }
 
 void VoiceWaveformView::renderLabel()

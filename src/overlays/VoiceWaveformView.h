@@ -2,6 +2,7 @@
 
 #include "overlays/OverlayContentView.h"
 
+#include <QBrush>
 #include <QImage>
 
 #include <memory>
@@ -37,6 +38,7 @@ protected:
 private:
     void samplesChanged();
     void renderLabel();
+    static const QBrush &barBrush();
 
     std::unique_ptr<VoiceWaveformOverlayView> m_model;
     FloatingRecordView *m_radialMenu = nullptr; // child
@@ -53,6 +55,7 @@ private:
     // The label drawn once per text: laying its text out 33 times a second costs more than the bars.
     QImage m_labelImage;
     QRect m_labelPixels;
+    double m_labelForElapsed = -1;
     bool m_labelForAITools = false;
     int m_labelForWidth = -1;
 };

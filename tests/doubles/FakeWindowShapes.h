@@ -12,6 +12,7 @@ public:
         QRegion bounding;
         bool sticky = false;
         int inputSets = 0;
+        int boundingSets = 0;
     };
 
     void setInputRegion(QWindow &window, const QRegion &region) override
@@ -20,7 +21,12 @@ public:
         shapes.input = region;
         ++shapes.inputSets;
     }
-    void setBoundingRegion(QWindow &window, const QRegion &region) override { m_shapes[&window].bounding = region; }
+    void setBoundingRegion(QWindow &window, const QRegion &region) override
+    {
+        auto &shapes = m_shapes[&window];
+        shapes.bounding = region;
+        ++shapes.boundingSets;
+    }
     void makeSticky(QWindow &window) override { m_shapes[&window].sticky = true; }
     bool hasCompositingManager() const override { return compositing; }
 

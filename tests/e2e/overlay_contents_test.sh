@@ -6,7 +6,9 @@
 # the recording and, while the transcription server hangs, the transcribing overlay shows its three
 # dots; its cancel button cancels (nothing inserted, no click reaching the window below); an AI action
 # on the selection shows the pulsing glints while the AI server hangs. With the AI tools on, the radial
-# menu's eleven entries, the hovered entry's label, and its voice-to-text and stop entries; then the
+# menu's eleven entries, the hovered entry's label, and what a click on an entry does to the recording:
+# voice to text and upper case insert the text, stop inserts nothing, an AI prompt entry sends its prompt
+# with the upload and inserts the result, the speech bubble opens the AI actions dialog; then the
 # button's context menu by keys: Settings opens the main window, "Hide ... for 2 min" hides the button.
 set -u
 . "$(dirname "$0")/lib.sh"
@@ -292,6 +294,58 @@ bash "$E2E/speak.sh" "This one comes out in capitals."
 xdotool mousemove $((OX + 39)) $((OY + 27)) click 1
 check "the upper-case entry inserts the text in capitals" bash "$E2E/target-window.sh" wait "HELLO FROM THE EMULATOR" 30
 check "the button is back after the upper-case entry" wait_for 15 overlay_of_side 48
+
+# A recording ended by the entry at (x, y) of the overlay, after the target window was emptied.
+record_into() {
+    local bx by ox oy
+    bash "$E2E/target-window.sh" clear >/dev/null
+    bash "$E2E/target-window.sh" focus >/dev/null
+    read -r bx by _ < <(overlay_geometries)
+    xdotool mousemove $((bx + 24)) $((by + 24)) click 1
+    wait_for 10 overlay_of_side 112 || return 1
+    read -r ox oy _ < <(overlay_geometries | awk '$3 == 112')
+    bash "$E2E/speak.sh" "$3"
+    xdotool mousemove $((ox + $1)) $((oy + $2)) click 1
+}
+# The recording uploads that asked for the AI prompt PROMPT with them.
+uploads_with_prompt() {
+    python3 - "$EMU_DIR/journal.jsonl" "$1" <<'PY'
+import json, sys
+n = 0
+for line in open(sys.argv[1]):
+    e = json.loads(line)
+    ai = (e.get("json") or {}).get("ai")
+    if e.get("endpoint") == "transcribe" and e.get("verdict") == "ok" and isinstance(ai, dict) \
+            and ai.get("prompt_id") == sys.argv[2]:
+        n += 1
+print(n)
+PY
+}
+
+# The fourth AI item (improve writing, at 144 degrees) sends its prompt with the recording and inserts
+# what the server made of the transcript.
+e2e_emulator_config '{"ai_completion": "Improved by the emulator."}'
+improved=$(uploads_with_prompt improve_writing)
+check "a recording ended by the improve-writing entry" record_into 28 76 "This one is to be improved."
+improve_sent() { [ "$(uploads_with_prompt improve_writing)" -gt "$improved" ]; }
+check "its upload names the improve_writing prompt" wait_for 30 improve_sent
+check "the improved text is inserted" bash "$E2E/target-window.sh" wait "Improved by the emulator." 30
+check "the button is back after the improve-writing entry" wait_for 15 overlay_of_side 48
+e2e_emulator_config '{"ai_completion": null}'
+
+# The first AI item (the speech bubble, at 36 degrees) shows the transcript in the AI actions dialog.
+dialog_window() { xdotool search --onlyvisible --name "^Ordella v.* AI Actions Dialog\$" 2>/dev/null | head -n 1; }
+dialog_shown() { [ -n "$(dialog_window)" ]; }
+dialog_gone() { ! dialog_shown; }
+check "a recording ended by the speech-bubble entry" record_into 84 76 "This one goes to the dialog."
+check "the speech-bubble entry opens the AI actions dialog" wait_for 30 dialog_shown
+check "the button is back after the speech-bubble entry" wait_for 15 overlay_of_side 48
+close_dialog() {
+    e2e_focus_window "$(dialog_window)" || return 1
+    e2e_key_to_window "$(dialog_window)" Escape
+    wait_for 10 dialog_gone
+}
+check "the dialog closes on Escape" close_dialog
 
 # ---- the button's context menu, by right click and keys ----
 read -r BX BY _ < <(overlay_geometries)

@@ -201,4 +201,34 @@ TEST_F(RadialMenuTest, EachItemTakesTheClicksOnItsOwnCircle)
     EXPECT_EQ(view.itemAt(QPointF(56, 56)), std::nullopt);
 }
 
+// The drawn region a view keeps from frame to frame is the one a view made afresh would draw, after the
+// hover or the list of entries changed.
+TEST_F(RadialMenuTest, TheDrawnRegionFollowsTheHoverAndTheEntries)
+{
+    FloatingRecordViewModel model(*catalogue, defaults);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.itemsWithStop().size() == 11; }, 2000));
+    FloatingRecordView view(model, {}, 112);
+    const auto fresh = [&](std::optional<QString> hovered) {
+        FloatingRecordView other(model, {}, 112);
+        other.setHoveredItemId(std::move(hovered));
+        return other.drawnRegion();
+    };
+    const QRegion resting = view.drawnRegion();
+    EXPECT_FALSE(resting.contains(QPoint(56, 56)));
+
+    view.setHoveredItemId(PickerItemWrapper::kRecordAndTranscribeId);
+    EXPECT_TRUE(view.drawnRegion().contains(QPoint(56, 56)));
+    EXPECT_EQ(view.drawnRegion(), fresh(PickerItemWrapper::kRecordAndTranscribeId));
+    view.setHoveredItemId(std::nullopt);
+    EXPECT_EQ(view.drawnRegion(), resting);
+
+    // Every AI entry but the first off: the circles left are the stop, the first entry and voice to text.
+    const QStringList chosen = model.persistedIDs();
+    for (const QString &id : chosen.mid(1))
+        model.toggleItem(id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.itemsWithStop().size() == 3; }, 2000));
+    EXPECT_NE(view.drawnRegion(), resting);
+    EXPECT_EQ(view.drawnRegion(), fresh(std::nullopt));
+}
+
 } // namespace

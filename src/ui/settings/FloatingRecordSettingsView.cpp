@@ -7,6 +7,7 @@
 #include "core/UserDefaults.h"
 #include "overlays/FloatingRecordView.h"
 #include "overlays/FloatingRecordViewModel.h"
+#include "overlays/OverlaySettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,26 +27,19 @@ namespace {
 
 constexpr int kLabelWidth = 240;
 constexpr int kValueWidth = 50;
-
-const QString kOverlaySize = QStringLiteral("overlaySize");
-const QString kShowTimer = QStringLiteral("showRecordingTimer");
-const QString kPositions = QStringLiteral("overlayPositionPerScreen");
-const QString kDragged = QStringLiteral("draggedOverlayPositionPerScreen");
-const QString kPreferred = QStringLiteral("buttonPrefersDisplayUniqueID");
-const QString kActivation = QStringLiteral("floatingButtonActivation");
-const QString kButtonSize = QStringLiteral("floatingRecordButtonSize");
-const QString kTransparency = QStringLiteral("floatingRecordButtonTransparency");
-const QString kShowAITools = QStringLiteral("floatingRecordShowAITools");
-// The overlay placement stores this point for "no dragged point".
-const QPointF kNonePoint(-999999999, 999999999);
 constexpr int kItemIdRole = Qt::UserRole;
 
 // The pane's settings and their defaults while absent.
 QVariant paneDefault(const QString &key)
 {
     static const QVariantMap defaults{
-        {kOverlaySize, 112}, {kShowTimer, true},    {kActivation, true},     {kButtonSize, 48},
-        {kTransparency, 0},  {kShowAITools, false}, {kPreferred, QString()},
+        {OverlaySettings::overlaySize, 112},
+        {OverlaySettings::showRecordingTimer, true},
+        {OverlaySettings::floatingButtonActivation, true},
+        {OverlaySettings::buttonSize, 48},
+        {OverlaySettings::buttonTransparency, 0},
+        {OverlaySettings::showAITools, false},
+        {OverlaySettings::buttonPrefersDisplay, QString()},
     };
     return defaults.value(key);
 }
@@ -113,7 +107,7 @@ FloatingRecordSettingsView::FloatingRecordSettingsView(UserDefaults &defaults, F
     animationRows->setSpacing(8);
     m_overlaySize = addSliderRow(
         animation,
-        {kOverlaySize, localized("Animation Size"),
+        {OverlaySettings::overlaySize, localized("Animation Size"),
          localized("Adjust the size of the recording animation overlay", "Help text for overlay size slider"), 40, 440,
          8, localized("%1px")},
         &m_overlaySizeValue);
@@ -143,8 +137,9 @@ FloatingRecordSettingsView::FloatingRecordSettingsView(UserDefaults &defaults, F
     m_timer = new QCheckBox(localized("Show Recording Timer"), animation);
     m_timer->setToolTip(
         localized("Show or hide the timer that displays recording duration", "Help text for recording timer toggle"));
-    m_timer->setChecked(setting(m_defaults, kShowTimer).toBool());
-    connect(m_timer, &QCheckBox::toggled, this, [this](bool on) { m_defaults.setValue(kShowTimer, on); });
+    m_timer->setChecked(setting(m_defaults, OverlaySettings::showRecordingTimer).toBool());
+    connect(m_timer, &QCheckBox::toggled, this,
+            [this](bool on) { m_defaults.setValue(OverlaySettings::showRecordingTimer, on); });
     animationRows->addWidget(m_timer);
     column->addWidget(animation);
 
@@ -159,9 +154,9 @@ FloatingRecordSettingsView::FloatingRecordSettingsView(UserDefaults &defaults, F
     m_activation = new QCheckBox(localized("Show ") + AppConstants::localizedAirButton(), button);
     m_activation->setToolTip(
         localized("Enable a floating on-screen bubble to start/stop recording or access settings"));
-    m_activation->setChecked(setting(m_defaults, kActivation).toBool());
+    m_activation->setChecked(setting(m_defaults, OverlaySettings::floatingButtonActivation).toBool());
     connect(m_activation, &QCheckBox::toggled, this, [this](bool on) {
-        m_defaults.setValue(kActivation, on);
+        m_defaults.setValue(OverlaySettings::floatingButtonActivation, on);
         floatingButtonActivationChanged(on);
     });
     buttonRows->addWidget(m_activation);
@@ -170,12 +165,13 @@ FloatingRecordSettingsView::FloatingRecordSettingsView(UserDefaults &defaults, F
     auto *sizeRows = new QVBoxLayout(m_buttonRows);
     sizeRows->setContentsMargins(0, 0, 0, 0);
     sizeRows->setSpacing(8);
-    m_buttonSize =
-        addSliderRow(m_buttonRows, {kButtonSize, localized("Button Size"), QString(), 16, 256, 8, localized("%1px")},
-                     &m_buttonSizeValue);
+    m_buttonSize = addSliderRow(
+        m_buttonRows, {OverlaySettings::buttonSize, localized("Button Size"), QString(), 16, 256, 8, localized("%1px")},
+        &m_buttonSizeValue);
     sizeRows->addWidget(m_buttonSize->parentWidget());
     m_buttonTransparency = addSliderRow(
-        m_buttonRows, {kTransparency, localized("Button Transparency"), QString(), 0, 100, 1, localized("%1%")},
+        m_buttonRows,
+        {OverlaySettings::buttonTransparency, localized("Button Transparency"), QString(), 0, 100, 1, localized("%1%")},
         &m_buttonTransparencyValue);
     sizeRows->addWidget(m_buttonTransparency->parentWidget());
     buttonRows->addWidget(m_buttonRows);
@@ -184,9 +180,9 @@ FloatingRecordSettingsView::FloatingRecordSettingsView(UserDefaults &defaults, F
 
     m_showAITools = new QCheckBox(localized("Show AI Tools During Recording"), button);
     m_showAITools->setToolTip(localized("Enable or disable the circular AI tools menu during active recording."));
-    m_showAITools->setChecked(setting(m_defaults, kShowAITools).toBool());
+    m_showAITools->setChecked(setting(m_defaults, OverlaySettings::showAITools).toBool());
     connect(m_showAITools, &QCheckBox::toggled, this, [this](bool on) {
-        m_defaults.setValue(kShowAITools, on);
+        m_defaults.setValue(OverlaySettings::showAITools, on);
         showAIToolsChanged(on);
     });
     buttonRows->addWidget(m_showAITools);
@@ -213,12 +209,13 @@ FloatingRecordSettingsView::FloatingRecordSettingsView(UserDefaults &defaults, F
     connect(
         &m_defaults, &UserDefaults::valueChanged, this,
         [this](const QString &key) {
-            if (key == kActivation) {
+            if (key == OverlaySettings::floatingButtonActivation) {
                 const QSignalBlocker block(m_activation);
-                m_activation->setChecked(setting(m_defaults, kActivation).toBool());
+                m_activation->setChecked(setting(m_defaults, OverlaySettings::floatingButtonActivation).toBool());
                 updateEnabledState();
             }
-            if (key == kActivation || key == kPositions || key == kDragged)
+            if (key == OverlaySettings::floatingButtonActivation || key == OverlaySettings::positionPerScreen ||
+                key == OverlaySettings::draggedPositionPerScreen)
                 reloadPositionPicker();
             if (key == FloatingRecordViewModel::kSelectedItemIDsKey)
                 reloadItems();
@@ -270,9 +267,9 @@ void FloatingRecordSettingsView::onSliderMoved(const QString &key, int stored)
         return;
     m_defaults.setValue(key, stored);
     // No haptic engine on this platform: the tick of each step is left out.
-    if (key == kOverlaySize)
+    if (key == OverlaySettings::overlaySize)
         overlaySizeChanged();
-    else if (key == kButtonSize)
+    else if (key == OverlaySettings::buttonSize)
         buttonSizeChanged();
 }
 
@@ -286,13 +283,12 @@ OverlayPosition FloatingRecordSettingsView::positionForCurrentScreen() const
     const std::optional<QString> key = m_hooks.currentDisplayID ? m_hooks.currentDisplayID() : std::nullopt;
     if (!key || key->isEmpty())
         return OverlayPosition::appBottomRight;
-    const bool activation = setting(m_defaults, kActivation).toBool();
+    const bool activation = setting(m_defaults, OverlaySettings::floatingButtonActivation).toBool();
     if (activation) {
-        const auto dragged = m_defaults.dictionary<QPointF>(kDragged);
-        if (dragged.contains(*key) && dragged.value(*key) != kNonePoint)
+        if (OverlaySettings::draggedPoint(m_defaults, *key))
             return OverlayPosition::customDragged;
     }
-    const auto positions = m_defaults.dictionary<QString>(kPositions);
+    const auto positions = m_defaults.dictionary<QString>(OverlaySettings::positionPerScreen);
     const std::optional<OverlayPosition> stored =
         positions.contains(*key) ? fromRawValue<OverlayPosition>(positions.value(*key)) : std::nullopt;
     if (!stored || (*stored == OverlayPosition::customDragged && !activation))
@@ -305,20 +301,20 @@ void FloatingRecordSettingsView::setPositionForCurrentScreen(OverlayPosition pos
     const std::optional<QString> key = m_hooks.currentDisplayID ? m_hooks.currentDisplayID() : std::nullopt;
     if (!key || key->isEmpty())
         return;
-    auto positions = m_defaults.dictionary<QString>(kPositions);
+    auto positions = m_defaults.dictionary<QString>(OverlaySettings::positionPerScreen);
     positions.insert(*key, rawValue(position));
-    m_defaults.setDictionary(kPositions, positions);
+    m_defaults.setDictionary(OverlaySettings::positionPerScreen, positions);
     if (position != OverlayPosition::customDragged) {
         forgetDraggedPoint(*key);
         m_defaults.sync();
     }
-    if (!setting(m_defaults, kActivation).toBool()) {
+    if (!setting(m_defaults, OverlaySettings::floatingButtonActivation).toBool()) {
         resetOverlayPlacement();
         showOverlayForPreview(OverlayType::recording);
         // Each choice takes its own preview away; a newer one may still be showing by then.
         QTimer::singleShot(kPreviewDuration, this, &FloatingRecordSettingsView::removePreviewOverlayIfIdle);
     } else {
-        m_defaults.setValue(kPreferred, *key);
+        m_defaults.setValue(OverlaySettings::buttonPrefersDisplay, *key);
         showOverlayForPreview(OverlayType::button);
     }
 }
@@ -397,10 +393,10 @@ void FloatingRecordSettingsView::floatingButtonActivationChanged(bool on)
     const std::optional<QString> key = m_hooks.currentDisplayID ? m_hooks.currentDisplayID() : std::nullopt;
     if (key && !key->isEmpty()) {
         forgetDraggedPoint(*key);
-        auto positions = m_defaults.dictionary<QString>(kPositions);
+        auto positions = m_defaults.dictionary<QString>(OverlaySettings::positionPerScreen);
         if (!positions.contains(*key)) {
             positions.insert(*key, rawValue(OverlayPosition::appBottomRight));
-            m_defaults.setDictionary(kPositions, positions);
+            m_defaults.setDictionary(OverlaySettings::positionPerScreen, positions);
         }
         m_defaults.sync();
     }
@@ -434,9 +430,9 @@ void FloatingRecordSettingsView::resetOverlayPlacement()
 
 void FloatingRecordSettingsView::forgetDraggedPoint(const QString &displayID)
 {
-    auto dragged = m_defaults.dictionary<QPointF>(kDragged);
+    auto dragged = m_defaults.dictionary<QPointF>(OverlaySettings::draggedPositionPerScreen);
     if (dragged.remove(displayID) > 0)
-        m_defaults.setDictionary(kDragged, dragged);
+        m_defaults.setDictionary(OverlaySettings::draggedPositionPerScreen, dragged);
 }
 
 void FloatingRecordSettingsView::reloadPositionPicker()
@@ -483,7 +479,7 @@ void FloatingRecordSettingsView::rebuildPreview()
     m_preview = nullptr;
     if (!m_menuModel)
         return;
-    const int size = setting(m_defaults, kOverlaySize).toInt();
+    const int size = setting(m_defaults, OverlaySettings::overlaySize).toInt();
     // Clicks on the preview's items do nothing.
     m_preview = new FloatingRecordView(*m_menuModel, RadialMenuActions{}, size, true, m_previewSection);
     m_preview->setFixedSize(size, size);
@@ -492,10 +488,10 @@ void FloatingRecordSettingsView::rebuildPreview()
 
 void FloatingRecordSettingsView::updateEnabledState()
 {
-    const bool activation = setting(m_defaults, kActivation).toBool();
+    const bool activation = setting(m_defaults, OverlaySettings::floatingButtonActivation).toBool();
     m_position->setEnabled(!activation);
     m_buttonRows->setEnabled(activation);
-    m_previewSection->setEnabled(setting(m_defaults, kShowAITools).toBool());
+    m_previewSection->setEnabled(setting(m_defaults, OverlaySettings::showAITools).toBool());
 }
 
 void FloatingRecordSettingsView::enterEvent(QEnterEvent *event)
