@@ -31,6 +31,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -138,8 +139,8 @@ private:
 };
 
 struct ProcStat {
-    long ticks = -1;   // user + system
-    long wakeups = -1; // voluntary context switches of every thread
+    long ticks = -1;                 // user + system
+    std::map<QString, long> wakeups; // voluntary context switches, by thread
     long rssKb = -1;
 };
 
@@ -160,17 +161,34 @@ ProcStat procStat(qint64 pid)
                 stat.rssKb = line.mid(6).simplified().split(' ').first().toLong();
     }
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    stat.wakeups = 0;
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile taskStatus(tasks.filePath(task) + QStringLiteral("/status"));
         if (!taskStatus.open(QIODevice::ReadOnly))
             continue;
         for (const QByteArray &line : taskStatus.readAll().split('\n'))
             if (line.startsWith("voluntary_ctxt_switches:"))
-                stat.wakeups += line.mid(24).trimmed().toLong();
+                stat.wakeups[task] = line.mid(24).trimmed().toLong();
     }
     return stat;
 }
+
+// Wake-ups between two readings: threads that ended in between take theirs along (not counted).
+long wakeupsBetween(const ProcStat &before, const ProcStat &after)
+{
+    long total = 0;
+    for (const auto &[task, count] : after.wakeups) {
+        const auto earlier = before.wakeups.find(task);
+        total += count - (earlier == before.wakeups.end() ? 0 : earlier->second);
+    }
+    return total;
+}
+
+struct IdleFigures {
+    double ticks = 0;
+    double cpuPercent = 0;
+    double wakeupsPerSecond = 0;
+    double rssMb = 0;
+};
 
 // Key presses as a keyboard makes them, by keycode through XTest.
 class Keyboard {
@@ -378,7 +396,8 @@ private:
 
 struct Dictation {
     double pressToFirstSampleMs = -1;
-    double pressToRecordMs = -1; // the key event's way to the recorder's start
+    double pressToKeyHandledMs = -1; // the key event's way into the application's shortcut handler
+    double pressToRecordMs = -1;     // the key event's way to the recorder's start
     double releaseToInsertedMs = -1;
     double serverMs = -1;
 };
@@ -387,9 +406,12 @@ struct Dictation {
 // logged when it stops.
 std::optional<Dictation> readDictation(const QList<QByteArray> &lines, Clock::time_point pressed)
 {
+    std::optional<Clock::time_point> keyHandled;
     std::optional<Clock::time_point> recordCalled;
     std::optional<double> firstSampleMs;
     for (const QByteArray &line : lines) {
+        if (!keyHandled && line.contains("executeActionForKeyCode() - keyCode: ") && line.contains("isKeyDown: true"))
+            keyHandled = recordTime(line);
         const qsizetype at = line.indexOf("record() - requestID: ");
         if (at >= 0 && !recordCalled && !line.mid(at + 22).contains(" - "))
             recordCalled = recordTime(line);
@@ -400,6 +422,8 @@ std::optional<Dictation> readDictation(const QList<QByteArray> &lines, Clock::ti
     if (!recordCalled || !firstSampleMs)
         return std::nullopt;
     Dictation d;
+    if (keyHandled)
+        d.pressToKeyHandledMs = msBetween(pressed, *keyHandled);
     d.pressToRecordMs = msBetween(pressed, *recordCalled);
     d.pressToFirstSampleMs = d.pressToRecordMs + *firstSampleMs;
     return d;
@@ -475,6 +499,21 @@ void speak(const QString &wav)
     waitUntil([&] { return player.state() == QProcess::NotRunning; }, 30);
 }
 
+// CPU, wake-ups and memory of `pid` over `seconds` untouched.
+IdleFigures measureIdle(qint64 pid, int seconds)
+{
+    const ProcStat before = procStat(pid);
+    waitUntil([] { return false; }, seconds);
+    const ProcStat after = procStat(pid);
+    const double tickSeconds = 1.0 / double(::sysconf(_SC_CLK_TCK));
+    IdleFigures figures;
+    figures.ticks = double(after.ticks - before.ticks);
+    figures.cpuPercent = 100.0 * figures.ticks * tickSeconds / seconds;
+    figures.wakeupsPerSecond = double(wakeupsBetween(before, after)) / seconds;
+    figures.rssMb = double(after.rssKb) / 1024.0;
+    return figures;
+}
+
 void BM_DictationRoad(benchmark::State &state)
 {
     Fixture fixture;
@@ -489,6 +528,7 @@ void BM_DictationRoad(benchmark::State &state)
     Target target;
     std::vector<double> pressToSample;
     std::vector<double> pressToRecord;
+    std::vector<double> pressToKey;
     std::vector<double> releaseToText;
     std::vector<double> serverTimes;
     int failures = 0;
@@ -524,6 +564,7 @@ void BM_DictationRoad(benchmark::State &state)
         dictation->releaseToInsertedMs = msBetween(released, *target.inserted()) - dictation->serverMs;
         pressToSample.push_back(dictation->pressToFirstSampleMs);
         pressToRecord.push_back(dictation->pressToRecordMs);
+        pressToKey.push_back(dictation->pressToKeyHandledMs);
         releaseToText.push_back(dictation->releaseToInsertedMs);
         serverTimes.push_back(dictation->serverMs);
         state.SetIterationTime(dictation->releaseToInsertedMs / 1000.0);
@@ -535,6 +576,7 @@ void BM_DictationRoad(benchmark::State &state)
     state.counters["failed"] = failures;
     state.counters["press_to_first_sample_median_ms"] = median(pressToSample);
     state.counters["press_to_recorder_start_median_ms"] = median(pressToRecord);
+    state.counters["press_to_key_handled_median_ms"] = median(pressToKey);
     state.counters["press_to_first_sample_max_ms"] =
         pressToSample.empty() ? -1 : *std::max_element(pressToSample.begin(), pressToSample.end());
     state.counters["release_to_text_minus_server_median_ms"] = median(releaseToText);
@@ -548,15 +590,30 @@ void BM_DictationRoad(benchmark::State &state)
         state.SkipWithError("ordella did not start again logged in");
         return;
     }
-    const qint64 pid = fixture.app->pid();
-    const ProcStat before = procStat(pid);
-    waitUntil([] { return false; }, kIdleSeconds);
-    const ProcStat after = procStat(pid);
-    const double tickSeconds = 1.0 / double(::sysconf(_SC_CLK_TCK));
-    state.counters["idle_cpu_ticks_60s"] = double(after.ticks - before.ticks);
-    state.counters["idle_cpu_percent"] = 100.0 * double(after.ticks - before.ticks) * tickSeconds / kIdleSeconds;
-    state.counters["idle_wakeups_per_s"] = double(after.wakeups - before.wakeups) / kIdleSeconds;
-    state.counters["idle_rss_MB"] = double(after.rssKb) / 1024.0;
+    // Lines of this launch only: the first one ran its deferred work long ago.
+    fixture.app->log().skipToEnd();
+    const IdleFigures afterLaunch = measureIdle(fixture.app->pid(), kIdleSeconds);
+    state.counters["idle_cpu_ticks_60s"] = afterLaunch.ticks;
+    state.counters["idle_cpu_percent"] = afterLaunch.cpuPercent;
+    state.counters["idle_wakeups_per_s"] = afterLaunch.wakeupsPerSecond;
+    state.counters["idle_rss_MB"] = afterLaunch.rssMb;
+    // The same once the work deferred at launch (the network stack's start a minute after it, ending with
+    // the background update check) has run: what the application costs while it only waits.
+    const auto deferredWorkDone = [&] {
+        for (const QByteArray &line : fixture.app->log().fresh())
+            if (line.contains("UpdaterDelegate.updater() - "))
+                return true;
+        return false;
+    };
+    if (!waitUntil(deferredWorkDone, 120)) {
+        state.SkipWithError("the deferred start-up work did not finish");
+        return;
+    }
+    const IdleFigures settled = measureIdle(fixture.app->pid(), kIdleSeconds);
+    state.counters["settled_idle_cpu_ticks_60s"] = settled.ticks;
+    state.counters["settled_idle_cpu_percent"] = settled.cpuPercent;
+    state.counters["settled_idle_wakeups_per_s"] = settled.wakeupsPerSecond;
+    state.counters["settled_idle_rss_MB"] = settled.rssMb;
 }
 BENCHMARK(BM_DictationRoad)->Iterations(kDictations)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -23,7 +23,16 @@ public:
 
     void after(std::chrono::milliseconds delay, QObject *context, std::function<void()> action) override
     {
-        QTimer::singleShot(delay, context, std::move(action));
+        // The timer belongs to the context, so it ends with it: a request's time-out whose reply has
+        // finished must not wake the idle process a minute later.
+        auto *timer = new QTimer(context);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, context, [timer, action = std::move(action)]() mutable {
+            timer->deleteLater();
+            const auto run = std::move(action); // the action may end the context, and the timer with it
+            run();
+        });
+        timer->start(delay);
     }
 
     std::unique_ptr<Repeating> every(std::chrono::milliseconds interval, QObject *context,

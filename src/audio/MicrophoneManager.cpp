@@ -227,7 +227,10 @@ bool MicrophoneManager::setSystemDefaultInputDevice(const MicDevice &device, Mic
                         QString::number(id));
         });
     }
-    m_defaults.setValue(QString::fromLatin1(kLastKnownInputDeviceID), qint64(device.id));
+    // Chosen again at every recording start: the settings file is written only when the pick changed.
+    const QString lastKnown = QString::fromLatin1(kLastKnownInputDeviceID);
+    if (m_defaults.value(lastKnown).toLongLong() != qint64(device.id))
+        m_defaults.setValue(lastKnown, qint64(device.id));
     if (origin == MicSelectionOrigin::user)
         m_defaults.setValue(QString::fromLatin1(kUserSelectedMicDeviceName), device.name);
     return true;

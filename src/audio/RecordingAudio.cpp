@@ -139,18 +139,12 @@ void RecordingAudio::record(const QUuid &requestID, const TimeElapsed &stopwatch
         }
         log(LogLevel::info, QStringLiteral("record() - requestID: ") + id + QStringLiteral(" - preparing recording"));
 
-        // prepare(): a new writer for the file, replacing an earlier one.
+        // A recording still running from an earlier record() ends first.
         if (session->stream) {
             session->stream->stop();
             session->stream.reset();
         }
         session->writer.reset();
-        session->writer = std::make_unique<OpusCafWriter>();
-        if (auto error = session->writer->open(session->path, RecordingFormat::kSampleRate)) {
-            log(LogLevel::error, QStringLiteral("record() - requestID: ") + id +
-                                     QStringLiteral(" - self.prepare() error: ") + error->message);
-            session->writer.reset();
-        }
         session->meter.reset();
         session->deliver = [owner](bool success, const std::optional<QString> &writeError) {
             onGuiThread([owner, success, writeError] {
@@ -158,64 +152,84 @@ void RecordingAudio::record(const QUuid &requestID, const TimeElapsed &stopwatch
                     owner->deliverCompletion(success, writeError);
             });
         };
+
+        // The stream starts before the file and the encoder are set up: the first samples wait in the
+        // ring meanwhile, so the encoder's setup (the media libraries load on the first one) never
+        // delays the start of the capture.
+        RecordingSession *raw = session.get();
+        AudioCapture::Request request;
+        request.sampleRate = RecordingFormat::kSampleRate;
+        request.streamName = QStringLiteral("Dictation");
+        auto started = session->capture->start(
+            request,
+            [raw, worker, weak](std::span<const float> samples) {
+                // The sound server's thread: measure and hand over, nothing that may wait on the disk.
+                if (raw->firstSampleMicros < 0)
+                    raw->firstSampleMicros = std::chrono::duration_cast<std::chrono::microseconds>(
+                                                 std::chrono::steady_clock::now() - raw->recordCalled)
+                                                 .count();
+                const size_t taken = raw->ring.push(samples);
+                if (taken < samples.size())
+                    raw->samplesDropped += (long long)(samples.size() - taken);
+                raw->meter.add(samples);
+                raw->samplesCaptured += (long long)samples.size();
+                raw->progress.notify_all();
+                if (!raw->drainPosted.exchange(true, std::memory_order_acq_rel))
+                    worker->post([weak] {
+                        auto session = weak.lock();
+                        if (!session || !session->recording)
+                            return;
+                        drain(*session);
+                        if (session->writeError) {
+                            // A full disk ends the recording now; what was written stays.
+                            log(LogLevel::error,
+                                QStringLiteral("RecordingAudio - writing failed, stopping: ") + *session->writeError);
+                            complete(*session, endRecording(*session, false));
+                        }
+                    });
+            },
+            [raw](const QString &reason) {
+                raw->streamFailed = true;
+                raw->recording = false;
+                log(LogLevel::error, QStringLiteral("RecordingAudio - the capture stream ended: ") + reason);
+            },
+            kStartTimeout);
+        auto *stream = std::get_if<std::unique_ptr<AudioCaptureStream>>(&started);
+        if (stream) {
+            session->stream = std::move(*stream);
+            session->streamStarted = std::chrono::steady_clock::now();
+        }
+
+        // prepare(): a new writer for the file.
+        session->writer = std::make_unique<OpusCafWriter>();
+        if (auto error = session->writer->open(session->path, RecordingFormat::kSampleRate)) {
+            log(LogLevel::error, QStringLiteral("record() - requestID: ") + id +
+                                     QStringLiteral(" - self.prepare() error: ") + error->message);
+            session->writer.reset();
+        }
         log(LogLevel::info, QStringLiteral("record() - requestID: ") + id +
                                 QStringLiteral(" - preparing finished in ") +
                                 QString::asprintf("%.3f", stopwatch.elapsedSeconds()) +
                                 QStringLiteral("s - ++++ start recording with AVAudioRecorder ++++"));
 
         QString result = QStringLiteral("nil");
-        if (session->writer) {
-            RecordingSession *raw = session.get();
-            AudioCapture::Request request;
-            request.sampleRate = RecordingFormat::kSampleRate;
-            request.streamName = QStringLiteral("Dictation");
-            auto started = session->capture->start(
-                request,
-                [raw, worker, weak](std::span<const float> samples) {
-                    // The sound server's thread: measure and hand over, nothing that may wait on the disk.
-                    if (raw->firstSampleMicros < 0)
-                        raw->firstSampleMicros = std::chrono::duration_cast<std::chrono::microseconds>(
-                                                     std::chrono::steady_clock::now() - raw->recordCalled)
-                                                     .count();
-                    const size_t taken = raw->ring.push(samples);
-                    if (taken < samples.size())
-                        raw->samplesDropped += (long long)(samples.size() - taken);
-                    raw->meter.add(samples);
-                    raw->samplesCaptured += (long long)samples.size();
-                    raw->progress.notify_all();
-                    if (!raw->drainPosted.exchange(true, std::memory_order_acq_rel))
-                        worker->post([weak] {
-                            auto session = weak.lock();
-                            if (!session || !session->recording)
-                                return;
-                            drain(*session);
-                            if (session->writeError) {
-                                // A full disk ends the recording now; what was written stays.
-                                log(LogLevel::error, QStringLiteral("RecordingAudio - writing failed, stopping: ") +
-                                                         *session->writeError);
-                                complete(*session, endRecording(*session, false));
-                            }
-                        });
-                },
-                [raw](const QString &reason) {
-                    raw->streamFailed = true;
-                    raw->recording = false;
-                    log(LogLevel::error, QStringLiteral("RecordingAudio - the capture stream ended: ") + reason);
-                },
-                kStartTimeout);
-            if (auto *stream = std::get_if<std::unique_ptr<AudioCaptureStream>>(&started)) {
-                session->stream = std::move(*stream);
-                session->streamStarted = std::chrono::steady_clock::now();
-                session->recording = true;
-                result = QStringLiteral("true");
-            } else {
-                log(LogLevel::error, QStringLiteral("record() - requestID: ") + id +
-                                         QStringLiteral(" - the sound server refused the recording: ") +
-                                         std::get<QString>(started));
-                session->writer->discard();
-                session->writer.reset();
-                result = QStringLiteral("false");
+        if (!session->writer) {
+            // No file to record into: the capture that began is dropped with its samples.
+            if (session->stream) {
+                session->stream->stop();
+                session->stream.reset();
             }
+            drain(*session);
+        } else if (session->stream) {
+            session->recording = true;
+            result = QStringLiteral("true");
+        } else {
+            log(LogLevel::error, QStringLiteral("record() - requestID: ") + id +
+                                     QStringLiteral(" - the sound server refused the recording: ") +
+                                     std::get<QString>(started));
+            session->writer->discard();
+            session->writer.reset();
+            result = QStringLiteral("false");
         }
         log(LogLevel::info, QStringLiteral("record() - requestID: ") + id + QStringLiteral(" - result: ") + result);
 

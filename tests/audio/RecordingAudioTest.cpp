@@ -90,6 +90,58 @@ TEST_F(RecordingAudioTest, RecordsTheCapturedSoundIntoACompleteOpusFile)
     EXPECT_FALSE(recorder->writeError().has_value());
 }
 
+// A capture that notes whether the file existed when it was started and hands over half a second of
+// samples at once, as a server does that held them before the stream was ready.
+class EagerCapture : public FakeAudioCapture {
+public:
+    explicit EagerCapture(QString path) : m_path(std::move(path)) {}
+
+    Result start(const Request &request, Samples samples, Failure failure, std::chrono::milliseconds timeout) override
+    {
+        fileExistedAtStart = QFile::exists(m_path) ? 1 : 0;
+        Samples counted = [this, samples](std::span<const float> block) {
+            delivered += (long long)block.size();
+            samples(block);
+        };
+        std::vector<float> burst(8000);
+        for (size_t i = 0; i < burst.size(); ++i)
+            burst[i] = generator(QString(), (long long)i);
+        counted(burst);
+        return FakeAudioCapture::start(request, counted, std::move(failure), timeout);
+    }
+
+    std::atomic<int> fileExistedAtStart{-1};
+    std::atomic<long long> delivered{0};
+
+private:
+    QString m_path;
+};
+
+// The capture is started before the file and the encoder are set up (their setup must not delay the
+// first samples), and what arrives before the file is ready still reaches it.
+TEST_F(RecordingAudioTest, TheCaptureStartsBeforeTheFileAndKeepsWhatCameFirst)
+{
+    const QString path = m_dir.filePath(QStringLiteral("eager.caf"));
+    auto capture = std::make_shared<EagerCapture>(path);
+    RecordingAudio recorder(path, capture, m_worker);
+    recorder.onRecordingCompletion = [this](const QUrl &url, bool success) {
+        ++m_completion.calls;
+        m_completion.url = url;
+        m_completion.success = success;
+    };
+    recorder.record(QUuid::createUuid(), m_stopwatch);
+    ASSERT_TRUE(waitUntil([&] { return recorder.isRecording(); }));
+    pump(200);
+    recorder.stop();
+    ASSERT_TRUE(waitUntil([&] { return m_completion.calls > 0; }));
+    EXPECT_TRUE(m_completion.success);
+    EXPECT_EQ(capture->fileExistedAtStart.load(), 0);
+    const auto duration = MediaFile::duration(path);
+    ASSERT_TRUE(duration.has_value());
+    EXPECT_NEAR(*duration, double(capture->delivered.load()) / 16000.0, 0.021); // within one Opus frame
+    EXPECT_GT(*duration, 0.5);
+}
+
 TEST_F(RecordingAudioTest, AStopDuringPreparationStillStopsTheRecording)
 {
     m_capture->startDelay = std::chrono::milliseconds(300);
