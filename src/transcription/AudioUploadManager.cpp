@@ -620,21 +620,8 @@ void AudioUploadManager::uploadFile(const QString &filePath, const QString &file
             } else {
                 log(LogLevel::error, QStringLiteral("AudioUploadManager.uploadFile() - Upload failed: <") +
                                          QString::number(body.size()) + QStringLiteral(" bytes>"));
-                // Say what happened: the server's own error when it sent one, else the status.
-                const QJsonDocument document = QJsonDocument::fromJson(body.split('\n').constFirst());
-                const std::optional<QString> identifier =
-                    document.isObject() ? textMember(document.object(), QStringLiteral("error")) : std::nullopt;
-                if (identifier)
-                    completion(std::nullopt, status,
-                               UploadError::server(
-                                   identifier,
-                                   textMember(document.object(), QStringLiteral("message")).value_or(*identifier)));
-                else
-                    completion(
-                        std::nullopt, status,
-                        UploadError::other(QStringLiteral("HTTPStatus"), status.value_or(0),
-                                           QStringLiteral("The upload failed (status %1).")
-                                               .arg(status ? QString::number(*status) : QStringLiteral("none"))));
+                // Any other status means this server cannot take the file now; the status code goes along.
+                completion(std::nullopt, status, UploadError::localized(ODLLocalizedError::balancerError));
             }
             if (self) {
                 self->m_uploadProgress = 0;

@@ -42,12 +42,6 @@ is_equal() { [ "$("${@:2}")" = "$1" ]; }
 wfind() { /usr/bin/python3 "$HERE/atspi_find.py" "$@"; }
 shown() { wfind "$@" >/dev/null; }
 not_shown() { ! shown "$@"; }
-click() {
-    local at
-    at=$(wfind "$@") || return 1
-    set -- $at
-    xdotool mousemove "$1" "$2" click 1
-}
 # open_tab EMOJI: the main window with the sidebar tab whose title starts with EMOJI.
 open_tab() {
     e2e_main_window >/dev/null || e2e_open_main_window || return 1

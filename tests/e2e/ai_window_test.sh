@@ -171,12 +171,6 @@ wait_for 10 dialog_gone
 wfind() { /usr/bin/python3 "$HERE/atspi_find.py" "$@"; }
 shown() { wfind "$@" >/dev/null; }
 not() { ! "$@"; }
-click() {
-    local at
-    at=$(wfind "$@") || return 1
-    set -- $at
-    xdotool mousemove "$1" "$2" click 1
-}
 # The first preset's editors (a fresh store has only the one the pane adds).
 TITLE_HELP="Set a title for your preset"
 PROMPT_HELP="Initial instruction to set the tone, style, or role for the AI, guiding how it interacts with given text — generate response, write content, or answer question."

@@ -36,22 +36,6 @@ wfind() { /usr/bin/python3 "$HERE/helpers/atspi_state.py" find "$@"; }
 shown() { wfind "$@" >/dev/null; }
 not_shown() { ! wfind "$@" >/dev/null; }
 state() { E2E="$E2E" /usr/bin/python3 "$HERE/helpers/atspi_state.py" "$@"; }
-# within SECONDS COMMAND...: like wait_for, by the clock (each look through the accessibility bus is slow).
-within() {
-    local deadline=$(($(date +%s) + $1))
-    shift
-    while :; do
-        "$@" >/dev/null 2>&1 && return 0
-        [ "$(date +%s)" -ge "$deadline" ] && return 1
-        sleep 0.1
-    done
-}
-click() {
-    local at
-    at=$(wfind "$@") || return 1
-    set -- $at
-    xdotool mousemove "$1" "$2" click 1
-}
 pane_is() { [ "$(state text "$1")" = "$2" ]; }
 # A row ending in "*" only has to start with what comes before it.
 # The pane's own error row, not a toast's "Error: 500" that an earlier alert may still show.
@@ -96,9 +80,9 @@ check "the application finishes launching" wait_for 30 e2e_log_has "applicationD
 check "the e-mail login by code succeeds" e2e_login "files@example.org"
 check "the main window opens" e2e_open_main_window
 # The accessibility bus can take a while to show a freshly started session's windows.
-check "the sidebar shows the Files tab" within 30 shown "list item" --prefix "📁"
+check "the sidebar shows the Files tab" wait_for 30 shown "list item" --prefix "📁"
 click "list item" --prefix "📁"
-check "the Files tab shows its path field" within 15 shown text "File path"
+check "the Files tab shows its path field" wait_for 15 shown text "File path"
 
 # ---- a pasted path: upload, three progress lines, the final text alone, one success entry ----------------
 audio_file "$WORK/meeting.ogg"
@@ -187,14 +171,14 @@ while IFS='|' read -r name fault row errors alerts_added; do
     [ "$fault" = - ] || e2e_emulator_control fault "{\"server\": \"ts-1\", \"fault\": $fault}" >/dev/null
     errors_before=$(entries 2) alerts_before=$(alerts) uploads_before=$(uploads)
     paste_path "$WORK/$name"
-    check "$name: the error row reads \"$row\"" within 30 error_row_is "$row"
+    check "$name: the error row reads \"$row\"" wait_for 30 error_row_is "$row"
     check "$name: $errors error entries" wait_for 10 bash -c '[ "$(python3 -c "import sqlite3,sys; print(sqlite3.connect(sys.argv[1]).execute(\"SELECT COUNT(*) FROM LogEntry WHERE level = 2\").fetchone()[0])" "$1")" -eq "$2" ]' \
         _ "$STORE" $((errors_before + errors))
     if [ "$alerts_added" -gt 0 ]; then
         check "$name: an alert" wait_for 10 bash -c '[ "$(grep -acF "showAlertForError() - error.debugDescription" "$1")" -ge "$2" ]' _ "$LOG" $((alerts_before + alerts_added))
     fi
     check "$name: $alerts_added alerts" [ "$(alerts)" -eq $((alerts_before + alerts_added)) ]
-    check "$name: the rows are gone" within 10 not_shown label "Transcribing file..."
+    check "$name: the rows are gone" wait_for 10 not_shown label "Transcribing file..."
     if [ "$name" = notes.zip ]; then
         check "$name: nothing is uploaded" [ "$(uploads)" -eq "$uploads_before" ]
         read -r RX RY RW RH < <(wfind label "$row")
@@ -206,8 +190,8 @@ while IFS='|' read -r name fault row errors alerts_added; do
     e2e_emulator_fault ts-1 null
 done <<CASES
 notes.zip|-|Error: Only audio and video files are supported.|0|0
-upload-500.ogg|{"kind": "http500", "times": 1, $UPLOAD_ONLY}|Error (500): Emulated internal server error.|1|1
-upload-401.ogg|{"kind": "unauthorized", "times": 1, $UPLOAD_ONLY}|Error (401): The account token was refused.|1|1
+upload-500.ogg|{"kind": "http500", "times": 1, $UPLOAD_ONLY}|Error (500): No balancers available. Try again later.|1|1
+upload-401.ogg|{"kind": "unauthorized", "times": 1, $UPLOAD_ONLY}|Error (401): No balancers available. Try again later.|1|1
 stream-401.ogg|{"kind": "unauthorized", "times": 1, "message": "$STREAM_REFUSED", $STREAM_ONLY}|Error (401): $STREAM_REFUSED|1|0
 stream-malformed.ogg|{"kind": "malformed", "times": 1, $STREAM_ONLY}|Error*|1|0
 stream-drop.ogg|{"kind": "drop", "times": 1, $STREAM_ONLY}|Error*|1|0
@@ -220,9 +204,9 @@ audio_file "$WORK/long-talk.ogg"
 entries_before=$(sql "SELECT COUNT(*) FROM LogEntry")
 paste_path "$WORK/long-talk.ogg"
 progress_shows() { [[ "$(state text "File Transcript")" == "Transcribing: "* ]]; }
-check "cancel: progress lines show" within 30 progress_shows
+check "cancel: progress lines show" wait_for 30 progress_shows
 click "push button" "Cancel"
-check "cancel: the transcription row goes" within 10 not_shown label "Transcribing file..."
+check "cancel: the transcription row goes" wait_for 10 not_shown label "Transcribing file..."
 AT_CANCEL=$(state text "File Transcript")
 # The stream of the last upload's file, once the server has noticed that the client left.
 stream_gone() {
@@ -241,7 +225,7 @@ e2e_emulator_config '{"stream_delay": 0.05, "progress_steps": 3}'
 ODD='a?b#c%.ogg'
 audio_file "$WORK/$ODD"
 paste_path "$WORK/$ODD"
-check "odd name: the text arrives" within 30 pane_is "File Transcript" "$TEXT"
+check "odd name: the text arrives" wait_for 30 pane_is "File Transcript" "$TEXT"
 odd_upload() {
     python3 - "$EMU_DIR/journal.jsonl" "$ODD" "$(sha256sum "$WORK/$ODD" | cut -d' ' -f1)" <<'PY'
 import json, sys
@@ -267,7 +251,7 @@ wait_for 10 bash -c 'xdotool search --onlyvisible --class ordella 2>/dev/null | 
 xdotool key Up Return
 check "record: the mode is kept" wait_for 10 grep -q "filesMenuRecordingMode=both" "$XDG_CONFIG_HOME/Ordella/Ordella.conf"
 click "push button" "Record Microphone and Computer Speakers"
-check "record: the button counts the time" within 10 shown "push button" "Stop recording • " --prefix
+check "record: the button counts the time" wait_for 10 shown "push button" "Stop recording • " --prefix
 uploads_before=$(uploads)
 paplay --device=ordella_speaker "$WORK/tone.wav" &
 TONE_PID=$!
@@ -283,8 +267,8 @@ readable() {
 }
 check "record: the microphone file is readable audio" wait_for 20 readable mic
 check "record: the computer's audio file is readable audio" wait_for 20 readable sys
-check "record: the Microphone pane fills" within 60 pane_is "Microphone Transcript" "$TEXT"
-check "record: the Computer Speakers pane fills" within 60 pane_is "Computer Speakers Transcript" "$TEXT"
+check "record: the Microphone pane fills" wait_for 60 pane_is "Microphone Transcript" "$TEXT"
+check "record: the Computer Speakers pane fills" wait_for 60 pane_is "Computer Speakers Transcript" "$TEXT"
 mic_then_sys() {
     python3 - "$EMU_DIR/journal.jsonl" "$uploads_before" "$(sha256sum "$(recording_of mic)" | cut -d' ' -f1)" \
         "$(sha256sum "$(recording_of sys)" | cut -d' ' -f1)" <<'PY'

@@ -122,6 +122,16 @@ wait_for() {
     done
 }
 
+# click ROLE NAME [more of the finder's arguments]: a left click in the middle of the widget that the
+# test's own `wfind` (its accessibility-bus finder, printing "x y w h") finds on screen.
+click() {
+    local at
+    at=$(wfind "$@") || return 1
+    set -- $at
+    [ $# -ge 2 ] || return 1
+    xdotool mousemove "$1" "$2" click 1
+}
+
 # e2e_focus_window <window>: activates the window and waits (at most 5 s) until it holds the keyboard
 # focus. The window manager's active window alone does not say where the next key goes.
 e2e_focus_window() {

@@ -40,21 +40,6 @@ trap cleanup EXIT
 
 wfind() { /usr/bin/python3 "$HERE/atspi_find.py" "$@"; }
 shown() { wfind "$@" >/dev/null; }
-within() {
-    local deadline=$(($(date +%s) + $1))
-    shift
-    while :; do
-        "$@" >/dev/null 2>&1 && return 0
-        [ "$(date +%s)" -ge "$deadline" ] && return 1
-        sleep 0.1
-    done
-}
-click() {
-    local at
-    at=$(wfind "$@") || return 1
-    set -- $at
-    xdotool mousemove "$1" "$2" click 1
-}
 # The overlay windows on screen: "x,y,w,h" each.
 overlays() {
     local w
@@ -93,23 +78,23 @@ WINDOW=$(e2e_main_window)
 xdotool windowmove "$WINDOW" 2100 120
 xdotool windowactivate --sync "$WINDOW" >/dev/null 2>&1
 check "the floating button shows" wait_for 15 bash -c '[ -n "$(xdotool search --onlyvisible --name "^Ordella overlay$")" ]'
-check "the sidebar shows the floating button tab" within 20 shown "list item" --prefix "⏺️"
+check "the sidebar shows the floating button tab" wait_for 20 shown "list item" --prefix "⏺️"
 click "list item" --prefix "⏺️"
-check "the floating button pane shows" within 10 shown "check box" "Show Air Button"
+check "the floating button pane shows" wait_for 10 shown "check box" "Show Air Button"
 click "check box" "Show Air Button"
 check "switching the button off takes it off the screen" wait_for 10 no_overlay
 check "the switch is stored" wait_for 5 grep -q '^floatingButtonActivation=false' "$CONF"
-check "the picker shows the default position" within 5 shown "combo box" "App Bottom-Right"
+check "the picker shows the default position" wait_for 5 shown "combo box" "App Bottom-Right"
 
 click "combo box" "App Bottom-Right"
-check "the picker opens" within 5 shown "list item" "Screen Top-Left"
+check "the picker opens" wait_for 5 shown "list item" "Screen Top-Left"
 click "list item" "Screen Top-Left"
 check "the recording overlay shows at the top left of the monitor under the pointer" \
     wait_for 5 recording_top_left_on_second
 check "the position is stored for that monitor only" \
     wait_for 5 positions_are screenTopLeft
 check "the preview goes away by itself" wait_for 10 no_overlay
-check "the picker shows the new position" within 5 shown "combo box" "Screen Top-Left"
+check "the picker shows the new position" wait_for 5 shown "combo box" "Screen Top-Left"
 
 # The first monitor has nothing stored: with the pointer there the picker shows the default.
 xdotool windowmove "$WINDOW" 100 120
@@ -118,6 +103,6 @@ xdotool windowactivate --sync "$WINDOW" >/dev/null 2>&1
 xdotool mousemove 20 20
 read -r PX PY _ _ < <(wfind "combo box" --prefix "")
 xdotool mousemove "$PX" "$PY"
-check "on the first monitor the picker shows that monitor's default" within 10 shown "combo box" "App Bottom-Right"
+check "on the first monitor the picker shows that monitor's default" wait_for 10 shown "combo box" "App Bottom-Right"
 
 e2e_finish

@@ -22,21 +22,6 @@ trap cleanup EXIT
 
 wfind() { /usr/bin/python3 "$HERE/atspi_find.py" "$@"; }
 shown() { wfind "$@" >/dev/null; }
-within() {
-    local deadline=$(($(date +%s) + $1))
-    shift
-    while :; do
-        "$@" >/dev/null 2>&1 && return 0
-        [ "$(date +%s)" -ge "$deadline" ] && return 1
-        sleep 0.1
-    done
-}
-click() {
-    local at
-    at=$(wfind "$@") || return 1
-    set -- $at
-    xdotool mousemove "$1" "$2" click 1
-}
 # The `languages` value of the newest upload.
 last_upload_languages() {
     python3 - "$EMU_DIR/journal.jsonl" <<'PY'
@@ -84,9 +69,9 @@ check "it carries the stored languages" test -n "$FIRST"
 # ---- a language added in the Main tab goes with the next upload ----
 check "the main window opens" e2e_open_main_window
 click "list item" --prefix "🏠"
-check "the adding picker shows" within 10 shown "combo box" "" --desc "Add new language"
+check "the adding picker shows" wait_for 10 shown "combo box" "" --desc "Add new language"
 click "combo box" "" --desc "Add new language"
-check "the adding picker lists German" within 10 shown "list item" "German (Deutsch)"
+check "the adding picker lists German" wait_for 10 shown "list item" "German (Deutsch)"
 # The list is long: the popup finds German as it is typed.
 xdotool type --delay 50 "German"
 xdotool key Return
@@ -109,7 +94,7 @@ check "its languages are the ones left" languages_are "$LEFT"
 # ---- the start sound plays with warning sounds off ----
 check "the main window opens for the settings" e2e_open_main_window
 click "list item" --prefix "⚙️"
-check "the Settings tab shows" within 10 shown "check box" "Play Sound on Recording Start"
+check "the Settings tab shows" wait_for 10 shown "check box" "Play Sound on Recording Start"
 check "warning sounds are off" bash -c "! grep -q '^soundEnabled=true' '$CONF'"
 click "check box" "Play Sound on Recording Start"
 check "the start sound is switched on" wait_for 5 grep -q '^playSoundOnRecordingStart=true' "$CONF"

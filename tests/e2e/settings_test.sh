@@ -28,23 +28,7 @@ trap cleanup EXIT
 # wfind ROLE NAME [INDEX] [--prefix] [--desc TEXT]: "x y w h" of a widget on screen.
 wfind() { /usr/bin/python3 "$HERE/atspi_find.py" "$@"; }
 shown() { wfind "$@" >/dev/null; }
-# within SECONDS COMMAND...: like wait_for, by the clock (each look through the accessibility bus is slow).
-within() {
-    local deadline=$(($(date +%s) + $1))
-    shift
-    while :; do
-        "$@" >/dev/null 2>&1 && return 0
-        [ "$(date +%s)" -ge "$deadline" ] && return 1
-        sleep 0.1
-    done
-}
 click_at() { xdotool mousemove "$1" "$2" click 1; }
-click() {
-    local at
-    at=$(wfind "$@") || return 1
-    set -- $at
-    click_at "$1" "$2"
-}
 sql() {
     /usr/bin/python3 - "$DB" "$1" <<'PY'
 import sqlite3, sys
@@ -63,7 +47,7 @@ start_and_wait_for_window() {
     e2e_start_app
     wait_for 30 e2e_main_window || return 1
     xdotool windowactivate --sync "$(e2e_main_window)" >/dev/null 2>&1
-    within 20 shown label --prefix "Shortcuts ("
+    wait_for 20 shown label --prefix "Shortcuts ("
 }
 
 # --- first start makes the default set; the list is cut to four rows with gaps and duplicates ----------
@@ -81,7 +65,7 @@ check "the headline counts the unbound row" shown label "Shortcuts (4)"
 click "push button" --prefix "" 3 --desc "Remove this shortcut"
 read -r AX AY AW AH < <(action_picker 3)
 click_at "$AX" "$AY"
-check "the action picker opens" within 5 shown "list item" --prefix "🤖Voice to text and use AI"
+check "the action picker opens" wait_for 5 shown "list item" --prefix "🤖Voice to text and use AI"
 xdotool key Down Down Return
 ai_stored() {
     [ "$(sql "select shortcutActionRawValue, intelligenceActionCategoryRawValue, intelligenceActionItemIdString
@@ -89,7 +73,7 @@ ai_stored() {
 }
 check "\"🤖Voice to text and use AI\" stores the action and the dialog item" wait_for 10 ai_stored
 check "the unbound row's trash deleted nothing" is_equal 4 sql "select count(*) from UserShortcut"
-check "the unbound row shows the AI line" within 5 shown "combo box" "⚡️Action" 1
+check "the unbound row shows the AI line" wait_for 5 shown "combo box" "⚡️Action" 1
 
 # --- dragging the third row to the top numbers every row -----------------------------------------------
 read -r HX HY _ _ < <(wfind label "☰" 2)
@@ -107,7 +91,7 @@ check "a drag of the third row to the top stores the orders 0…3" wait_for 10 o
 # --- F8 recorded in the unbound row adds a new unbound row and works at once -----------------------------
 read -r AX AY AW AH < <(action_picker 3)
 click_at "$AX" "$AY"
-within 5 shown "list item" --prefix "📜Show History"
+wait_for 5 shown "list item" --prefix "📜Show History"
 # From the AI action (third item) down to "Show History" (ninth).
 xdotool key Down Down Down Down Down Down Return
 history_stored() {
@@ -123,10 +107,10 @@ xdotool key Return
 f8_stored() { [ "$(sql "select count(*) from UserShortcut where shortcutString = 'F8'")" = 1 ]; }
 check "F8 is stored in that row" wait_for 10 f8_stored
 check "a new unbound row follows it" wait_for 10 is_equal 5 sql "select count(*) from UserShortcut"
-check "the headline follows" within 5 shown label "Shortcuts (5)"
+check "the headline follows" wait_for 5 shown label "Shortcuts (5)"
 check "the History tab is not shown yet" bash -c "! /usr/bin/python3 '$HERE/atspi_find.py' 'list item' --prefix '🕒' --selected >/dev/null"
 bash "$E2E/key.sh" tap F8
-check "F8 shows the history at once" within 10 shown "list item" --prefix "🕒" --selected
+check "F8 shows the history at once" wait_for 10 shown "list item" --prefix "🕒" --selected
 
 # --- microphone: a second source, when picked, becomes the default source --------------------------------
 SECOND_SOURCE_MODULE=$(pactl load-module module-null-source source_name=ordella_second)
@@ -135,33 +119,33 @@ click "list item" --prefix "🏠"
 read -r MX MY _ _ < <(wfind "combo box" --prefix "Ordella_Microphone" 0)
 # Moving onto the picker refreshes its list; the click then opens it.
 xdotool mousemove "$MX" $((MY - 30)) mousemove "$MX" "$MY"
-check "hovering the picker refreshes the list" within 10 e2e_log_has "SelectMicrophoneView.MicroPhonePickerView()"
+check "hovering the picker refreshes the list" wait_for 10 e2e_log_has "SelectMicrophoneView.MicroPhonePickerView()"
 click_at "$MX" "$MY"
-check "the picker lists the new source" within 10 shown "list item" --prefix "Null Input"
+check "the picker lists the new source" wait_for 10 shown "list item" --prefix "Null Input"
 xdotool key End Return
 check "the picked source becomes the default source" wait_for 10 bash -c '[ "$(pactl get-default-source)" = ordella_second ]'
 
 # --- Settings: Open at Login off removes the autostart entry ---------------------------------------------
 click "list item" --prefix "⚙️"
-check "the Settings tab shows" within 10 shown "check box" "Open at Login"
+check "the Settings tab shows" wait_for 10 shown "check box" "Open at Login"
 click "check box" "Open at Login"
 check "\"Open at Login\" off removes the autostart entry" wait_for 10 bash -c "[ ! -e '$XDG_CONFIG_HOME/autostart/ordella.desktop' ]"
 
 # --- a folder nobody can write: the fallback banner for 5 s and the default folder ---------------------
 click "push button" --prefix "" 0 --desc "This is the folder where all audio recordings will be saved."
-check "the folder chooser opens" within 10 shown "dialog" --prefix ""
+check "the folder chooser opens" wait_for 10 shown "dialog" --prefix ""
 xdotool type --delay 20 "/proc/self"
 xdotool key Return
 FALLBACK="We couldn’t write to your selected folder. Falling back to the default location."
-check "the fallback banner shows" within 2 shown label "$FALLBACK"
+check "the fallback banner shows" wait_for 2 shown label "$FALLBACK"
 check "the default folder is stored" wait_for 5 grep -q "saveRecordingsFolder=.*Documents/Ordella/recordings" "$CONF"
-check "the banner is gone after 6 s" within 8 bash -c "! /usr/bin/python3 '$HERE/atspi_find.py' label '$FALLBACK' >/dev/null"
+check "the banner is gone after 6 s" wait_for 8 bash -c "! /usr/bin/python3 '$HERE/atspi_find.py' label '$FALLBACK' >/dev/null"
 
 # --- a writable folder is stored and keeps no test file ------------------------------------------------
 WRITABLE="$HOME/Recordings here"
 mkdir -p "$WRITABLE"
 click "push button" --prefix "" 0 --desc "This is the folder where all audio recordings will be saved."
-check "the folder chooser opens again" within 10 shown "dialog" --prefix ""
+check "the folder chooser opens again" wait_for 10 shown "dialog" --prefix ""
 xdotool type --delay 20 "$WRITABLE"
 xdotool key Return
 check "the writable folder is stored" wait_for 10 grep -q "saveRecordingsFolder=.*Recordings here" "$CONF"

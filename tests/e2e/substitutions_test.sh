@@ -44,13 +44,6 @@ setting() { sed -n "s/^$1=//p" "$SETTINGS" 2>/dev/null; }
 # wfind ROLE NAME [INDEX] [--prefix] [--desc TEXT]: "x y w h" of a widget on screen.
 wfind() { /usr/bin/python3 "$HERE/atspi_find.py" "$@"; }
 shown() { wfind "$@" >/dev/null; }
-click_at() { xdotool mousemove "$1" "$2" click 1; }
-click() {
-    local at
-    at=$(wfind "$@") || return 1
-    set -- $at
-    click_at "$1" "$2"
-}
 
 # Opens the main window and the Substitutions tab through its sidebar row; the tab sorts on showing.
 open_substitutions() {

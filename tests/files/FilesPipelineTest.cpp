@@ -160,8 +160,8 @@ TEST_F(FilesPipelineTest, FailuresShowOneErrorRowWithTheirStatus)
         return QJsonObject{{QStringLiteral("kind"), kind}, {QStringLiteral("endpoints"), QJsonArray{endpoint}}};
     };
     const Case cases[] = {
-        {"upload 500", only("http500", "file_upload"), false, 500, "", 1},
-        {"upload refused", QJsonValue::Null, true, 401, "", 1},
+        {"upload 500", only("http500", "file_upload"), false, 500, "No balancers available. Try again later.", 1},
+        {"upload refused", QJsonValue::Null, true, 401, "No balancers available. Try again later.", 1},
         {"stream refused", only("unauthorized", "file_transcribe"), false, 401, "", 0},
         {"stream malformed", only("malformed", "file_transcribe"), false, std::nullopt, "", 0},
         {"stream dropped", only("drop", "file_transcribe"), false, std::nullopt, "", 0},

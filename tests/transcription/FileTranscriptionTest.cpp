@@ -121,15 +121,41 @@ TEST_F(FileTranscriptionTest, AFileUploadsThenShowsItsProgressLinesThenTheFinalT
 TEST_F(FileTranscriptionTest, FailuresSayWhatHappened)
 {
     const QString path = writeCafRecording(m_dir, QStringLiteral("a.caf"));
-    {
-        SCOPED_TRACE("refused token");
-        AudioUploadManager manager(environment(QStringLiteral("wrong-token")));
+    // An upload answered with any status but 200 means no server can take the file now, whatever
+    // the server wrote; the status goes along.
+    const struct {
+        const char *name;
+        QJsonValue fault;
+        const char *token;
+        qint64 status;
+    } refusals[] = {
+        {"refused token", QJsonValue::Null, "wrong-token", 401},
+        {"server error",
+         QJsonObject{{QStringLiteral("kind"), "http500"},
+                     {QStringLiteral("endpoints"), QJsonArray{QStringLiteral("file_upload")}}},
+         "", 500},
+    };
+    for (const auto &c : refusals) {
+        SCOPED_TRACE(c.name);
+        emulator()->clearFaults();
+        // Every server fails alike, whichever one the balancer picks.
+        if (!c.fault.isNull())
+            for (const auto &server : emulator()->servers())
+                emulator()->setFault(server.name, c.fault);
+        AudioUploadManager manager(environment(QString::fromLatin1(c.token)));
         const FileOutcome outcome = upload(manager, path, QStringLiteral("a.caf"), QString());
         ASSERT_TRUE(outcome.error);
-        EXPECT_TRUE(outcome.error->isServerError(QStringLiteral("Unauthorized")))
+        ASSERT_TRUE(std::holds_alternative<ODLLocalizedError>(outcome.error->source))
+            << outcome.error->debugDescription.toStdString();
+        EXPECT_EQ(std::get<ODLLocalizedError>(outcome.error->source), ODLLocalizedError::balancerError);
+        EXPECT_EQ(outcome.error->localizedDescription, QStringLiteral("No balancers available. Try again later."));
+        EXPECT_EQ(outcome.status, c.status)
             << QJsonDocument(emulator()->journal(QStringLiteral("file_upload")).last()).toJson().constData();
-        EXPECT_EQ(outcome.status, 401);
+        EXPECT_FALSE(outcome.uuid);
+        EXPECT_EQ(outcome.calls, 1);
+        EXPECT_FALSE(manager.hasUploadTask());
     }
+    emulator()->clearFaults();
     {
         SCOPED_TRACE("no upload for that file");
         AudioUploadManager manager(environment());
