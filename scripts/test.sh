@@ -24,6 +24,4 @@ if [ -n "${CI:-}" ] && [ "${CI}" != false ] && [ "${CI}" != 0 ]; then
     export ORDELLA_REQUIRE_SESSION=1
 fi
 
-# A desktop test that fails gets one more try, for now: the hot-key and typing desktop tests still fail now and
-# then on a loaded machine (a known fault being hunted); a test that fails twice fails the run.
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 900 --repeat until-pass:2 </dev/null
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 900 </dev/null

@@ -107,13 +107,8 @@ void LogManager::log(LogLevel level, const QString &message)
 
 void LogManager::rotateLogFiles()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        // The size check runs before every record; one rotation answers all requests made before it runs.
-        if (m_rotationPending)
-            return;
-        m_rotationPending = true;
-    }
+    // Queued behind the records logged before it; merging it into a rotation queued earlier would
+    // leave those records in the current file.
     enqueue(Job{JobKind::rotate});
 }
 
@@ -172,8 +167,9 @@ void LogManager::run()
                 writeLogRecord(job.level, job.message, job.when);
                 break;
             case JobKind::rotate:
-                // A record that found the file too large may have rotated it since the request.
-                if (rotationRequested())
+                // Nothing since the last rotation (an earlier request, or a record that found the
+                // file too large): an empty file is not moved away.
+                if (logFileHoldsRecords())
                     performRotation();
                 break;
             case JobKind::setup:
@@ -259,10 +255,10 @@ void LogManager::writeLogRecord(LogLevel level, const QString &message, std::chr
         performRotation();
 }
 
-bool LogManager::rotationRequested()
+bool LogManager::logFileHoldsRecords() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_rotationPending;
+    struct stat st {};
+    return !m_logFilePath.isEmpty() && ::stat(QFile::encodeName(m_logFilePath).constData(), &st) == 0 && st.st_size > 0;
 }
 
 bool LogManager::maintainLogFileSize(qint64 limit)
@@ -285,11 +281,8 @@ bool LogManager::maintainLogFileSize(qint64 limit)
 
 void LogManager::performRotation()
 {
-    if (m_logFilePath.isEmpty()) {
-        std::lock_guard lock(m_mutex);
-        m_rotationPending = false;
+    if (m_logFilePath.isEmpty())
         return;
-    }
     const QByteArray from = QFile::encodeName(m_logFilePath);
     const QString base = rotatedFileName(std::chrono::system_clock::now());
     const QString stem = base.chopped(4); // without ".txt"
@@ -321,10 +314,6 @@ void LogManager::performRotation()
         break;
     }
 
-    {
-        std::lock_guard lock(m_mutex);
-        m_rotationPending = false;
-    }
     if (!moved) {
         diagnostic(LogLevel::error,
                    QStringLiteral("LogManager.rotateLogFiles() - error rotating log files: ") + errnoText(error));

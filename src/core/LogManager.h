@@ -36,7 +36,8 @@ public:
     // Any thread; returns at once. Records from one thread are written in call order.
     void log(LogLevel level, const QString &message);
 
-    // Requests a rotation; repeated requests before it has run are merged into one.
+    // Requests a rotation after every record logged before the call. A request that finds the file
+    // empty does nothing, so repeated requests with no record between them rotate once.
     void rotateLogFiles();
 
     // Waits until everything enqueued before the call is written, at most `timeout`.
@@ -71,8 +72,8 @@ private:
     void writeLogRecord(LogLevel level, const QString &message, std::chrono::system_clock::time_point when);
     // True when the file is above the limit: the record about to be written is followed by a rotation.
     bool maintainLogFileSize(qint64 limit);
-    bool rotationRequested();
-    // Moves the file away and starts a fresh one; answers every rotation request made before it.
+    bool logFileHoldsRecords() const;
+    // Moves the file away and starts a fresh one.
     void performRotation();
     void closeFile();
     void diagnostic(LogLevel level, const QString &text);
@@ -89,7 +90,6 @@ private:
     bool m_stopping = false;
     std::uint64_t m_nextTicket = 0;
     std::uint64_t m_doneTicket = 0;
-    bool m_rotationPending = false; // a requested rotation has not run yet
 
     // Touched only by the writer thread.
     int m_fd = -1;

@@ -57,6 +57,44 @@ struct CapturedSystemLog {
     }
 };
 
+// Holds the writer thread inside the record whose text contains `marker` until release().
+class WriterHold {
+public:
+    explicit WriterHold(QByteArray marker) : m_marker(std::move(marker)) {}
+
+    LogManager::SystemLogSink sink()
+    {
+        return [this](LogLevel, const QByteArray &text) {
+            if (!text.contains(m_marker))
+                return;
+            std::unique_lock lock(m_mutex);
+            m_held = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_released; });
+        };
+    }
+    bool waitUntilHeld()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, seconds(10), [this] { return m_held; });
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    const QByteArray m_marker;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    bool m_released = false;
+};
+
 QByteArray readAll(const QString &path)
 {
     QFile file(path);
@@ -236,33 +274,15 @@ TEST_F(LogManagerFiles, RecordsFromOneThreadKeepTheirOrder)
 TEST_F(LogManagerFiles, RecordCarriesTheTimeItWasLoggedNotTheTimeItWasWritten)
 {
     // The writer is held inside the first record while the second one is logged, then let go much later.
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool inFirst = false;
-    bool release = false;
-    LogManager::SystemLogSink sink = [&](LogLevel, const QByteArray &text) {
-        if (!text.contains("held"))
-            return;
-        std::unique_lock lock(mutex);
-        inFirst = true;
-        changed.notify_all();
-        changed.wait(lock, [&] { return release; });
-    };
-    LogManager log(folder(), LogManager::kMaxLogFileSize, sink);
+    WriterHold hold("held");
+    LogManager log(folder(), LogManager::kMaxLogFileSize, hold.sink());
     log.log(LogLevel::info, QStringLiteral("held"));
-    {
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, seconds(10), [&] { return inFirst; }));
-    }
+    ASSERT_TRUE(hold.waitUntilHeld());
     const auto before = time_point_cast<microseconds>(system_clock::now());
     log.log(LogLevel::info, QStringLiteral("second"));
     const auto after = system_clock::now();
     std::this_thread::sleep_for(milliseconds(300)); // the writer is still held: the record waits
-    {
-        std::lock_guard lock(mutex);
-        release = true;
-    }
-    changed.notify_all();
+    hold.release();
     ASSERT_TRUE(log.flush());
 
     const QList<QByteArray> records = allRecords(folder());
@@ -391,6 +411,53 @@ TEST_F(LogManagerFiles, RotationsInTheSameSecondNeverReplaceEachOther)
             1);
     }
     EXPECT_EQ(m_system.count("error rotating log files"), 0);
+}
+
+TEST_F(LogManagerFiles, ARotationRequestMovesAwayEveryRecordLoggedBeforeIt)
+{
+    // Requests and records queue up while the writer is busy: each request still rotates after the
+    // records logged before it, and requests with nothing between them rotate once.
+    struct Case {
+        const char *name;
+        QStringList steps; // "r" requests a rotation, anything else is logged
+        int rotations;
+    };
+    const Case cases[] = {
+        {"record between two requests", {QStringLiteral("r"), QStringLiteral("between"), QStringLiteral("r")}, 2},
+        {"requests in a row", {QStringLiteral("r"), QStringLiteral("r"), QStringLiteral("r")}, 1},
+        {"record after the last request",
+         {QStringLiteral("r"), QStringLiteral("between"), QStringLiteral("r"), QStringLiteral("after")},
+         2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder()).removeRecursively();
+        WriterHold hold("held");
+        LogManager log(folder(), LogManager::kMaxLogFileSize, hold.sink());
+        log.log(LogLevel::info, QStringLiteral("held"));
+        ASSERT_TRUE(hold.waitUntilHeld());
+        QByteArray last;
+        for (const QString &step : c.steps) {
+            if (step == QLatin1String("r")) {
+                log.rotateLogFiles();
+                last.clear();
+            } else {
+                log.log(LogLevel::info, step);
+                last = step.toUtf8();
+            }
+        }
+        hold.release();
+        ASSERT_TRUE(log.flush());
+        const QByteArray current = readAll(logFile());
+        if (last.isEmpty())
+            EXPECT_TRUE(current.isEmpty()) << current.constData();
+        else
+            EXPECT_TRUE(current.endsWith("]: " + last + "\n")) << current.constData();
+        EXPECT_EQ(rotatedFiles(folder()).size(), c.rotations);
+        EXPECT_EQ(allRecords(folder()).size(),
+                  1 + std::count_if(c.steps.cbegin(), c.steps.cend(),
+                                    [](const QString &s) { return s != QLatin1String("r"); }));
+    }
 }
 
 TEST_F(LogManagerFiles, RepeatedRequestsAreMergedSoNoSmallOrEmptyFileIsRotatedAway)

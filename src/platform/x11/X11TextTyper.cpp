@@ -269,6 +269,12 @@ TextTyper::Result X11TextTyper::typeText(const QString &text)
                                             syms.data());
             }
             roundTrip(c);
+            // Each run above reaches the clients as a mapping notice of its own. Xlib forgets the
+            // notices that arrive while it is fetching an earlier one's keys, and picks their keys
+            // up only when the client handles those notices in turn; a toolkit that translates
+            // keys as it queues them (Tk does) would read ours before that, with the old, empty
+            // keysyms. Give the clients that moment before the first key.
+            std::this_thread::sleep_for(m_remapSettle);
         }
         std::size_t sinceFlush = 0;
         for (const Key &key : keys) {
