@@ -34,6 +34,7 @@
 #include "input/InputHooks.h"
 #include "overlays/ODLToastCenter.h"
 #include "platform/AccessibilityProbe.h"
+#include "platform/DisplayQueue.h"
 #include "platform/NetworkReachability.h"
 #include "platform/TaskbarEntry.h"
 #include "platform/WindowSystem.h"
@@ -709,6 +710,9 @@ void AppDelegate::createStatusItem()
             m_menu->popup(QCursor::pos());
     });
     m_statusItem->show();
+    // The tray docks the icon as soon as it hears of it; otherwise the request would wait for the
+    // rest of the launch to leave the event loop idle.
+    DisplayQueue::flush();
     log(QStringLiteral("AppDelegate.createStatusItem() - tray icon shown, system tray available: ") +
         boolText(QSystemTrayIcon::isSystemTrayAvailable()));
 }
