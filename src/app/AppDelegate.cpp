@@ -375,8 +375,9 @@ void AppDelegate::applicationDidFinishLaunching()
     // 8.
     step(8, QStringLiteral("key set refreshed"));
     m_services.hotKeys->updateKeysSetFromUserShortcuts();
-    // Before the key set is filled the check could never find the colliding key.
-    UsabilityHelper::checkForIncompatibilities();
+    // Before the key set is filled the check could never find the colliding key. It reads the name of
+    // every running process, which the tray icon need not wait for.
+    runAfterLaunch([] { UsabilityHelper::checkForIncompatibilities(); });
     // 9. Overlay panels.
     step(9, QStringLiteral("overlay panels built"));
     m_services.overlays->buildOverlayPanels();
