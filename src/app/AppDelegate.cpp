@@ -34,6 +34,7 @@
 #include "input/InputHooks.h"
 #include "overlays/ODLToastCenter.h"
 #include "platform/AccessibilityProbe.h"
+#include "platform/DisplayQueue.h"
 #include "platform/NetworkReachability.h"
 #include "platform/TaskbarEntry.h"
 #include "platform/WindowSystem.h"
@@ -374,8 +375,9 @@ void AppDelegate::applicationDidFinishLaunching()
     // 8.
     step(8, QStringLiteral("key set refreshed"));
     m_services.hotKeys->updateKeysSetFromUserShortcuts();
-    // Before the key set is filled the check could never find the colliding key.
-    UsabilityHelper::checkForIncompatibilities();
+    // Before the key set is filled the check could never find the colliding key. It reads the name of
+    // every running process, which the tray icon need not wait for.
+    runAfterLaunch([] { UsabilityHelper::checkForIncompatibilities(); });
     // 9. Overlay panels.
     step(9, QStringLiteral("overlay panels built"));
     m_services.overlays->buildOverlayPanels();
@@ -709,6 +711,9 @@ void AppDelegate::createStatusItem()
             m_menu->popup(QCursor::pos());
     });
     m_statusItem->show();
+    // The tray docks the icon as soon as it hears of it; otherwise the request would wait for the
+    // rest of the launch to leave the event loop idle.
+    DisplayQueue::flush();
     log(QStringLiteral("AppDelegate.createStatusItem() - tray icon shown, system tray available: ") +
         boolText(QSystemTrayIcon::isSystemTrayAvailable()));
 }

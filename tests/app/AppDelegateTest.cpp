@@ -302,11 +302,14 @@ TEST_F(AppDelegateTest, TheIncompatibilityWarningComesOnceTheKeySetIsKnown)
     makeDelegate();
     doubles.hotKeys->boundKeys = {61}; // right Alt alone, as the default set binds it
     delegate->applicationDidFinishLaunching();
+    // The check runs once the launch is over.
+    const QString collision = QStringLiteral("checkForIncompatibilities() - hit: xneur is using hotkey 61 too!");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShellTest::logMessagesSince(before).contains(collision); }, 10000));
     drainEvents();
 
     const QStringList lines = ShellTest::logMessagesSince(before);
     EXPECT_EQ(lines.count(QStringLiteral("checkForIncompatibilities() - hit: xneur is running")), 1);
-    EXPECT_EQ(lines.count(QStringLiteral("checkForIncompatibilities() - hit: xneur is using hotkey 61 too!")), 1);
+    EXPECT_EQ(lines.count(collision), 1);
 }
 
 TEST_F(AppDelegateTest, InputHooksSeeTheAIItemsFromLaunchOn)
