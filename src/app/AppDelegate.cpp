@@ -794,15 +794,14 @@ void AppDelegate::createMainWindow()
     connect(content, &ContentView::checkForUpdateRequested, this, &AppDelegate::checkForUpdate);
     if (QWidget *mainTab = m_services.settingsPanes->createMainTabView(m_services.account->createLoginView()))
         content->setPane(ContentViewTab::main, mainTab);
-    if (QWidget *settings = m_services.settingsPanes->createSettingsView())
-        content->setPane(ContentViewTab::settings, settings);
-    if (QWidget *overlays = m_services.settingsPanes->createFloatingRecordSettingsView())
-        content->setPane(ContentViewTab::floatingrecord, overlays);
-    content->setPane(ContentViewTab::substitutions, new SubstitutionsView(*m_viewContext));
-    if (QWidget *files = m_services.transcription->createFilesMenuView())
-        content->setPane(ContentViewTab::files, files);
-    if (QWidget *aiPane = m_services.aiItems->createAIPane())
-        content->setPane(ContentViewTab::ai, aiPane);
+    // The other panes are built when their tab is first shown, which keeps launch light.
+    content->setPaneFactory(ContentViewTab::settings,
+                            [this] { return m_services.settingsPanes->createSettingsView(); });
+    content->setPaneFactory(ContentViewTab::floatingrecord,
+                            [this] { return m_services.settingsPanes->createFloatingRecordSettingsView(); });
+    content->setPaneFactory(ContentViewTab::substitutions, [this] { return new SubstitutionsView(*m_viewContext); });
+    content->setPaneFactory(ContentViewTab::files, [this] { return m_services.transcription->createFilesMenuView(); });
+    content->setPaneFactory(ContentViewTab::ai, [this] { return m_services.aiItems->createAIPane(); });
     MainWindowPanes::installHistoryAndAbout(*content, *this);
     if (!m_tutorialViewFactory)
         setTutorialViewFactory(

@@ -14,20 +14,23 @@ namespace MainWindowPanes {
 
 void installHistoryAndAbout(ContentView &content, AppDelegate &delegate)
 {
-    HistoryEnvironment env;
-    env.context = delegate.viewContext();
-    env.internetAvailable = [] { return AppState::shared().internetAvailable(); };
-    if (const auto *transcription = dynamic_cast<TranscriptionAppServices *>(delegate.services().transcription.get()))
-        env.upload = transcription->environment();
-    auto *history = new HistoryView(env);
-    QObject::connect(&delegate, &AppDelegate::historyScrollToTopRequested, history, &HistoryView::scrollToTop);
-    QObject::connect(&AppState::shared(), &AppState::selectedContentViewTabChanged, history,
-                     [history](ContentViewTab tab) {
-                         if (tab == ContentViewTab::history)
-                             history->scrollToTop();
-                     });
-    content.setPane(ContentViewTab::history, history);
-    content.setPane(ContentViewTab::about, new AboutView);
+    content.setPaneFactory(ContentViewTab::history, [&delegate]() -> QWidget * {
+        HistoryEnvironment env;
+        env.context = delegate.viewContext();
+        env.internetAvailable = [] { return AppState::shared().internetAvailable(); };
+        if (const auto *transcription =
+                dynamic_cast<TranscriptionAppServices *>(delegate.services().transcription.get()))
+            env.upload = transcription->environment();
+        auto *history = new HistoryView(env);
+        QObject::connect(&delegate, &AppDelegate::historyScrollToTopRequested, history, &HistoryView::scrollToTop);
+        QObject::connect(&AppState::shared(), &AppState::selectedContentViewTabChanged, history,
+                         [history](ContentViewTab tab) {
+                             if (tab == ContentViewTab::history)
+                                 history->scrollToTop();
+                         });
+        return history;
+    });
+    content.setPaneFactory(ContentViewTab::about, [] { return new AboutView; });
 }
 
 QWidget *makeTutorialView(UserTutorialItem item, AppDelegate &delegate)

@@ -84,8 +84,11 @@ void ContentView::showPane(ContentViewTab tab)
         m_sendReportPane = pane;
         m_panes->addWidget(pane);
         m_panes->setCurrentWidget(pane);
-    } else if (QWidget *pane = m_paneByTab.value(tab)) {
-        m_panes->setCurrentWidget(pane);
+    } else {
+        if (const auto factory = m_paneFactoryByTab.take(tab))
+            setPane(tab, factory());
+        if (QWidget *pane = m_paneByTab.value(tab))
+            m_panes->setCurrentWidget(pane);
     }
     m_checkForUpdate->setVisible(tab == ContentViewTab::about);
     placeCheckForUpdateButton();
@@ -95,6 +98,7 @@ void ContentView::setPane(ContentViewTab tab, QWidget *pane)
 {
     if (tab == ContentViewTab::sendreport || !pane)
         return;
+    m_paneFactoryByTab.remove(tab);
     QWidget *old = m_paneByTab.value(tab);
     const int index = old ? m_panes->indexOf(old) : m_panes->count();
     m_panes->insertWidget(index, pane);
@@ -105,6 +109,17 @@ void ContentView::setPane(ContentViewTab tab, QWidget *pane)
     }
     if (m_localSelectedTab == tab)
         m_panes->setCurrentWidget(pane);
+}
+
+void ContentView::setPaneFactory(ContentViewTab tab, std::function<QWidget *()> factory)
+{
+    if (tab == ContentViewTab::sendreport || !factory)
+        return;
+    if (m_localSelectedTab == tab) {
+        setPane(tab, factory());
+        return;
+    }
+    m_paneFactoryByTab.insert(tab, std::move(factory));
 }
 
 QWidget *ContentView::pane(ContentViewTab tab) const

@@ -31,6 +31,8 @@ public:
 
     // Replaces the tab's pane (not the send-report tab); the view takes ownership.
     void setPane(ContentViewTab tab, QWidget *pane);
+    // Builds the tab's pane when the tab is first shown; the view takes ownership of what it returns.
+    void setPaneFactory(ContentViewTab tab, std::function<QWidget *()> factory);
     QWidget *pane(ContentViewTab tab) const;
     // The pane currently shown.
     QWidget *visiblePane() const;
@@ -65,4 +67,5 @@ private:
     QMap<ContentViewTab, QPointer<QWidget>> m_paneByTab;
     QPointer<QWidget> m_sendReportPane;
     std::function<QWidget *()> m_sendReportFactory;
+    QMap<ContentViewTab, std::function<QWidget *()>> m_paneFactoryByTab;
 };

@@ -94,6 +94,54 @@ TEST_F(ContentViewTest, PanesAreKeptButTheReportIsMadeAfresh)
     EXPECT_EQ(view.pane(ContentViewTab::history), history); // the same pane, state kept
 }
 
+TEST_F(ContentViewTest, DeferredPanesAreBuiltOnceWhenTheirTabIsFirstShown)
+{
+    QMap<ContentViewTab, int> built;
+    const auto factory = [&built](ContentViewTab tab, bool empty) {
+        return [&built, tab, empty]() -> QWidget * {
+            ++built[tab];
+            return empty ? nullptr : new QLabel(QStringLiteral("built")); // owned by the view
+        };
+    };
+    view.setPaneFactory(ContentViewTab::main, factory(ContentViewTab::main, false)); // shown now: built now
+    view.setPaneFactory(ContentViewTab::history, factory(ContentViewTab::history, false));
+    view.setPaneFactory(ContentViewTab::ai, factory(ContentViewTab::ai, true));
+    view.setPaneFactory(ContentViewTab::about, factory(ContentViewTab::about, false));
+    auto *files = new QLabel(QStringLiteral("installed")); // owned by the view
+    view.setPaneFactory(ContentViewTab::files, factory(ContentViewTab::files, false));
+    view.setPane(ContentViewTab::files, files); // an installed pane wins over a pending one
+    EXPECT_EQ(built, (QMap<ContentViewTab, int>{{ContentViewTab::main, 1}}));
+    const auto *mainPane = qobject_cast<QLabel *>(view.visiblePane());
+    ASSERT_NE(mainPane, nullptr);
+    EXPECT_EQ(mainPane->text(), QStringLiteral("built"));
+
+    struct Step {
+        ContentViewTab tab;
+        QString shown;
+    };
+    const Step steps[] = {
+        {ContentViewTab::history, QStringLiteral("built")},
+        {ContentViewTab::ai, QStringLiteral("AI")}, // nothing built: the placeholder stays
+        {ContentViewTab::files, QStringLiteral("installed")},
+        {ContentViewTab::history, QStringLiteral("built")},
+        {ContentViewTab::ai, QStringLiteral("AI")},
+    };
+    QWidget *firstHistory = nullptr;
+    for (const Step &step : steps) {
+        view.setSelectedTab(step.tab);
+        const auto *label = qobject_cast<QLabel *>(view.visiblePane());
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->text().contains(step.shown)) << label->text().toStdString();
+        if (step.tab == ContentViewTab::history) {
+            if (!firstHistory)
+                firstHistory = view.visiblePane();
+            EXPECT_EQ(view.visiblePane(), firstHistory);
+        }
+    }
+    EXPECT_EQ(built, (QMap<ContentViewTab, int>{
+                         {ContentViewTab::main, 1}, {ContentViewTab::history, 1}, {ContentViewTab::ai, 1}}));
+}
+
 TEST_F(ContentViewTest, CheckForUpdateIsOnlyOnTheAboutTab)
 {
     view.show();
