@@ -177,8 +177,14 @@ void RecordingAudio::record(const QUuid &requestID, const TimeElapsed &stopwatch
                 if (!raw->drainPosted.exchange(true, std::memory_order_acq_rel))
                     worker->post([weak] {
                         auto session = weak.lock();
-                        if (!session || !session->recording)
+                        if (!session)
                             return;
+                        if (!session->recording) {
+                            // Samples that came while the file was being set up stay in the ring for
+                            // the next drain; the next block must be able to post one.
+                            session->drainPosted.store(false, std::memory_order_release);
+                            return;
+                        }
                         drain(*session);
                         if (session->writeError) {
                             // A full disk ends the recording now; what was written stays.
