@@ -83,13 +83,20 @@ void AccountTokenStore::load()
                                    [this, legacyKey, done](const SecretStore::Result &result) {
                                        // Without a keyring the old value stays where it was, so the
                                        // next start can move it; it is never written anywhere else.
-                                       if (result.status == SecretStore::Status::ok)
+                                       if (result.status == SecretStore::Status::ok) {
+                                           setKeyringHoldsToken(true);
                                            m_defaults.remove(legacyKey);
-                                       else
+                                       } else
                                            secretStoreFailed(QStringLiteral("move"), result.errorText);
                                        done();
                                    });
         });
+        finishLoading();
+        return;
+    }
+
+    if (!keyringHoldsToken()) {
+        log(LogLevel::info, QStringLiteral("AccountTokenStore.load() - no token was stored, the keyring is not read"));
         finishLoading();
         return;
     }
@@ -139,10 +146,12 @@ void AccountTokenStore::setToken(const QString &token)
         return;
     enqueue([this, token](std::function<void()> done) {
         m_secrets->writeSecret(QString::fromLatin1(kSecretKey), token, [this, done](const SecretStore::Result &result) {
-            if (result.status != SecretStore::Status::ok)
+            if (result.status != SecretStore::Status::ok) {
                 secretStoreFailed(QStringLiteral("write"), result.errorText);
-            else
+            } else {
                 m_memoryOnly = false;
+                setKeyringHoldsToken(true);
+            }
             done();
         });
     });
@@ -153,9 +162,17 @@ void AccountTokenStore::deleteToken()
     ++m_generation;
     m_token.reset();
     enqueue([this](std::function<void()> done) {
+        // Nothing of ours in the keyring: a logged-out user's refreshes do not wake it up. A write
+        // still queued ahead of this delete has set the mark by now.
+        if (!keyringHoldsToken()) {
+            done();
+            return;
+        }
         m_secrets->deleteSecret(QString::fromLatin1(kSecretKey), [this, done](const SecretStore::Result &result) {
             if (result.status == SecretStore::Status::unavailable || result.status == SecretStore::Status::failed)
                 secretStoreFailed(QStringLiteral("delete"), result.errorText);
+            else
+                setKeyringHoldsToken(false);
             done();
         });
     });
@@ -194,6 +211,21 @@ void AccountTokenStore::finishLoading()
         if (context)
             action();
     }
+}
+
+bool AccountTokenStore::keyringHoldsToken() const
+{
+    return m_defaults.boolValue(QString::fromLatin1(kTokenInKeyringDefault));
+}
+
+void AccountTokenStore::setKeyringHoldsToken(bool holds)
+{
+    if (keyringHoldsToken() == holds)
+        return;
+    if (holds)
+        m_defaults.setValue(QString::fromLatin1(kTokenInKeyringDefault), true);
+    else
+        m_defaults.remove(QString::fromLatin1(kTokenInKeyringDefault));
 }
 
 void AccountTokenStore::secretStoreFailed(const QString &what, const QString &errorText)

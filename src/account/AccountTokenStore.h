@@ -24,6 +24,9 @@ public:
     static constexpr auto kSecretKey = "accountToken";
     // Where earlier versions kept the token in the settings.
     static constexpr auto kLegacyTokenDefault = "token";
+    // Set while the keyring holds a token written by this store. Without it nothing is read at start,
+    // so a logged-out launch never loads the keyring client (a D-Bus session and ~3 MB of libraries).
+    static constexpr auto kTokenInKeyringDefault = "accountTokenInKeyring";
 
     // The application's store (QtKeychain, service named by the bundle id); made and loading on first use.
     static AccountTokenStore &shared();
@@ -59,6 +62,8 @@ private:
     void runNext();
     void finishLoading();
     void secretStoreFailed(const QString &what, const QString &errorText);
+    bool keyringHoldsToken() const;
+    void setKeyringHoldsToken(bool holds);
 
     std::unique_ptr<SecretStore> m_secrets;
     UserDefaults &m_defaults;

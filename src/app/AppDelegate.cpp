@@ -682,6 +682,15 @@ QMenu *AppDelegate::dockMenu() const
 
 void AppDelegate::createStatusItem()
 {
+    // The icon first: the tray docks it as soon as it hears of it, and the menus are ready long
+    // before anyone can click it.
+    m_statusItem = std::make_unique<QSystemTrayIcon>();
+    m_statusItem->setToolTip(AppConstants::appName());
+    setStatusImage(m_statusImageName.isEmpty() ? QLatin1String(StatusImages::kIdle) : m_statusImageName);
+    m_statusItem->show();
+    // Otherwise the dock request would wait for the rest of the launch to leave the event loop idle.
+    DisplayQueue::flush();
+
     m_dockSubmenu = std::make_unique<QMenu>(QStringLiteral(u"\U0001F4CC ") + localized("Dock"));
     m_dockMenu = new DockMenu(*m_services.hotKeys,
                               DockMenu::Host{
@@ -699,9 +708,6 @@ void AppDelegate::createStatusItem()
                               this);
     m_dockMenu->attach(m_dockSubmenu.get());
 
-    m_statusItem = std::make_unique<QSystemTrayIcon>();
-    m_statusItem->setToolTip(AppConstants::appName());
-    setStatusImage(m_statusImageName.isEmpty() ? QLatin1String(StatusImages::kIdle) : m_statusImageName);
     m_statusItem->setContextMenu(m_menu.get());
     m_menu->awakeFromNib();
     m_menu->setDockSubmenu(m_dockSubmenu.get());
@@ -710,10 +716,6 @@ void AppDelegate::createStatusItem()
         if (reason == QSystemTrayIcon::Trigger)
             m_menu->popup(QCursor::pos());
     });
-    m_statusItem->show();
-    // The tray docks the icon as soon as it hears of it; otherwise the request would wait for the
-    // rest of the launch to leave the event loop idle.
-    DisplayQueue::flush();
     log(QStringLiteral("AppDelegate.createStatusItem() - tray icon shown, system tray available: ") +
         boolText(QSystemTrayIcon::isSystemTrayAvailable()));
 }

@@ -60,8 +60,10 @@ struct AccountRig {
     {
         auto store = std::make_unique<FakeSecretStore>();
         secrets = store.get();
-        if (storedToken)
+        if (storedToken) {
             secrets->items.insert(QString::fromLatin1(AccountTokenStore::kSecretKey), *storedToken);
+            accountDefaults().setValue(QString::fromLatin1(AccountTokenStore::kTokenInKeyringDefault), true);
+        }
         tokens = std::make_unique<AccountTokenStore>(std::move(store), accountDefaults());
         tokens->load();
         service = std::make_unique<LoginResourceService>(*tokens, scheduler, baseURL);

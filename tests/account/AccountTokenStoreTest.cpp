@@ -8,6 +8,7 @@ namespace {
 
 const QString kKey = QString::fromLatin1(AccountTokenStore::kSecretKey);
 const QString kLegacy = QString::fromLatin1(AccountTokenStore::kLegacyTokenDefault);
+const QString kInKeyring = QString::fromLatin1(AccountTokenStore::kTokenInKeyringDefault);
 
 struct TokenRig {
     FakeSecretStore *secrets;
@@ -20,6 +21,12 @@ struct TokenRig {
         tokens = std::make_unique<AccountTokenStore>(std::move(store), accountDefaults());
     }
     void settle() { QTest::qWait(20); }
+    // A token an earlier run of this store wrote.
+    void storeToken(const QString &token)
+    {
+        secrets->items.insert(kKey, token);
+        accountDefaults().setValue(kInKeyring, true);
+    }
 };
 
 class AccountTokenStoreTest : public ::testing::Test {
@@ -42,7 +49,7 @@ QByteArray settingsFileText()
 TEST_F(AccountTokenStoreTest, LoadsOnceAndAnswersFromMemory)
 {
     TokenRig rig;
-    rig.secrets->items.insert(kKey, QStringLiteral("stored-token"));
+    rig.storeToken(QStringLiteral("stored-token"));
     rig.secrets->holdReads = true;
     rig.tokens->load();
     rig.tokens->load();
@@ -60,7 +67,7 @@ TEST_F(AccountTokenStoreTest, LoadsOnceAndAnswersFromMemory)
 TEST_F(AccountTokenStoreTest, SetAndDeleteWriteThroughInOrderAndASlowFirstReadNeverOverwritesThem)
 {
     TokenRig rig;
-    rig.secrets->items.insert(kKey, QStringLiteral("old"));
+    rig.storeToken(QStringLiteral("old"));
     rig.secrets->holdReads = true;
     rig.tokens->load();
     rig.tokens->setToken(QStringLiteral("new"));
@@ -82,7 +89,7 @@ TEST_F(AccountTokenStoreTest, SetAndDeleteWriteThroughInOrderAndASlowFirstReadNe
 TEST_F(AccountTokenStoreTest, TheSameTokenAgainIsNotRewritten)
 {
     TokenRig rig;
-    rig.secrets->items.insert(kKey, QStringLiteral("same"));
+    rig.storeToken(QStringLiteral("same"));
     rig.tokens->load();
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig.tokens->isLoaded(); }, 2000));
     rig.settle();
@@ -117,7 +124,7 @@ TEST_F(AccountTokenStoreTest, WithoutASecretServiceTheTokenLivesInMemoryAndTheUs
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig.tokens->isLoaded(); }, 2000));
     rig.tokens->setToken(QStringLiteral("memory-token"));
     rig.tokens->setToken(QStringLiteral("memory-token-2"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.secrets->operations.size() == 3; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.secrets->operations.size() == 2; }, 2000));
     rig.settle();
     EXPECT_EQ(rig.tokens->getToken(), QStringLiteral("memory-token-2"));
     EXPECT_TRUE(rig.tokens->isMemoryOnly());
@@ -125,4 +132,40 @@ TEST_F(AccountTokenStoreTest, WithoutASecretServiceTheTokenLivesInMemoryAndTheUs
     const QByteArray settings = settingsFileText();
     EXPECT_FALSE(settings.contains("memory-token"));
     EXPECT_FALSE(accountDefaults().contains(kLegacy));
+    EXPECT_FALSE(accountDefaults().contains(kInKeyring));
+}
+
+// Until a token was written, the keyring is neither read nor cleared; once written it is read at the
+// next start, and a logout that removed it leaves the next start without a read again.
+TEST_F(AccountTokenStoreTest, TheKeyringIsUsedOnlyOnceATokenWasStored)
+{
+    {
+        TokenRig rig;
+        rig.secrets->items.insert(kKey, QStringLiteral("foreign")); // not written by this store
+        rig.tokens->load();
+        EXPECT_TRUE(rig.tokens->isLoaded());
+        EXPECT_EQ(rig.tokens->getToken(), std::nullopt);
+        rig.tokens->deleteToken();
+        rig.settle();
+        EXPECT_TRUE(rig.secrets->operations.isEmpty());
+        EXPECT_TRUE(rig.secrets->items.contains(kKey));
+
+        rig.tokens->setToken(QStringLiteral("fresh"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return accountDefaults().boolValue(kInKeyring); }, 2000));
+    }
+    {
+        TokenRig rig;
+        rig.secrets->items.insert(kKey, QStringLiteral("fresh"));
+        rig.tokens->load();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rig.tokens->getToken() == QStringLiteral("fresh"); }, 2000));
+        rig.tokens->deleteToken();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !accountDefaults().contains(kInKeyring); }, 2000));
+        EXPECT_EQ(rig.secrets->operations, (QStringList{"read accountToken", "delete accountToken"}));
+        EXPECT_FALSE(rig.secrets->items.contains(kKey));
+    }
+    TokenRig next;
+    next.tokens->load();
+    EXPECT_TRUE(next.tokens->isLoaded());
+    next.settle();
+    EXPECT_TRUE(next.secrets->operations.isEmpty());
 }
