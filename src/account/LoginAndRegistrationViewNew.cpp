@@ -1,5 +1,6 @@
 #include "account/LoginAndRegistrationViewNew.h"
 
+
 #include "account/LoginAndRegistrationPresenter.h"
 #include "core/LogManager.h"
 
@@ -8,10 +9,11 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -75,9 +77,28 @@ LoginAndRegistrationViewNew::LoginAndRegistrationViewNew(LoginAndRegistrationPre
 
 bool LoginAndRegistrationViewNew::isValidEmail(const QString &text)
 {
-    static const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(QStringLiteral("[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,}")));
-    return pattern.match(text).hasMatch();
+    // The whole text must match [A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}. Written out: the
+    // regular expression engine and its compiler cost half a megabyte at every launch for this one check.
+    const auto asciiLetter = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    const auto asciiDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    const auto localChar = [&](QChar c) {
+        return asciiLetter(c) || asciiDigit(c) || QStringView(u"._%+-").contains(c);
+    };
+    const auto domainChar = [&](QChar c) { return asciiLetter(c) || asciiDigit(c) || c == u'.' || c == u'-'; };
+
+    const qsizetype at = text.indexOf(u'@');
+    if (at <= 0)
+        return false;
+    const QStringView local = QStringView(text).left(at);
+    const QStringView domain = QStringView(text).mid(at + 1);
+    if (!std::all_of(local.begin(), local.end(), localChar) || !std::all_of(domain.begin(), domain.end(), domainChar))
+        return false;
+    // The top-level part follows the last dot (letters hold no dot), after at least one character.
+    const qsizetype dot = domain.lastIndexOf(u'.');
+    if (dot < 1 || domain.size() - dot - 1 < 2)
+        return false;
+    const QStringView top = domain.mid(dot + 1);
+    return std::all_of(top.begin(), top.end(), asciiLetter);
 }
 
 QWidget *LoginAndRegistrationViewNew::makeEmailScreen()

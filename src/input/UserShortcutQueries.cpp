@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
-#include <QRegularExpression>
 
 namespace {
 
@@ -59,8 +58,9 @@ QString UserShortcutQueries::displayTitle(const UserShortcut &row)
     } else {
         return QString();
     }
-    static const QRegularExpression leadingDash(QStringLiteral("^-"));
-    return title.replace(leadingDash, QString());
+    if (title.startsWith(u'-'))
+        title.remove(0, 1);
+    return title;
 }
 
 std::optional<QString> UserShortcutQueries::titleForAIItem(const std::shared_ptr<UserShortcut> &row)

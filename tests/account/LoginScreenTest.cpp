@@ -33,11 +33,25 @@ TEST(LoginScreenTest, ValidAddressesAreWholeMatches)
         bool valid;
     };
     const Case cases[] = {
-        {"me@example.org", true},          {"first.last+tag@mail.example.co", true},
-        {"a_b%c-d@x-y.io", true},          {"me@example.o", false},
-        {"me.example.org", false},         {"me @example.org", false},
-        {" me@example.org", false},        {"me@example.org ", false},
-        {"me@example.org\nx@y.zz", false}, {"", false},
+        {"me@example.org", true},
+        {"first.last+tag@mail.example.co", true},
+        {"a_b%c-d@x-y.io", true},
+        {"me@example.o", false},
+        {"me.example.org", false},
+        {"me @example.org", false},
+        {" me@example.org", false},
+        {"me@example.org ", false},
+        {"me@example.org\nx@y.zz", false},
+        {"", false},
+        {"a@b..dd", true},
+        {"a@.dd", false},
+        {"a@b.d1", false},
+        {"a@b.dd.e", false},
+        {"a@b@c.dd", false},
+        {"@b.dd", false},
+        {"a@b.DE", true},
+        {"\u00e4@b.dd", false},
+        {"a@b.\u00e4\u00e4", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(LoginAndRegistrationViewNew::isValidEmail(QString::fromUtf8(c.text)), c.valid) << c.text;

@@ -1,5 +1,7 @@
 #include "core/StringUtilities.h"
 
+#include <unicode/uchar.h>
+
 #include <gtest/gtest.h>
 
 using namespace StringUtilities;
@@ -32,6 +34,20 @@ TEST(StringUtilities, ContainsEmojiCountsOnlyEmojiFromU238D)
     };
     for (const auto &[text, expected] : cases)
         EXPECT_EQ(containsEmoji(u(text)), expected) << text;
+}
+
+// The built-in table answers as the system's ICU does, for every scalar.
+TEST(StringUtilities, TheEmojiTableMatchesTheCharacterDatabase)
+{
+    int mismatches = 0;
+    for (char32_t scalar = 0; scalar <= 0x10FFFF; ++scalar) {
+        if (scalar >= 0xD800 && scalar <= 0xDFFF)
+            continue; // surrogates are not scalars
+        const bool expected = scalar >= 0x238D && u_hasBinaryProperty(UChar32(scalar), UCHAR_EMOJI);
+        if (containsEmoji(QString::fromUcs4(&scalar, 1)) != expected && ++mismatches <= 5)
+            ADD_FAILURE() << "U+" << std::hex << uint32_t(scalar) << " expected " << expected;
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(StringUtilities, EmojiFiltersWorkOnWholeCharacters)

@@ -7,8 +7,9 @@
 #include "core/store/PersistenceController.h"
 #include "core/store/UserShortcut.h"
 
-#include <QRegularExpression>
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 const QString kLastKnownBuildKey = QStringLiteral("lastKnownBuild");
@@ -27,8 +28,14 @@ bool MigrationHelper::checkAndMigrate()
 
 int MigrationHelper::buildNumberFrom(const QString &text)
 {
-    static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!wholeNumber.match(text).hasMatch())
+    // An optional sign and decimal digits only (as "^[+-]?[0-9]+$", whose "$" also lets one final
+    // line break through); no regular expression at launch.
+    QStringView digits = text;
+    if (digits.endsWith(u'\n'))
+        digits.chop(1);
+    if (digits.startsWith(u'+') || digits.startsWith(u'-'))
+        digits = digits.mid(1);
+    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
         return 0;
     bool ok = false;
     const int number = text.toInt(&ok);

@@ -25,8 +25,9 @@ std::shared_ptr<UserShortcut> addShortcut(ManagedObjectContext &context, std::op
 
 TEST(MigrationHelper, BuildNumbersAreWholeDecimalNumbersElseZero)
 {
-    const std::pair<const char *, int> cases[] = {{"216", 216}, {"+7", 7},  {"-3", -3}, {"", 0},
-                                                  {"1.2", 0},   {"12a", 0}, {" 12", 0}, {"99999999999", 0}};
+    const std::pair<const char *, int> cases[] = {{"216", 216}, {"+7", 7},     {"-3", -3}, {"", 0},
+                                                  {"1.2", 0},   {"12a", 0},    {" 12", 0}, {"99999999999", 0},
+                                                  {"12\n", 12}, {"12\n\n", 0}, {"+", 0},   {"--1", 0}};
     for (const auto &[text, number] : cases)
         EXPECT_EQ(MigrationHelper::buildNumberFrom(QString::fromLatin1(text)), number) << text;
 }
