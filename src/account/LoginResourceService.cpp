@@ -241,8 +241,11 @@ void LoginResourceService::refreshUserInfo(const QString &caller, bool ignoreDeb
         m_scheduler.after(std::chrono::milliseconds(0), this, [finish] { finish(std::nullopt); });
         return;
     }
-    // The request carries the stored token, which is known once the keyring has answered.
-    m_tokens.whenLoaded(this, [this, finish] { sendUserInfoRequest(finish); });
+    // The request carries the stored token, which is known once the keyring has answered. It leaves
+    // from the event loop, so that a launch step asking for it does not wait for the network stack.
+    m_tokens.whenLoaded(this, [this, finish] {
+        QMetaObject::invokeMethod(this, [this, finish] { sendUserInfoRequest(finish); }, Qt::QueuedConnection);
+    });
 }
 
 void LoginResourceService::sendUserInfoRequest(RefreshCompletion completion)

@@ -18,8 +18,9 @@ namespace CodableHelpers {
 // The whole array, or the error's text; one bad element fails the whole list.
 template <typename T> std::variant<QList<T>, QString> decodeArray(const QByteArray &data);
 
-// The records of the file; an empty list (with a log line) when it is missing or does not decode.
-template <typename T> QList<T> retrieveArray(const QString &path);
+// The records of the file; an empty list (with a log line) when it is missing or does not decode,
+// which `loaded`, when given, tells apart from a file that holds an empty list.
+template <typename T> QList<T> retrieveArray(const QString &path, bool *loaded = nullptr);
 
 // Replaces the file with the whole list, atomically and readable by the owner only; a failure is
 // logged and otherwise ignored.
@@ -63,8 +64,10 @@ template <typename T> std::variant<QList<T>, QString> decodeArray(const QByteArr
     return list;
 }
 
-template <typename T> QList<T> retrieveArray(const QString &path)
+template <typename T> QList<T> retrieveArray(const QString &path, bool *loaded)
 {
+    if (loaded)
+        *loaded = false;
     auto read = readFile(path);
     if (std::holds_alternative<FileMissing>(read)) {
         logMissing(path);
@@ -79,6 +82,8 @@ template <typename T> QList<T> retrieveArray(const QString &path)
         logLoadError(path, *error);
         return {};
     }
+    if (loaded)
+        *loaded = true;
     return std::get<QList<T>>(std::move(decoded));
 }
 

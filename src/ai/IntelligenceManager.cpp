@@ -64,8 +64,15 @@ IntelligenceManager::IntelligenceManager(TokenProvider tokenProvider, UserInfoRe
     // Redirects would carry the token elsewhere: a 3xx is judged, never followed.
     m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 
-    setAIServerItems(CodableHelpers::retrieveArray<AIServerItem>(serverItemsPath()));
-    setAIModelItems(CodableHelpers::retrieveArray<AIModelItem>(modelItemsPath()));
+    // A list read whole is not written back, so that a launch that changes nothing writes nothing; a
+    // missing or damaged file is replaced by the empty list it counts as.
+    bool loaded = false;
+    m_servers = CodableHelpers::retrieveArray<AIServerItem>(serverItemsPath(), &loaded);
+    if (!loaded)
+        CodableHelpers::persistArray(m_servers, serverItemsPath());
+    m_models = CodableHelpers::retrieveArray<AIModelItem>(modelItemsPath(), &loaded);
+    if (!loaded)
+        CodableHelpers::persistArray(m_models, modelItemsPath());
     logInfo(QStringLiteral("IntelligenceManager.init() - aiServerItems: ") + dump(m_servers));
     logInfo(QStringLiteral("IntelligenceManager.init() - aiModelItems : ") + dump(m_models));
 }

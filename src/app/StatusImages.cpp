@@ -1,8 +1,12 @@
 #include "app/StatusImages.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+
+#include <algorithm>
+#include <map>
 
 namespace {
 enum class Badge { none, recording, processing };
@@ -48,12 +52,48 @@ QPixmap draw(int size, Badge badge)
     return pixmap;
 }
 
+// Draws each size when it is first asked for: the tray wants one or two, and a state change on the
+// dictation's way should not paint six.
+class StatusIconEngine final : public QIconEngine {
+public:
+    explicit StatusIconEngine(Badge badge) : m_badge(badge) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::max(1, std::min(size.width(), size.height()));
+        auto found = m_drawn.find(side);
+        if (found == m_drawn.end())
+            found = m_drawn.emplace(side, draw(side, m_badge)).first;
+        return found->second;
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::min(size.width(), size.height());
+        return {side, side};
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (const int side : {16, 22, 24, 32, 48, 64})
+            sizes.append(QSize(side, side));
+        return sizes;
+    }
+    // QIcon owns the copy it asks for.
+    QIconEngine *clone() const override { return new StatusIconEngine(m_badge); }
+    QString key() const override { return QStringLiteral("ordella-status"); }
+
+private:
+    const Badge m_badge;
+    std::map<int, QPixmap> m_drawn;
+};
+
 QIcon makeIcon(Badge badge)
 {
-    QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64})
-        icon.addPixmap(draw(size, badge));
-    return icon;
+    return QIcon(new StatusIconEngine(badge)); // QIcon takes the engine
 }
 } // namespace
 

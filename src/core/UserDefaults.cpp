@@ -31,8 +31,16 @@ UserDefaults &UserDefaults::standard()
 }
 
 UserDefaults::UserDefaults(QString organization, QString application, QObject *parent)
-    : QObject(parent), m_organization(std::move(organization)), m_application(std::move(application))
+    : QObject(parent), m_organization(std::move(organization)), m_application(std::move(application)),
+      m_fileName(QSettings(QSettings::NativeFormat, QSettings::UserScope, m_organization, m_application).fileName())
 {
+}
+
+QSettings UserDefaults::openSettings() const
+{
+    // The user's own file only. Opened by name, a read checks that one file for changes instead of the
+    // four that the organisation and system-wide fallbacks add; settings are read hundreds of times at launch.
+    return QSettings(m_fileName, QSettings::NativeFormat);
 }
 
 QVariantMap UserDefaults::builtInDefaults()
@@ -78,14 +86,12 @@ QVariant UserDefaults::defaultValue(const QString &key) const
 
 QVariant UserDefaults::storedValue(const QString &key) const
 {
-    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, m_organization, m_application);
-    return settings.value(key);
+    return openSettings().value(key);
 }
 
 bool UserDefaults::contains(const QString &key) const
 {
-    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, m_organization, m_application);
-    return settings.contains(key);
+    return openSettings().contains(key);
 }
 
 QVariant UserDefaults::value(const QString &key) const
@@ -101,7 +107,7 @@ QVariantMap UserDefaults::dictionaryRepresentation() const
         std::lock_guard lock(m_mutex);
         result = m_defaults;
     }
-    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, m_organization, m_application);
+    QSettings settings = openSettings();
     for (const QString &key : settings.allKeys())
         result.insert(key, settings.value(key));
     return result;
@@ -147,7 +153,7 @@ void UserDefaults::checkWritten(QSettings &settings, const QString &key)
 void UserDefaults::setValue(const QString &key, const QVariant &value)
 {
     {
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, m_organization, m_application);
+        QSettings settings = openSettings();
         settings.setValue(key, value);
         checkWritten(settings, key);
     }
@@ -157,7 +163,7 @@ void UserDefaults::setValue(const QString &key, const QVariant &value)
 void UserDefaults::remove(const QString &key)
 {
     {
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, m_organization, m_application);
+        QSettings settings = openSettings();
         settings.remove(key);
         checkWritten(settings, key);
     }
@@ -188,7 +194,7 @@ void UserDefaults::setRect(const QString &key, const std::optional<QRectF> &rect
 void UserDefaults::clear()
 {
     {
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, m_organization, m_application);
+        QSettings settings = openSettings();
         settings.clear();
         checkWritten(settings, QStringLiteral("(all)"));
     }
@@ -197,6 +203,5 @@ void UserDefaults::clear()
 
 void UserDefaults::sync()
 {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, m_organization, m_application);
-    settings.sync();
+    openSettings().sync();
 }

@@ -102,9 +102,11 @@ private:
         return decode(stored.toString());
     }
     QVariant storedValue(const QString &key) const;
+    QSettings openSettings() const;
 
     const QString m_organization;
     const QString m_application;
+    const QString m_fileName;
     mutable std::mutex m_mutex;
     QVariantMap m_defaults;
 };

@@ -264,3 +264,30 @@ TEST_F(IntelligenceManagerTest, ListsSurviveAnOfflineRestartAndMissingFilesBecom
 }
 
 } // namespace
+
+namespace {
+TEST(IntelligenceManagerFiles, AListReadWholeIsLeftAsItIsAndADamagedOneIsReplaced)
+{
+    const std::pair<QByteArray, QByteArray> cases[] = {
+        {"[ ]\n", "[ ]\n"}, // read whole: a launch that changes nothing writes nothing
+        {"[{", "[]"},       // damaged
+        {"{}", "[]"},       // not a list
+    };
+    for (const auto &[stored, after] : cases) {
+        SCOPED_TRACE(stored.constData());
+        QTemporaryDir folder;
+        for (const QString &name : {QStringLiteral("AIServerItems"), QStringLiteral("AIModelItems")}) {
+            QFile file(folder.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(stored);
+        }
+        ManagerHarness harness(nullptr, std::chrono::seconds(60), folder.path());
+        EXPECT_TRUE(harness.manager->aiServerItems().isEmpty());
+        for (const QString &name : {QStringLiteral("AIServerItems"), QStringLiteral("AIModelItems")}) {
+            QFile file(folder.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), after) << name.toStdString();
+        }
+    }
+}
+} // namespace

@@ -62,7 +62,9 @@ bool MigrationHelper::checkAndMigrate(ManagedObjectContext &context, UserDefault
                                               "start"));
         return true;
     }
-    defaults.setValue(kLastKnownBuildKey, currentBuild);
+    // The same build again writes nothing: the settings file is left alone on an ordinary launch.
+    if (!known || lastKnownBuild != currentBuild)
+        defaults.setValue(kLastKnownBuildKey, currentBuild);
     return true;
 }
 

@@ -58,8 +58,17 @@ PulseConnection::PulseConnection(const QString &applicationName, QObject *parent
             this, [this] { emit lost(m_lastError); }, Qt::QueuedConnection);
         return;
     }
+    // The first attempt runs on the main loop's own thread: reading the client configuration and
+    // reaching the server do not hold up the thread that asked for the connection (the launch).
     Lock lock(*this);
-    connectContext();
+    pa_mainloop_api_once(
+        pa_threaded_mainloop_get_api(m_loop),
+        [](pa_mainloop_api *, void *self) {
+            auto *connection = static_cast<PulseConnection *>(self);
+            if (!connection->m_closing)
+                connection->connectContext();
+        },
+        this);
 }
 
 PulseConnection::~PulseConnection()
@@ -68,6 +77,7 @@ PulseConnection::~PulseConnection()
     if (m_loop) {
         {
             Lock lock(*this);
+            m_closing = true;
             if (m_context) {
                 pa_context_set_state_callback(m_context, nullptr, nullptr);
                 pa_context_disconnect(m_context);

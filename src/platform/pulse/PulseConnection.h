@@ -77,6 +77,7 @@ private:
     QString m_applicationName;
     std::atomic<bool> m_ready{false};
     bool m_lostReported = false;             // main loop thread, lock held
+    bool m_closing = false;                  // lock held
     QString m_lastError;                     // lock held
     std::map<int, Subscriber> m_subscribers; // lock held
     int m_nextSubscriber = 1;

@@ -64,15 +64,16 @@ TEST(MigrationHelper, RunsOncePerBuildAndOnlyForDataOfOldBuilds)
         const char *runningBuild;
         bool migrates;
         int storedAfter;
+        bool writesSettings;
     };
     const Case cases[] = {
-        {std::nullopt, "1", true, 1},  // fresh installation
-        {std::nullopt, "x1", true, 0}, // unreadable build counts as 0
-        {215, "230", true, 230},       // data of an old build
-        {216, "230", false, 230},      // already migrated
-        {1, "1", false, 1},            // this build migrated at an earlier start
-        {1, "2", true, 2},             // a newer build of the old series
-        {230, "200", false, 200},      // an older build runs
+        {std::nullopt, "1", true, 1, true},  // fresh installation
+        {std::nullopt, "x1", true, 0, true}, // unreadable build counts as 0
+        {215, "230", true, 230, true},       // data of an old build
+        {216, "230", false, 230, true},      // already migrated
+        {1, "1", false, 1, false},           // this build migrated at an earlier start: nothing to write
+        {1, "2", true, 2, true},             // a newer build of the old series
+        {230, "200", false, 200, true},      // an older build runs
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.runningBuild);
@@ -83,8 +84,11 @@ TEST(MigrationHelper, RunsOncePerBuildAndOnlyForDataOfOldBuilds)
         auto row = addShortcut(store.context(), QStringLiteral("fr"), QStringLiteral("none"));
         ASSERT_FALSE(store.context().save());
         LogTail log;
+        int writes = 0;
+        QObject::connect(&settings.defaults, &UserDefaults::valueChanged, [&writes] { ++writes; });
         EXPECT_TRUE(
             MigrationHelper::checkAndMigrate(store.context(), settings.defaults, QString::fromLatin1(c.runningBuild)));
+        EXPECT_EQ(writes > 0, c.writesSettings);
         EXPECT_EQ(row->intelligenceActionCategoryRawValue(),
                   c.migrates ? QStringLiteral("translation") : QStringLiteral("none"));
         EXPECT_EQ(log.contains(QStringLiteral("checkAndMigrate() - no migration needed this time")), !c.migrates);

@@ -9,9 +9,16 @@
 #include "transcription/delivery/FrontmostAppClassifier.h"
 #include "transcription/delivery/SubstitutionEngine.h"
 
+#include <utility>
+
 DeliveryTextInserter::DeliveryTextInserter(std::shared_ptr<AccesibilityController> controller,
                                            ManagedObjectContext *viewContext)
     : m_controller(std::move(controller)), m_viewContext(viewContext)
+{
+}
+
+DeliveryTextInserter::DeliveryTextInserter(ControllerFactory makeController, ManagedObjectContext *viewContext)
+    : m_makeController(std::move(makeController)), m_viewContext(viewContext)
 {
 }
 
@@ -19,13 +26,23 @@ DeliveryTextInserter::~DeliveryTextInserter() = default;
 
 std::unique_ptr<DeliveryTextInserter> DeliveryTextInserter::create(ManagedObjectContext *viewContext)
 {
-    auto keys = AppHelpers::keyChordPoster();
-    auto clipboard = std::make_shared<ClipboardHelper>(ClipboardAccess::create(), keys);
-    auto classifier =
-        std::make_shared<FrontmostAppClassifier>(AppHelpers::windowSystem(), AppHelpers::runningApplications());
-    auto controller = std::make_shared<AccesibilityController>(clipboard, keys, TextTyper::create(), classifier,
-                                                               UserDefaults::standard());
-    return std::make_unique<DeliveryTextInserter>(std::move(controller), viewContext);
+    return std::make_unique<DeliveryTextInserter>(
+        [] {
+            auto keys = AppHelpers::keyChordPoster();
+            auto clipboard = std::make_shared<ClipboardHelper>(ClipboardAccess::create(), keys);
+            auto classifier = std::make_shared<FrontmostAppClassifier>(AppHelpers::windowSystem(),
+                                                                       AppHelpers::runningApplications());
+            return std::make_shared<AccesibilityController>(clipboard, keys, TextTyper::create(), classifier,
+                                                            UserDefaults::standard());
+        },
+        viewContext);
+}
+
+AccesibilityController &DeliveryTextInserter::controller()
+{
+    if (!m_controller)
+        m_controller = std::exchange(m_makeController, nullptr)();
+    return *m_controller;
 }
 
 QString DeliveryTextInserter::applySubstitutions(const QString &text)
@@ -35,10 +52,10 @@ QString DeliveryTextInserter::applySubstitutions(const QString &text)
 
 void DeliveryTextInserter::injectText(const QString &text)
 {
-    m_controller->injectTextViaPaste(text);
+    controller().injectTextViaPaste(text);
 }
 
 void DeliveryTextInserter::putOnClipboard(const QString &text)
 {
-    m_controller->clipboardHelper().setString(text, QStringLiteral("performPasting()"));
+    controller().clipboardHelper().setString(text, QStringLiteral("performPasting()"));
 }
