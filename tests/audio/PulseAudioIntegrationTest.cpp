@@ -13,17 +13,20 @@
 #include "platform/AudioOutput.h"
 #include "platform/pulse/CanberraSoundEventPlayer.h"
 #include "platform/pulse/PulseAudioSources.h"
+#include "platform/pulse/PulseConnection.h"
 #include "testlib/SessionRequirement.h"
 #include "testlib/TestEnvironment.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 using namespace AudioTestSupport;
 
@@ -160,6 +163,23 @@ TEST_F(PulseAudioIntegrationTest, SourcesMirrorTheServer)
     });
     pactl({QStringLiteral("unload-module"), m_modules.takeLast()});
     ASSERT_TRUE(waitUntil([&] { return removed.has_value(); }));
+}
+
+TEST_F(PulseAudioIntegrationTest, AConnectionStartsWithTheEventLoopOrForItsFirstWaiter)
+{
+    // Made during a launch step, it does nothing until the event loop turns.
+    auto early = std::make_shared<PulseConnection>(QStringLiteral("OrdellaTest"));
+    EXPECT_EQ(early->mainloop(), nullptr);
+    QSignalSpy ready(early.get(), &PulseConnection::ready);
+    ASSERT_TRUE(ready.wait(10000));
+    EXPECT_NE(early->mainloop(), nullptr);
+
+    // A thread that needs the server does not depend on the event loop to start it.
+    auto waited = std::make_shared<PulseConnection>(QStringLiteral("OrdellaTest"));
+    bool isReady = false;
+    std::thread waiter([&] { isReady = waited->waitUntilReady(std::chrono::seconds(10)); });
+    waiter.join();
+    EXPECT_TRUE(isReady);
 }
 
 TEST_F(PulseAudioIntegrationTest, ARecordingHoldsTheSpeechForAsLongAsItRan)

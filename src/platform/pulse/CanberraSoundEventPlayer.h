@@ -4,8 +4,6 @@
 
 #include <QThreadPool>
 
-#include <canberra.h>
-
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -13,7 +11,7 @@
 // Event sounds of the freedesktop sound theme through libcanberra (which plays through the sound
 // server). libcanberra connects, loads and uploads the sample inside its play call, which can take
 // long; so every call runs in order on a thread of its own, never on the caller's. The context is
-// opened on the first sound.
+// opened on the first sound, and libcanberra itself is loaded then (dlopen), not at launch.
 class CanberraSoundEventPlayer : public SoundEventPlayer {
 public:
     CanberraSoundEventPlayer();
@@ -29,11 +27,11 @@ private:
     void playNow(const QByteArray &soundThemeId);
 
     struct ContextDestroy {
-        void operator()(ca_context *context) const { ca_context_destroy(context); }
+        void operator()(struct ca_context *context) const;
     };
 
     mutable std::mutex m_mutex;
-    std::unique_ptr<ca_context, ContextDestroy> m_context;
+    std::unique_ptr<struct ca_context, ContextDestroy> m_context;
     QString m_lastError;
     QThreadPool m_thread;
 };

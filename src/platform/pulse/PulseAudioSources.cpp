@@ -1,5 +1,7 @@
 #include "platform/pulse/PulseAudioSources.h"
 
+#include "platform/pulse/PulseLibrary.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -72,11 +74,11 @@ AudioSourceInfo PulseAudioSources::fromPulse(const pa_source_info &info)
     source.name = text(info.name);
     source.description = text(info.description);
     if (info.proplist)
-        source.bus = text(pa_proplist_gets(info.proplist, PA_PROP_DEVICE_BUS));
+        source.bus = text(libpulse().pa_proplist_gets(info.proplist, PA_PROP_DEVICE_BUS));
     if (info.monitor_of_sink != PA_INVALID_INDEX)
         source.monitorOfSink = text(info.monitor_of_sink_name);
     source.channels = info.channel_map.channels;
-    source.volume = float(pa_cvolume_avg(&info.volume)) / float(PA_VOLUME_NORM);
+    source.volume = float(libpulse().pa_cvolume_avg(&info.volume)) / float(PA_VOLUME_NORM);
     source.muted = info.mute != 0;
     return source;
 }
@@ -95,7 +97,7 @@ void PulseAudioSources::requestSnapshot(int generation)
     auto snapshot = std::make_shared<Snapshot>();
     snapshot->self = this;
     snapshot->generation = generation;
-    pa_operation *op = pa_context_get_server_info(
+    pa_operation *op = libpulse().pa_context_get_server_info(
         m_connection->context(),
         [](pa_context *context, const pa_server_info *info, void *userdata) {
             auto *snap = static_cast<Snapshot *>(userdata);
@@ -103,7 +105,7 @@ void PulseAudioSources::requestSnapshot(int generation)
                 snap->defaultSource = text(info->default_source_name);
                 snap->defaultSink = text(info->default_sink_name);
             }
-            pa_operation *list = pa_context_get_source_info_list(
+            pa_operation *list = libpulse().pa_context_get_source_info_list(
                 context,
                 [](pa_context *, const pa_source_info *source, int eol, void *userdata) {
                     auto *snap = static_cast<Snapshot *>(userdata);
@@ -130,7 +132,7 @@ void PulseAudioSources::requestSource(int generation, std::uint32_t index)
     auto lookup = std::make_shared<Lookup>();
     lookup->self = this;
     lookup->generation = generation;
-    pa_operation *op = pa_context_get_source_info_by_index(
+    pa_operation *op = libpulse().pa_context_get_source_info_by_index(
         m_connection->context(), index,
         [](pa_context *, const pa_source_info *source, int eol, void *userdata) {
             auto *request = static_cast<Lookup *>(userdata);
@@ -151,7 +153,7 @@ void PulseAudioSources::requestServerInfo(int generation)
     auto lookup = std::make_shared<Lookup>();
     lookup->self = this;
     lookup->generation = generation;
-    pa_operation *op = pa_context_get_server_info(
+    pa_operation *op = libpulse().pa_context_get_server_info(
         m_connection->context(),
         [](pa_context *, const pa_server_info *info, void *userdata) {
             auto *request = static_cast<Lookup *>(userdata);
@@ -285,7 +287,7 @@ void PulseAudioSources::setDefaultSource(const QString &name, Done done)
     PulseConnection::Lock lock(*m_connection);
     pa_operation *op = nullptr;
     if (m_connection->isReady() && m_connection->context())
-        op = pa_context_set_default_source(m_connection->context(), name.toUtf8().constData(),
+        op = libpulse().pa_context_set_default_source(m_connection->context(), name.toUtf8().constData(),
                                            &PulseAudioSources::writeCallback, write.get());
     finishWrite(op, write);
 }
@@ -297,7 +299,7 @@ void PulseAudioSources::setSourceMuted(std::uint32_t index, bool muted, Done don
     {
         PulseConnection::Lock lock(*m_connection);
         if (m_connection->isReady() && m_connection->context())
-            op = pa_context_set_source_mute_by_index(m_connection->context(), index, muted ? 1 : 0,
+            op = libpulse().pa_context_set_source_mute_by_index(m_connection->context(), index, muted ? 1 : 0,
                                                      &PulseAudioSources::writeCallback, write.get());
         finishWrite(op, write);
     }
@@ -316,14 +318,14 @@ void PulseAudioSources::setSourceVolume(std::uint32_t index, float volume, Done 
         PulseConnection::Lock lock(*m_connection);
         if (channels > 0 && channels <= int(PA_CHANNELS_MAX) && m_connection->isReady() && m_connection->context()) {
             const double raw = std::clamp(double(volume), 0.0, double(PA_VOLUME_MAX) / PA_VOLUME_NORM) * PA_VOLUME_NORM;
-            pa_cvolume_set(&levels, unsigned(channels), pa_volume_t(std::lround(raw)));
-            op = pa_context_set_source_volume_by_index(m_connection->context(), index, &levels,
+            libpulse().pa_cvolume_set(&levels, unsigned(channels), pa_volume_t(std::lround(raw)));
+            op = libpulse().pa_context_set_source_volume_by_index(m_connection->context(), index, &levels,
                                                        &PulseAudioSources::writeCallback, write.get());
         }
         finishWrite(op, write);
     }
     if (op) {
-        const float applied = float(pa_cvolume_avg(&levels)) / float(PA_VOLUME_NORM);
+        const float applied = float(libpulse().pa_cvolume_avg(&levels)) / float(PA_VOLUME_NORM);
         applyOwnWrite(index, [applied](AudioSourceInfo &source) { source.volume = applied; });
     }
 }

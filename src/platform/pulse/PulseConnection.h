@@ -1,6 +1,6 @@
 #pragma once
 
-#include <pulse/pulseaudio.h>
+#include "platform/pulse/PulseLibrary.h"
 
 #include <QObject>
 #include <QString>
@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 
 // The process's one connection to the sound server: a libpulse threaded main loop and its context.
 // Callbacks of every stream and operation run on the main loop's thread with its lock held; code on
@@ -42,7 +43,7 @@ public:
         bool m_locked;
     };
 
-    pa_threaded_mainloop *mainloop() const { return m_loop; }
+    pa_threaded_mainloop *mainloop() const { return m_loop.load(); }
     // The current context (lock held); null before the first connection attempt.
     pa_context *context() const { return m_context; }
     bool isReady() const { return m_ready.load(); }
@@ -67,17 +68,19 @@ signals:
     void lost(const QString &reason);
 
 private:
+    void ensureStarted() const;
+    void start();
     void connectContext();
     static void contextStateCallback(pa_context *context, void *self);
     static void subscribeCallback(pa_context *context, pa_subscription_event_type_t type, std::uint32_t index,
                                   void *self);
 
-    pa_threaded_mainloop *m_loop = nullptr;
+    std::atomic<pa_threaded_mainloop *> m_loop{nullptr}; // set once, by start()
+    mutable std::once_flag m_startOnce;
     pa_context *m_context = nullptr;
     QString m_applicationName;
     std::atomic<bool> m_ready{false};
     bool m_lostReported = false;             // main loop thread, lock held
-    bool m_closing = false;                  // lock held
     QString m_lastError;                     // lock held
     std::map<int, Subscriber> m_subscribers; // lock held
     int m_nextSubscriber = 1;

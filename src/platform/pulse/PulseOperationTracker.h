@@ -31,8 +31,8 @@ public:
     void cancelAll()
     {
         for (auto &entry : m_running) {
-            if (pa_operation_get_state(entry.operation.get()) == PA_OPERATION_RUNNING)
-                pa_operation_cancel(entry.operation.get());
+            if (libpulse().pa_operation_get_state(entry.operation.get()) == PA_OPERATION_RUNNING)
+                libpulse().pa_operation_cancel(entry.operation.get());
         }
         m_running.clear();
     }
@@ -41,7 +41,7 @@ private:
     void prune()
     {
         m_running.remove_if(
-            [](const Entry &entry) { return pa_operation_get_state(entry.operation.get()) != PA_OPERATION_RUNNING; });
+            [](const Entry &entry) { return libpulse().pa_operation_get_state(entry.operation.get()) != PA_OPERATION_RUNNING; });
     }
 
     struct Entry {
