@@ -10,7 +10,7 @@ public:
 };
 } // namespace
 
-X11TaskbarEntry::X11TaskbarEntry(const QByteArray &displayName) : m_x(std::make_unique<EwmhConnection>(displayName)) {}
+X11TaskbarEntry::X11TaskbarEntry(const QByteArray &displayName) : m_x(displayName) {}
 
 X11TaskbarEntry::~X11TaskbarEntry() = default;
 

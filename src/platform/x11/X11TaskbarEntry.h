@@ -1,12 +1,9 @@
 #pragma once
 
 #include "platform/TaskbarEntry.h"
+#include "platform/x11/LazyEwmhConnection.h"
 
 #include <QByteArray>
-
-#include <memory>
-
-class EwmhConnection;
 
 // Asks the window manager to add or remove the skip-taskbar and skip-pager states of a window.
 class X11TaskbarEntry final : public TaskbarEntry {
@@ -17,5 +14,5 @@ public:
     bool setShownInTaskbar(std::uintptr_t window, bool shown) override;
 
 private:
-    std::unique_ptr<EwmhConnection> m_x;
+    LazyEwmhConnection m_x;
 };

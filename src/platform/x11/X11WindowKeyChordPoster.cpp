@@ -36,7 +36,7 @@ bool roundTrip(xcb_connection_t *c)
 } // namespace
 
 X11WindowKeyChordPoster::X11WindowKeyChordPoster(const QByteArray &displayName)
-    : m_x(std::make_unique<EwmhConnection>(displayName))
+    : m_x(displayName)
 {
 }
 

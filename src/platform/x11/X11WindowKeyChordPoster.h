@@ -1,12 +1,9 @@
 #pragma once
 
 #include "platform/KeyChordPoster.h"
+#include "platform/x11/LazyEwmhConnection.h"
 
 #include <QByteArray>
-
-#include <memory>
-
-class EwmhConnection;
 
 // KeyChordPoster over XTest: the chord reaches the window that has the keyboard focus.
 class X11WindowKeyChordPoster final : public KeyChordPoster {
@@ -19,5 +16,5 @@ public:
     bool keyOtherThanModifierHeld() override;
 
 private:
-    std::unique_ptr<EwmhConnection> m_x;
+    LazyEwmhConnection m_x;
 };
