@@ -244,7 +244,8 @@ void LoginResourceService::refreshUserInfo(const QString &caller, bool ignoreDeb
     // The request carries the stored token, which is known once the keyring has answered. It leaves
     // from the event loop, so that a launch step asking for it does not wait for the network stack.
     m_tokens.whenLoaded(this, [this, finish] {
-        QMetaObject::invokeMethod(this, [this, finish] { sendUserInfoRequest(finish); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, finish] { sendUserInfoRequest(finish); }, Qt::QueuedConnection);
     });
 }
 

@@ -288,7 +288,7 @@ void PulseAudioSources::setDefaultSource(const QString &name, Done done)
     pa_operation *op = nullptr;
     if (m_connection->isReady() && m_connection->context())
         op = libpulse().pa_context_set_default_source(m_connection->context(), name.toUtf8().constData(),
-                                           &PulseAudioSources::writeCallback, write.get());
+                                                      &PulseAudioSources::writeCallback, write.get());
     finishWrite(op, write);
 }
 
@@ -300,7 +300,7 @@ void PulseAudioSources::setSourceMuted(std::uint32_t index, bool muted, Done don
         PulseConnection::Lock lock(*m_connection);
         if (m_connection->isReady() && m_connection->context())
             op = libpulse().pa_context_set_source_mute_by_index(m_connection->context(), index, muted ? 1 : 0,
-                                                     &PulseAudioSources::writeCallback, write.get());
+                                                                &PulseAudioSources::writeCallback, write.get());
         finishWrite(op, write);
     }
     if (op)
@@ -320,7 +320,7 @@ void PulseAudioSources::setSourceVolume(std::uint32_t index, float volume, Done 
             const double raw = std::clamp(double(volume), 0.0, double(PA_VOLUME_MAX) / PA_VOLUME_NORM) * PA_VOLUME_NORM;
             libpulse().pa_cvolume_set(&levels, unsigned(channels), pa_volume_t(std::lround(raw)));
             op = libpulse().pa_context_set_source_volume_by_index(m_connection->context(), index, &levels,
-                                                       &PulseAudioSources::writeCallback, write.get());
+                                                                  &PulseAudioSources::writeCallback, write.get());
         }
         finishWrite(op, write);
     }

@@ -49,7 +49,8 @@ std::optional<QString> PulseCaptureStream::connectLocked(const AudioCapture::Req
             pa_usec_t(std::chrono::duration_cast<std::chrono::microseconds>(request.steadyFragment).count()), &spec));
     const QByteArray device = request.sourceName.toUtf8();
     const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY);
-    if (libpulse().pa_stream_connect_record(m_stream, device.isEmpty() ? nullptr : device.constData(), &attributes, flags) < 0) {
+    if (libpulse().pa_stream_connect_record(m_stream, device.isEmpty() ? nullptr : device.constData(), &attributes,
+                                            flags) < 0) {
         const QString reason = QString::fromUtf8(libpulse().pa_strerror(libpulse().pa_context_errno(context)));
         releaseLocked();
         return reason;
@@ -95,7 +96,8 @@ void PulseCaptureStream::releaseLocked()
         return;
     libpulse().pa_stream_set_state_callback(m_stream, nullptr, nullptr);
     libpulse().pa_stream_set_read_callback(m_stream, nullptr, nullptr);
-    if (libpulse().pa_stream_get_state(m_stream) == PA_STREAM_READY || libpulse().pa_stream_get_state(m_stream) == PA_STREAM_CREATING)
+    if (libpulse().pa_stream_get_state(m_stream) == PA_STREAM_READY ||
+        libpulse().pa_stream_get_state(m_stream) == PA_STREAM_CREATING)
         libpulse().pa_stream_disconnect(m_stream);
     libpulse().pa_stream_unref(m_stream);
     m_stream = nullptr;
@@ -109,7 +111,8 @@ void PulseCaptureStream::stateCallback(pa_stream *stream, void *userdata)
         self->m_failureReported = true;
         if (self->m_failure)
             self->m_failure(state == PA_STREAM_FAILED
-                                ? QString::fromUtf8(libpulse().pa_strerror(libpulse().pa_context_errno(libpulse().pa_stream_get_context(stream))))
+                                ? QString::fromUtf8(libpulse().pa_strerror(
+                                      libpulse().pa_context_errno(libpulse().pa_stream_get_context(stream))))
                                 : QStringLiteral("the stream was ended by the sound server"));
     }
     self->m_connection->wakeWaiters();

@@ -54,7 +54,8 @@ PulseConnection::PulseConnection(const QString &applicationName, QObject *parent
     // Loading libpulse, starting its thread and reaching the server wait for the event loop, so that a
     // connection made during the launch costs the launch nothing; a caller that waits for the server
     // (waitUntilReady) starts them at once.
-    QMetaObject::invokeMethod(this, [this] { ensureStarted(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { ensureStarted(); }, Qt::QueuedConnection);
 }
 
 void PulseConnection::ensureStarted() const
@@ -139,7 +140,7 @@ void PulseConnection::connectContext()
     libpulse().pa_proplist_sets(props.get(), PA_PROP_APPLICATION_ID, "app.ordella.Ordella");
     libpulse().pa_proplist_sets(props.get(), PA_PROP_APPLICATION_ICON_NAME, "ordella");
     m_context = libpulse().pa_context_new_with_proplist(libpulse().pa_threaded_mainloop_get_api(m_loop),
-                                             m_applicationName.toUtf8().constData(), props.get());
+                                                        m_applicationName.toUtf8().constData(), props.get());
     if (!m_context) {
         m_lastError = QStringLiteral("cannot create a sound server context");
         return;

@@ -40,8 +40,9 @@ public:
 private:
     void prune()
     {
-        m_running.remove_if(
-            [](const Entry &entry) { return libpulse().pa_operation_get_state(entry.operation.get()) != PA_OPERATION_RUNNING; });
+        m_running.remove_if([](const Entry &entry) {
+            return libpulse().pa_operation_get_state(entry.operation.get()) != PA_OPERATION_RUNNING;
+        });
     }
 
     struct Entry {

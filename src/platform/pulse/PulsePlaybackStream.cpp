@@ -65,7 +65,8 @@ void PulsePlaybackStream::releaseLocked()
         return;
     libpulse().pa_stream_set_state_callback(m_stream, nullptr, nullptr);
     libpulse().pa_stream_set_write_callback(m_stream, nullptr, nullptr);
-    if (libpulse().pa_stream_get_state(m_stream) == PA_STREAM_READY || libpulse().pa_stream_get_state(m_stream) == PA_STREAM_CREATING)
+    if (libpulse().pa_stream_get_state(m_stream) == PA_STREAM_READY ||
+        libpulse().pa_stream_get_state(m_stream) == PA_STREAM_CREATING)
         libpulse().pa_stream_disconnect(m_stream);
     libpulse().pa_stream_unref(m_stream);
     m_stream = nullptr;
@@ -86,7 +87,7 @@ void PulsePlaybackStream::writeCallback(pa_stream *stream, size_t bytes, void *u
     const size_t count = std::min(left, bytes / sizeof(float));
     if (count > 0) {
         libpulse().pa_stream_write(stream, self->m_samples.data() + self->m_written, count * sizeof(float), nullptr, 0,
-                        PA_SEEK_RELATIVE);
+                                   PA_SEEK_RELATIVE);
         self->m_written += count;
     }
     if (self->m_written == self->m_samples.size() && !self->m_drain) {

@@ -35,10 +35,7 @@ bool roundTrip(xcb_connection_t *c)
 
 } // namespace
 
-X11WindowKeyChordPoster::X11WindowKeyChordPoster(const QByteArray &displayName)
-    : m_x(displayName)
-{
-}
+X11WindowKeyChordPoster::X11WindowKeyChordPoster(const QByteArray &displayName) : m_x(displayName) {}
 
 X11WindowKeyChordPoster::~X11WindowKeyChordPoster() = default;
 

@@ -30,8 +30,8 @@ std::unique_ptr<DeliveryTextInserter> DeliveryTextInserter::create(ManagedObject
         [] {
             auto keys = AppHelpers::keyChordPoster();
             auto clipboard = std::make_shared<ClipboardHelper>(ClipboardAccess::create(), keys);
-            auto classifier = std::make_shared<FrontmostAppClassifier>(AppHelpers::windowSystem(),
-                                                                       AppHelpers::runningApplications());
+            auto classifier =
+                std::make_shared<FrontmostAppClassifier>(AppHelpers::windowSystem(), AppHelpers::runningApplications());
             return std::make_shared<AccesibilityController>(clipboard, keys, TextTyper::create(), classifier,
                                                             UserDefaults::standard());
         },
