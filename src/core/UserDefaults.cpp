@@ -31,8 +31,8 @@ UserDefaults &UserDefaults::standard()
 }
 
 UserDefaults::UserDefaults(QString organization, QString application, QObject *parent)
-    : QObject(parent), m_organization(std::move(organization)), m_application(std::move(application)),
-      m_fileName(QSettings(QSettings::NativeFormat, QSettings::UserScope, m_organization, m_application).fileName())
+    : QObject(parent),
+      m_fileName(QSettings(QSettings::NativeFormat, QSettings::UserScope, organization, application).fileName())
 {
 }
 

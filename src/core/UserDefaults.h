@@ -104,8 +104,6 @@ private:
     QVariant storedValue(const QString &key) const;
     QSettings openSettings() const;
 
-    const QString m_organization;
-    const QString m_application;
     const QString m_fileName;
     mutable std::mutex m_mutex;
     QVariantMap m_defaults;
