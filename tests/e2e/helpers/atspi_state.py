@@ -158,8 +158,15 @@ def cmd_watch(out, seconds, final, name, prefixes):
                 # A label can be made after the first look (a row built on first use): looked for again.
                 if any(not labels[p] for p in prefixes):
                     labels = labels_with(editor.parent.parent, prefixes)
-                flags = ["1" if any(showing(n) for n in labels[p]) else "0" for p in prefixes]
-                text = text_of(editor)
+                # The rows and the text are separate queries: a change that lands between them would
+                # pair the old rows with the new text. Two reads in a row that agree are one moment.
+                seen = None
+                while True:
+                    flags = ["1" if any(showing(n) for n in labels[p]) else "0" for p in prefixes]
+                    text = text_of(editor)
+                    if (flags, text) == seen:
+                        break
+                    seen = (flags, text)
             except Exception:
                 editor = None
                 continue
