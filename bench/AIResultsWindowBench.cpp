@@ -74,7 +74,7 @@ void BM_OpenToFirstPaint(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_OpenToFirstPaint)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenToFirstPaint)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond)->Apply(BenchSmoke::once);
 
 int main(int argc, char **argv)
 {

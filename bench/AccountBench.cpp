@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -56,7 +58,7 @@ void BM_UserInfoReplyLists(benchmark::State &state)
     }
     state.counters["reply_bytes"] = double(body.size());
 }
-BENCHMARK(BM_UserInfoReplyLists)->Arg(3)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UserInfoReplyLists)->Arg(3)->Arg(1000)->Unit(benchmark::kMicrosecond)->Apply(BenchSmoke::once);
 
 void BM_UserDetailsStoredForm(benchmark::State &state)
 {
@@ -67,8 +69,11 @@ void BM_UserDetailsStoredForm(benchmark::State &state)
         benchmark::DoNotOptimize(decoded);
     }
 }
-BENCHMARK(BM_UserDetailsStoredForm)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UserDetailsStoredForm)->Unit(benchmark::kMicrosecond)->Apply(BenchSmoke::once);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return runBenchmarks(argc, argv);
+}

@@ -18,6 +18,7 @@
 #include "platform/WindowSystem.h"
 #include "platform/x11/X11TextTyper.h"
 
+#include "BenchMain.h"
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -116,7 +118,12 @@ void BM_TypeMixedText(benchmark::State &state)
     state.counters["shown_chars_per_s"] = characters / shown;
     state.counters["wrong_chars"] = wrong;
 }
-BENCHMARK(BM_TypeMixedText)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TypeMixedText)
+    ->Arg(2000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Apply(BenchSmoke::once);
 
 void BM_PasteKeystroke(benchmark::State &state)
 {
@@ -156,8 +163,13 @@ void BM_PasteKeystroke(benchmark::State &state)
         sent = false;
         const auto start = Clock::now();
         controller.injectTextViaPaste(QStringLiteral("x"));
-        while (!sent)
+        const QDeadlineTimer deadline(std::chrono::seconds(10));
+        while (!sent && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        if (!sent) {
+            state.SkipWithError("the paste keystroke was not sent within 10 s");
+            return;
+        }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
         total += seconds;
@@ -168,19 +180,17 @@ void BM_PasteKeystroke(benchmark::State &state)
     }
     state.counters["text_to_keystroke_ms"] = total * 1000.0 / double(state.iterations());
 }
-BENCHMARK(BM_PasteKeystroke)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_PasteKeystroke)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50)
+    ->Apply(BenchSmoke::once);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // Settings and log of a throw-away home, never the user's.
-    QTemporaryDir home;
-    for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(variable, home.path().toUtf8());
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksInThrowAwayHome<QGuiApplication>(argc, argv);
 }

@@ -23,6 +23,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -43,7 +45,6 @@ namespace {
 using Clock = std::chrono::system_clock;
 constexpr auto kTranscript = "hello from the emulator";
 constexpr int kDictations = 20;
-constexpr int kIdleSeconds = 60;
 
 double msBetween(Clock::time_point from, Clock::time_point to)
 {
@@ -283,6 +284,9 @@ public:
         environment.insert(QStringLiteral("ORDELLA_BACKEND_URL"), backend);
         // No update check leaves this machine.
         environment.insert(QStringLiteral("ORDELLA_APPCAST_URL"), QStringLiteral("http://127.0.0.1:9/appcast.xml"));
+        // The network stack starts a minute after launch; a smoke run does not wait that long.
+        if (BenchSmoke::enabled())
+            environment.insert(QStringLiteral("ORDELLA_NETWORK_START_DELAY_MS"), QStringLiteral("1000"));
         m_environment = environment;
         m_process.setProcessEnvironment(environment);
         m_process.setProgram(ordellaBinary());
@@ -475,6 +479,8 @@ struct Fixture {
     {
         app->stop();
         app = std::make_unique<App>(home(), emulator.url());
+        // Lines of this launch only: the first one ran its deferred work long ago.
+        app->log().skipToEnd();
         return app->start() && closeLaunchWindow(*app, emulator);
     }
 
@@ -571,6 +577,10 @@ void BM_DictationRoad(benchmark::State &state)
         // Let the clipboard be given back and the application settle before the next press.
         waitUntil([] { return false; }, 1.0);
     }
+    if (pressToSample.empty()) {
+        state.SkipWithError("no dictation arrived");
+        return;
+    }
     const ProcStat afterDictations = procStat(app.pid());
     state.counters["dictations_ok"] = double(pressToSample.size());
     state.counters["failed"] = failures;
@@ -590,9 +600,8 @@ void BM_DictationRoad(benchmark::State &state)
         state.SkipWithError("ordella did not start again logged in");
         return;
     }
-    // Lines of this launch only: the first one ran its deferred work long ago.
-    fixture.app->log().skipToEnd();
-    const IdleFigures afterLaunch = measureIdle(fixture.app->pid(), kIdleSeconds);
+    const int idleSeconds = int(BenchSmoke::window(std::chrono::seconds(60)).count());
+    const IdleFigures afterLaunch = measureIdle(fixture.app->pid(), idleSeconds);
     state.counters["idle_cpu_ticks_60s"] = afterLaunch.ticks;
     state.counters["idle_cpu_percent"] = afterLaunch.cpuPercent;
     state.counters["idle_wakeups_per_s"] = afterLaunch.wakeupsPerSecond;
@@ -609,21 +618,22 @@ void BM_DictationRoad(benchmark::State &state)
         state.SkipWithError("the deferred start-up work did not finish");
         return;
     }
-    const IdleFigures settled = measureIdle(fixture.app->pid(), kIdleSeconds);
+    const IdleFigures settled = measureIdle(fixture.app->pid(), idleSeconds);
     state.counters["settled_idle_cpu_ticks_60s"] = settled.ticks;
     state.counters["settled_idle_cpu_percent"] = settled.cpuPercent;
     state.counters["settled_idle_wakeups_per_s"] = settled.wakeupsPerSecond;
     state.counters["settled_idle_rss_MB"] = settled.rssMb;
 }
-BENCHMARK(BM_DictationRoad)->Iterations(kDictations)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DictationRoad)
+    ->Iterations(kDictations)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(BenchSmoke::once);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

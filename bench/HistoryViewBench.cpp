@@ -152,9 +152,9 @@ void BM_Memory(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_Memory)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstPaint)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScrollStep)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memory)->Iterations(1)->Unit(benchmark::kMillisecond)->Apply(BenchSmoke::once);
+BENCHMARK(BM_FirstPaint)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond)->Apply(BenchSmoke::once);
+BENCHMARK(BM_ScrollStep)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMillisecond)->Apply(BenchSmoke::once);
 
 int main(int argc, char **argv)
 {

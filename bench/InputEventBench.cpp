@@ -15,6 +15,7 @@
 #include "platform/x11/X11InputHook.h"
 #include "platform/x11/XcbReply.h"
 
+#include "BenchMain.h"
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
+
 #include <benchmark/benchmark.h>
 #include <xcb/xtest.h>
 
@@ -109,7 +111,7 @@ void BM_TapRoutesBoundKey(benchmark::State &state)
         }
     }
 }
-BENCHMARK(BM_TapRoutesBoundKey);
+BENCHMARK(BM_TapRoutesBoundKey)->Apply(BenchSmoke::once);
 
 void BM_TapPassesUnboundKey(benchmark::State &state)
 {
@@ -126,7 +128,7 @@ void BM_TapPassesUnboundKey(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(hook.eventHandler(event));
 }
-BENCHMARK(BM_TapPassesUnboundKey);
+BENCHMARK(BM_TapPassesUnboundKey)->Apply(BenchSmoke::once);
 
 // Another client typing through XTest.
 class Injector {
@@ -217,13 +219,21 @@ void BM_XKeyPressToHandler(benchmark::State &state)
 {
     xEventToHandler(state, 96, true);
 }
-BENCHMARK(BM_XKeyPressToHandler)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_XKeyPressToHandler)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(300)
+    ->Apply(BenchSmoke::once);
 
 void BM_XModifierPressToHandler(benchmark::State &state)
 {
     xEventToHandler(state, 108, false);
 }
-BENCHMARK(BM_XModifierPressToHandler)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_XModifierPressToHandler)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(300)
+    ->Apply(BenchSmoke::once);
 
 // Context switches of this process's threads (GUI and the grab watchdog) so far.
 long contextSwitches()
@@ -269,7 +279,7 @@ void BM_XIdleWakeupsPerSecond(benchmark::State &state)
     }
     state.counters["wakeups_per_s"] = benchmark::Counter(double(switches) / double(state.iterations()));
 }
-BENCHMARK(BM_XIdleWakeupsPerSecond)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_XIdleWakeupsPerSecond)->Unit(benchmark::kMillisecond)->Iterations(3)->Apply(BenchSmoke::once);
 
 // A routed key whose handler does not answer (a hung GUI thread): time until the other client's
 // window has the key, which the grab watchdog hands over.
@@ -303,19 +313,15 @@ void BM_XHungHandlerToWindow(benchmark::State &state)
         QCoreApplication::processEvents();
     }
 }
-BENCHMARK(BM_XHungHandlerToWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_XHungHandlerToWindow)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Apply(BenchSmoke::once);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // Settings, store and log of a throw-away home, never the user's.
-    QTemporaryDir home;
-    for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(variable, home.path().toUtf8());
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksInThrowAwayHome<QCoreApplication>(argc, argv);
 }

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -56,8 +58,17 @@ void BM_LogCallerCost(benchmark::State &state)
         state.counters["max_us"] = benchmark::Counter(samples.back() * 1e6, perThread);
     }
 }
-BENCHMARK(BM_LogCallerCost)->Iterations(200000)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LogCallerCost)->Iterations(50000)->Threads(4)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LogCallerCost)
+    ->Iterations(200000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(BenchSmoke::once);
+BENCHMARK(BM_LogCallerCost)
+    ->Iterations(50000)
+    ->Threads(4)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(BenchSmoke::once);
 
 // Records written per second, each synced to disk before the next (arg 1: on disk, 0: in memory).
 void BM_LogRecordsWritten(benchmark::State &state)
@@ -75,9 +86,24 @@ void BM_LogRecordsWritten(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
-BENCHMARK(BM_LogRecordsWritten)->Arg(1)->ArgName("disk")->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LogRecordsWritten)->Arg(0)->ArgName("disk")->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LogRecordsWritten)
+    ->Arg(1)
+    ->ArgName("disk")
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(BenchSmoke::once);
+BENCHMARK(BM_LogRecordsWritten)
+    ->Arg(0)
+    ->ArgName("disk")
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(BenchSmoke::once);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return runBenchmarks(argc, argv);
+}

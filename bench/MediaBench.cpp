@@ -3,6 +3,8 @@
 
 #include <QTemporaryDir>
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -45,7 +47,11 @@ void BM_EncodeOpusCaf(benchmark::State &state)
     state.counters["x_realtime"] =
         benchmark::Counter(kSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_EncodeOpusCaf)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_EncodeOpusCaf)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Apply(BenchSmoke::once);
 
 // The same at each encoder complexity, to see what the default costs.
 void BM_EncodeComplexity(benchmark::State &state)
@@ -66,7 +72,8 @@ BENCHMARK(BM_EncodeComplexity)
     ->DenseRange(0, 10, 1)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
-    ->UseRealTime();
+    ->UseRealTime()
+    ->Apply(BenchSmoke::once);
 
 // The recorder's pattern: 20 ms pieces at 48 kHz, resampled to 16 kHz.
 void BM_EncodeStreamed48k(benchmark::State &state)
@@ -85,7 +92,11 @@ void BM_EncodeStreamed48k(benchmark::State &state)
     state.counters["x_realtime"] =
         benchmark::Counter(kSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_EncodeStreamed48k)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_EncodeStreamed48k)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Apply(BenchSmoke::once);
 
 void BM_DecodeAndDuration(benchmark::State &state)
 {
@@ -101,8 +112,15 @@ void BM_DecodeAndDuration(benchmark::State &state)
     state.counters["x_realtime"] =
         benchmark::Counter(kSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_DecodeAndDuration)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_DecodeAndDuration)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Apply(BenchSmoke::once);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return runBenchmarks(argc, argv);
+}

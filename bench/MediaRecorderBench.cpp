@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QUuid>
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -54,7 +56,13 @@ void BM_RecorderFirstSampleLatency(benchmark::State &state)
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (!recorder.firstSampleLatency() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
-        const double latency = recorder.firstSampleLatency().value_or(5.0);
+        if (!recorder.firstSampleLatency()) {
+            state.SkipWithError("no sample captured within 5 s");
+            recorder.stop();
+            waitIdle(*worker);
+            return;
+        }
+        const double latency = *recorder.firstSampleLatency();
         state.SetIterationTime(latency);
         total += latency;
         worst = std::max(worst, latency);
@@ -65,7 +73,11 @@ void BM_RecorderFirstSampleLatency(benchmark::State &state)
     state.counters["mean_ms"] = n ? total / n * 1000 : 0;
     state.counters["worst_ms"] = worst * 1000;
 }
-BENCHMARK(BM_RecorderFirstSampleLatency)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecorderFirstSampleLatency)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(BenchSmoke::once);
 
 void BM_RecordingCpuShare(benchmark::State &state)
 {
@@ -76,13 +88,18 @@ void BM_RecordingCpuShare(benchmark::State &state)
     QTemporaryDir dir;
     auto capture = AudioCapture::createDefault();
     auto worker = std::make_shared<SerialWorker>("bench-recorder");
-    const auto seconds = std::chrono::seconds(state.range(0));
+    const auto seconds = BenchSmoke::window(std::chrono::seconds(state.range(0)));
     double share = 0;
     for (auto _ : state) {
         RecordingAudio recorder(dir.filePath(QStringLiteral("cpu.caf")), capture, worker);
         recorder.record(QUuid::createUuid(), TimeElapsed(QStringLiteral("bench")));
-        while (!recorder.isRecording())
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!recorder.isRecording() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!recorder.isRecording()) {
+            state.SkipWithError("the recorder did not start within 10 s");
+            return;
+        }
         const double cpuBefore = cpuSeconds();
         const auto wallBefore = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(seconds);
@@ -94,7 +111,7 @@ void BM_RecordingCpuShare(benchmark::State &state)
     }
     state.counters["cpu_percent_of_one_core"] = share;
 }
-BENCHMARK(BM_RecordingCpuShare)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_RecordingCpuShare)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond)->Apply(BenchSmoke::once);
 
 // The sound server's share alone: a capture stream whose samples are dropped, per fragment size.
 void BM_CaptureOnlyCpuShare(benchmark::State &state)
@@ -115,21 +132,23 @@ void BM_CaptureOnlyCpuShare(benchmark::State &state)
         }
         const double cpuBefore = cpuSeconds();
         const auto wallBefore = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(10));
+        std::this_thread::sleep_for(BenchSmoke::window(std::chrono::seconds(10)));
         share = (cpuSeconds() - cpuBefore) /
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count() * 100;
     }
     state.counters["cpu_percent_of_one_core"] = share;
 }
-BENCHMARK(BM_CaptureOnlyCpuShare)->Arg(10)->Arg(20)->Arg(40)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_CaptureOnlyCpuShare)
+    ->Arg(10)
+    ->Arg(20)
+    ->Arg(40)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->Apply(BenchSmoke::once);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksInThrowAwayHome<QCoreApplication>(argc, argv);
 }

@@ -9,6 +9,7 @@
 #include "platform/WindowShapes.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -53,14 +54,26 @@ void BM_ShowOverlayToMappedWithShapes(benchmark::State &state)
         displayed = false;
         // Alternating types: every round removes one overlay and shows another size.
         display.showOverlay(++i % 2 ? OverlayType::recording : OverlayType::button, true, true);
-        while (!displayed)
+        const QDeadlineTimer deadline(std::chrono::seconds(10));
+        while (!displayed && !deadline.hasExpired())
             QCoreApplication::processEvents();
+        if (!displayed) {
+            state.SkipWithError("the overlay was not displayed within 10 s");
+            break;
+        }
         roundTrip();
     }
     display.removeOverlay(true, true);
     roundTrip();
 }
-BENCHMARK(BM_ShowOverlayToMappedWithShapes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ShowOverlayToMappedWithShapes)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply([](benchmark::internal::Benchmark *b) {
+        if (BenchSmoke::enabled())
+            b->Iterations(1);
+        else
+            b->MinTime(2.0);
+    });
 
 } // namespace
 

@@ -96,7 +96,7 @@ void BM_RecordingOverlayAnimating(benchmark::State &state)
         QElapsedTimer wall;
         wall.start();
         QEventLoop loop;
-        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(BenchSmoke::window(std::chrono::milliseconds(5000)), &loop, &QEventLoop::quit);
         loop.exec();
         cpuPercent = 100 * (processCpuSeconds() - cpuStart) / (double(wall.elapsed()) / 1000);
     }
@@ -109,7 +109,8 @@ BENCHMARK(BM_RecordingOverlayAnimating)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(3)
+    ->Apply(BenchSmoke::once);
 
 } // namespace
 

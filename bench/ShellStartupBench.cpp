@@ -9,6 +9,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -137,10 +139,10 @@ void BM_ShellStartup(benchmark::State &state)
             return;
         }
         // Settled: give the deferred start-up work time to finish, then watch it idle.
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+        std::this_thread::sleep_for(BenchSmoke::window(std::chrono::seconds(3)));
         const long switchesBefore = wakeups(pid);
-        constexpr int kIdleSeconds = 5;
-        std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
+        const std::chrono::seconds idle = BenchSmoke::window(std::chrono::seconds(5));
+        std::this_thread::sleep_for(idle);
         const long switchesAfter = wakeups(pid);
         const long rss = statusField(pid, "VmRSS:");
         stop(pid);
@@ -149,7 +151,7 @@ void BM_ShellStartup(benchmark::State &state)
         state.SetIterationTime(trayMs / 1000.0);
         trayMsTotal += trayMs;
         rssKbTotal += double(rss);
-        wakeupsTotal += double(switchesAfter - switchesBefore) / kIdleSeconds;
+        wakeupsTotal += double(switchesAfter - switchesBefore) / double(idle.count());
         ++runs;
     }
     if (runs > 0) {
@@ -158,8 +160,11 @@ void BM_ShellStartup(benchmark::State &state)
         state.counters["idle_wakeups_per_s"] = wakeupsTotal / runs;
     }
 }
-BENCHMARK(BM_ShellStartup)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShellStartup)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond)->Apply(BenchSmoke::once);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return runBenchmarks(argc, argv);
+}

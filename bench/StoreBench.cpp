@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -84,7 +86,7 @@ void BM_OpenStore(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_OpenStore)->Arg(kEntries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenStore)->Arg(kEntries)->Unit(benchmark::kMillisecond)->Apply(BenchSmoke::once);
 
 // range(0): entries; range(1): every n-th entry has expired (1 = all, 0 = none); range(2): 1 when
 // the expired entries' recordings exist (and are removed with them), 0 when they are gone already.
@@ -110,7 +112,8 @@ BENCHMARK(BM_HistoryCleanup)
     ->Args({kEntries, 1, 0})
     ->Args({kEntries, 1, 1})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(3)
+    ->Apply(BenchSmoke::once);
 
 // What the history list pays to load every entry.
 void BM_FetchAllEntries(benchmark::State &state)
@@ -125,7 +128,7 @@ void BM_FetchAllEntries(benchmark::State &state)
         benchmark::DoNotOptimize(rows);
     }
 }
-BENCHMARK(BM_FetchAllEntries)->Arg(kEntries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FetchAllEntries)->Arg(kEntries)->Unit(benchmark::kMillisecond)->Apply(BenchSmoke::once);
 
 } // namespace
 
@@ -137,8 +140,5 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -72,8 +72,14 @@ void BM_Keystroke(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_FirstPaint)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Keystroke)->Arg(0)->Arg(1)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPaint)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond)->Apply(BenchSmoke::once);
+BENCHMARK(BM_Keystroke)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(50)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(BenchSmoke::once);
 
 int main(int argc, char **argv)
 {

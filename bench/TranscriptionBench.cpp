@@ -7,6 +7,7 @@
 #include "transcription/BalancingManager.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -14,6 +15,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+
+#include "BenchMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +29,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// A 200 MB upload over the loopback takes a few seconds, even on a busy machine.
+constexpr auto kUploadDeadline = std::chrono::minutes(2);
 
 // Reads one request (headers and Content-Length bytes, discarded as they come), then answers.
 class Peer : public QObject {
@@ -145,9 +150,10 @@ void BM_ReplyLastByteToCompletion(benchmark::State &state)
                                             },
                                             [&] { finished = true; },
                                         });
-        while (!finished)
+        const QDeadlineTimer deadline(std::chrono::seconds(30));
+        while (!finished && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        if (results != 2) {
+        if (!finished || results != 2) {
             state.SkipWithError("the reply did not arrive");
             return;
         }
@@ -160,7 +166,11 @@ void BM_ReplyLastByteToCompletion(benchmark::State &state)
     state.counters["p90_ms"] = samples[samples.size() * 9 / 10] * 1000.0;
     state.counters["worst_ms"] = samples.back() * 1000.0;
 }
-BENCHMARK(BM_ReplyLastByteToCompletion)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_ReplyLastByteToCompletion)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(200)
+    ->Apply(BenchSmoke::once);
 
 // Our own part of that path: reading the whole reply and evaluating it.
 void BM_ReplyParse(benchmark::State &state)
@@ -176,7 +186,7 @@ void BM_ReplyParse(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(TranscriptionReply::parse(reply));
 }
-BENCHMARK(BM_ReplyParse)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplyParse)->Unit(benchmark::kMicrosecond)->Apply(BenchSmoke::once);
 
 void BM_FileUpload200MB(benchmark::State &state)
 {
@@ -200,7 +210,8 @@ void BM_FileUpload200MB(benchmark::State &state)
                 uuid = id;
                 done = true;
             });
-        while (!done)
+        const QDeadlineTimer deadline(kUploadDeadline);
+        while (!done && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         if (!uuid) {
             state.SkipWithError("the upload failed");
@@ -210,7 +221,7 @@ void BM_FileUpload200MB(benchmark::State &state)
     }
     state.counters["file_MB"] = 200;
 }
-BENCHMARK(BM_FileUpload200MB)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FileUpload200MB)->Unit(benchmark::kMillisecond)->Iterations(1)->Apply(BenchSmoke::once);
 
 // The Files window's whole upload stage for a 200 MB file: digest, then upload, both streamed.
 void BM_FilesWindowUpload200MB(benchmark::State &state)
@@ -240,7 +251,8 @@ void BM_FilesWindowUpload200MB(benchmark::State &state)
         QObject::connect(&model, &FilesMenuViewModel::stateChanged, &model,
                          [&] { uploaded = uploaded || model.isTranscribing(); });
         model.processFileFromPath(file.fileName(), TranscriptReceiver::editor);
-        while (!uploaded && entries == 0)
+        const QDeadlineTimer deadline(kUploadDeadline);
+        while (!uploaded && entries == 0 && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         if (!uploaded) {
             state.SkipWithError("the upload failed");
@@ -250,15 +262,11 @@ void BM_FilesWindowUpload200MB(benchmark::State &state)
     }
     state.counters["file_MB"] = 200;
 }
-BENCHMARK(BM_FilesWindowUpload200MB)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FilesWindowUpload200MB)->Unit(benchmark::kMillisecond)->Iterations(1)->Apply(BenchSmoke::once);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksInThrowAwayHome<QCoreApplication>(argc, argv);
 }

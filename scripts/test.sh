@@ -24,4 +24,5 @@ if [ -n "${CI:-}" ] && [ "${CI}" != false ] && [ "${CI}" != 0 ]; then
     export ORDELLA_REQUIRE_SESSION=1
 fi
 
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 900 </dev/null
+# A build folder whose tests were left out must not pass for a green run.
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)" --timeout 900 </dev/null

@@ -23,8 +23,10 @@ QString seconds(std::chrono::milliseconds duration)
 
 // A failed request as the user reads it. The texts are our own: Qt's error strings name the full
 // address, whose query may hold the user's e-mail address.
-AlertError transportError(QNetworkReply::NetworkError error)
+AlertError transportError(QNetworkReply::NetworkError error, bool networkAvailable)
 {
+    if (AlertError::isOfflineFailure(error, networkAvailable))
+        return AlertError::offline();
     const auto make = [](qint64 code, const char *text) {
         return AlertError::platform(QStringLiteral("NSURLErrorDomain"), code, QString::fromLatin1(text));
     };
@@ -37,9 +39,6 @@ AlertError transportError(QNetworkReply::NetworkError error)
         return make(-1003, "A server with the specified hostname could not be found.");
     case QNetworkReply::RemoteHostClosedError:
         return make(-1005, "The network connection was lost.");
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-        return make(AlertError::kNotConnectedToInternetCode, "The Internet connection appears to be offline.");
     case QNetworkReply::SslHandshakeFailedError:
         return make(-1200, "An SSL error has occurred and a secure connection to the server cannot be made.");
     default:
@@ -82,6 +81,11 @@ AccountRequestSender::AccountRequestSender(QNetworkAccessManager &network, Accou
 }
 
 AccountRequestSender::~AccountRequestSender() = default;
+
+void AccountRequestSender::setNetworkAvailable(std::function<bool()> networkAvailable)
+{
+    m_networkAvailable = std::move(networkAvailable);
+}
 
 AlertError AccountRequestSender::timedOutError()
 {
@@ -169,7 +173,7 @@ void AccountRequestSender::finished(const std::shared_ptr<Attempt> &attempt, QNe
     if (attempt->timedOut)
         error = timedOutError();
     else if (reply->error() != QNetworkReply::NoError && !response)
-        error = transportError(reply->error());
+        error = transportError(reply->error(), !m_networkAvailable || m_networkAvailable());
 
     // 1. A JSON object answers the request, whatever its status.
     if (json) {

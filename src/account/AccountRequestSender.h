@@ -54,6 +54,10 @@ public:
                                            std::optional<std::chrono::milliseconds> timeout, const QString &caller,
                                            Completion completion);
 
+    // The network's state, which tells an offline failure from a server that cannot be reached (absent:
+    // available).
+    void setNetworkAvailable(std::function<bool()> networkAvailable);
+
     // The error a request ends with when its time-out ran out.
     static AlertError timedOutError();
 
@@ -65,4 +69,5 @@ private:
 
     QNetworkAccessManager &m_network;
     AccountScheduler &m_scheduler;
+    std::function<bool()> m_networkAvailable;
 };

@@ -52,10 +52,31 @@ AccountTokenStore &AccountTokenStore::shared()
             request.warningLevel = ODLToastViewWarningLevel::warning;
             AppHelpers::showODLToast(request);
         });
+        QObject::connect(store, &AccountTokenStore::tokenRemovalFailed, store, [](RemovalFailure failure) {
+            ODLToastRequest request;
+            request.messageText = removalFailureMessage(failure);
+            request.warningLevel = ODLToastViewWarningLevel::warning;
+            AppHelpers::showODLToast(request);
+        });
         store->load();
         return store;
     }();
     return *instance;
+}
+
+QString AccountTokenStore::removalFailureMessage(RemovalFailure failure)
+{
+    switch (failure) {
+    case RemovalFailure::keyring:
+        return QCoreApplication::translate("AccountTokenStore",
+                                           "You are logged out, but your login could not be removed from the system "
+                                           "keyring. Ordella will remove it at the next start.");
+    case RemovalFailure::settings:
+        return QCoreApplication::translate("AccountTokenStore",
+                                           "You are logged out, but a login saved by an earlier version could not be "
+                                           "removed from the settings file.");
+    }
+    return QString();
 }
 
 AccountTokenStore::AccountTokenStore(std::unique_ptr<SecretStore> secrets, UserDefaults &defaults, QObject *parent)
@@ -70,6 +91,15 @@ void AccountTokenStore::load()
     if (m_loadStarted)
         return;
     m_loadStarted = true;
+
+    if (m_defaults.boolValue(QString::fromLatin1(kRemovalPendingDefault))) {
+        // The last logout could not delete the token: it is deleted now, never read.
+        log(LogLevel::info, QStringLiteral("AccountTokenStore.load() - removing the token a logout left behind"));
+        removeLegacyToken();
+        enqueueKeyringDelete();
+        finishLoading();
+        return;
+    }
 
     const QString legacyKey = QString::fromLatin1(kLegacyTokenDefault);
     const QString legacy = m_defaults.contains(legacyKey) ? m_defaults.stringValue(legacyKey) : QString();
@@ -95,7 +125,8 @@ void AccountTokenStore::load()
         return;
     }
 
-    if (!keyringHoldsToken()) {
+    // Settings that could not be read lost the mark with everything else: the keyring may still hold a login.
+    if (!keyringHoldsToken() && !m_defaults.startedFromDamagedFile()) {
         log(LogLevel::info, QStringLiteral("AccountTokenStore.load() - no token was stored, the keyring is not read"));
         finishLoading();
         return;
@@ -111,10 +142,12 @@ void AccountTokenStore::load()
                     secretStoreFailed(QStringLiteral("read"), result.errorText);
                 // A token set or deleted while the read ran is newer than what the read found.
                 if (generation == m_generation) {
-                    if (result.status == SecretStore::Status::ok && result.secret && !result.secret->isEmpty())
+                    if (result.status == SecretStore::Status::ok && result.secret && !result.secret->isEmpty()) {
                         m_token = *result.secret;
-                    else
+                        setKeyringHoldsToken(true);
+                    } else {
                         m_token.reset();
+                    }
                 }
                 finishLoading();
                 done();
@@ -151,6 +184,9 @@ void AccountTokenStore::setToken(const QString &token)
             } else {
                 m_memoryOnly = false;
                 setKeyringHoldsToken(true);
+                // A new login replaces the token an earlier logout could not delete.
+                if (m_defaults.contains(QString::fromLatin1(kRemovalPendingDefault)))
+                    m_defaults.remove(QString::fromLatin1(kRemovalPendingDefault));
             }
             done();
         });
@@ -161,20 +197,50 @@ void AccountTokenStore::deleteToken()
 {
     ++m_generation;
     m_token.reset();
+    removeLegacyToken();
+    enqueueKeyringDelete();
+}
+
+void AccountTokenStore::removeLegacyToken()
+{
+    const QString legacyKey = QString::fromLatin1(kLegacyTokenDefault);
+    if (!m_defaults.contains(legacyKey))
+        return;
+    m_defaults.remove(legacyKey);
+    if (!m_defaults.contains(legacyKey))
+        return;
+    log(LogLevel::error,
+        QStringLiteral("AccountTokenStore.deleteToken() - the token of an earlier version could not be "
+                       "removed from the settings"));
+    emit tokenRemovalFailed(RemovalFailure::settings);
+}
+
+void AccountTokenStore::enqueueKeyringDelete()
+{
     enqueue([this](std::function<void()> done) {
         // Nothing of ours in the keyring: a logged-out user's refreshes do not wake it up. A write
         // still queued ahead of this delete has set the mark by now.
-        if (!keyringHoldsToken()) {
+        const QString pendingKey = QString::fromLatin1(kRemovalPendingDefault);
+        if (!keyringHoldsToken() && !m_defaults.boolValue(pendingKey)) {
             done();
             return;
         }
-        m_secrets->deleteSecret(QString::fromLatin1(kSecretKey), [this, done](const SecretStore::Result &result) {
-            if (result.status == SecretStore::Status::unavailable || result.status == SecretStore::Status::failed)
-                secretStoreFailed(QStringLiteral("delete"), result.errorText);
-            else
-                setKeyringHoldsToken(false);
-            done();
-        });
+        m_secrets->deleteSecret(
+            QString::fromLatin1(kSecretKey), [this, done, pendingKey](const SecretStore::Result &result) {
+                if (result.status == SecretStore::Status::unavailable || result.status == SecretStore::Status::failed) {
+                    // The token is still in the keyring: the next start must not log in with it.
+                    log(LogLevel::error,
+                        QStringLiteral("AccountTokenStore - keyring delete failed: %1; it is retried at the next start")
+                            .arg(result.errorText));
+                    m_defaults.setValue(pendingKey, true);
+                    emit tokenRemovalFailed(RemovalFailure::keyring);
+                } else {
+                    setKeyringHoldsToken(false);
+                    if (m_defaults.contains(pendingKey))
+                        m_defaults.remove(pendingKey);
+                }
+                done();
+            });
     });
 }
 

@@ -27,6 +27,14 @@ public:
     // Set while the keyring holds a token written by this store. Without it nothing is read at start,
     // so a logged-out launch never loads the keyring client (a D-Bus session and ~3 MB of libraries).
     static constexpr auto kTokenInKeyringDefault = "accountTokenInKeyring";
+    // Set while a logout could not delete the keyring's token: the next start deletes it instead of
+    // reading it.
+    static constexpr auto kRemovalPendingDefault = "accountTokenRemovalPending";
+
+    // Where a logout could not remove the token from.
+    enum class RemovalFailure { keyring, settings };
+    Q_ENUM(RemovalFailure)
+    static QString removalFailureMessage(RemovalFailure failure);
 
     // The application's store (QtKeychain, service named by the bundle id); made and loading on first use.
     static AccountTokenStore &shared();
@@ -54,6 +62,8 @@ signals:
     void loaded();
     // Once per store, the first time the secret store could not keep the token.
     void secretStorageUnavailable();
+    // A delete left the token in one of the places it was kept.
+    void tokenRemovalFailed(AccountTokenStore::RemovalFailure failure);
 
 private:
     using Operation = std::function<void(std::function<void()> done)>;
@@ -61,6 +71,8 @@ private:
     void enqueue(Operation operation);
     void runNext();
     void finishLoading();
+    void removeLegacyToken();
+    void enqueueKeyringDelete();
     void secretStoreFailed(const QString &what, const QString &errorText);
     bool keyringHoldsToken() const;
     void setKeyringHoldsToken(bool holds);

@@ -180,8 +180,8 @@ void LoginAndRegistrationPresenter::onClickLoginSubmit(const QString &email)
             QTimer::singleShot(0, this, [this] {
                 if (m_hooks.clearLastKnownErrorLocalizedDescription)
                     m_hooks.clearLastKnownErrorLocalizedDescription();
-                // The screen leaves its busy look: the state is published again, unchanged.
-                updateViewState();
+                // Not a publication of the form, which would empty the address the user typed.
+                emit loginRequestEnded();
             });
             return;
         }
@@ -198,12 +198,12 @@ void LoginAndRegistrationPresenter::onClickLoginSubmit(const QString &email)
                     m_hooks.clearLastKnownErrorLocalizedDescription();
                 if (m_hooks.showStatusBanner)
                     m_hooks.showStatusBanner(text, kFailedLoginBannerSeconds);
-                updateViewState();
+                emit loginRequestEnded();
             });
             return;
         }
         log(LogLevel::warning, QStringLiteral("onClickLoginSubmit() - response: ") + describe(response));
-        QTimer::singleShot(0, this, [this] { updateViewState(); });
+        QTimer::singleShot(0, this, [this] { emit loginRequestEnded(); });
     });
 }
 
@@ -299,6 +299,8 @@ void LoginAndRegistrationPresenter::resetLoginState()
 
 void LoginAndRegistrationPresenter::onClickLogout()
 {
+    // A refresh already on its way would bring the old token back.
+    m_service.endAccountRequests();
     m_userClickedLogout = true;
     setLoginState(LoginState::logout);
     m_tokens.deleteToken();

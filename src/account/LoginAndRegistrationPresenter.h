@@ -75,6 +75,8 @@ public:
 signals:
     // Every publication of the view state.
     void viewStateChanged(LoginViewState state);
+    // A login request ended without a new state: the screen leaves its busy look, its fields stay.
+    void loginRequestEnded();
 
 private:
     bool internetAvailable() const;

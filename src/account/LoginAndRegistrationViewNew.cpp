@@ -1,6 +1,5 @@
 #include "account/LoginAndRegistrationViewNew.h"
 
-
 #include "account/LoginAndRegistrationPresenter.h"
 #include "core/LogManager.h"
 
@@ -72,6 +71,7 @@ LoginAndRegistrationViewNew::LoginAndRegistrationViewNew(LoginAndRegistrationPre
     if (const auto model = m_presenter.lastLoginEmailModel())
         m_emailField->setText(model->email);
     connect(&m_presenter, &LoginAndRegistrationPresenter::viewStateChanged, this, &LoginAndRegistrationViewNew::follow);
+    connect(&m_presenter, &LoginAndRegistrationPresenter::loginRequestEnded, this, [this] { setLoading(false); });
     follow(m_presenter.viewState());
 }
 

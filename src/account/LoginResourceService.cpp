@@ -12,6 +12,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -91,7 +94,8 @@ void LoginResourceService::start()
 
 void LoginResourceService::setInternetAvailable(std::function<bool()> internetAvailable)
 {
-    m_internetAvailable = std::move(internetAvailable);
+    m_internetAvailable = internetAvailable;
+    m_sender->setNetworkAvailable(std::move(internetAvailable));
 }
 
 void LoginResourceService::setUserInfoTargets(UserInfoTargets targets)
@@ -126,9 +130,11 @@ LoginResourceService::RequestHandle LoginResourceService::login(const QString &e
     url = appendingQueryItem(url, QStringLiteral("info"), ODLSystemInfo().screensAndLanguagesJSON());
     const AccountRequest request = jsonRequest(url, "GET");
     log(LogLevel::info, QStringLiteral("login() - request.allHTTPHeaderFields: ") + headerText(request.request));
-    return m_sender->performRequest(
+    const quint64 id = nextRequestId();
+    const RequestHandle sent = m_sender->performRequest(
         request, kRetries, std::nullopt, QStringLiteral("LoginResourceService.login()"),
-        [this, completion = std::move(completion)](const AccountReply &reply) {
+        [this, id, completion = std::move(completion)](const AccountReply &reply) {
+            finished(id);
             const std::optional<qint64> status =
                 reply.response ? std::optional<qint64>(reply.response->statusCode) : std::nullopt;
             if (const auto record = reply.json ? LoginEmailResponse::fromJson(*reply.json) : std::nullopt) {
@@ -143,6 +149,7 @@ LoginResourceService::RequestHandle LoginResourceService::login(const QString &e
                 completion(std::nullopt, reply.response, std::nullopt);
             }
         });
+    return track(id, sent);
 }
 
 LoginResourceService::RequestHandle LoginResourceService::loginViaCode(const QString &uuid, const QString &code,
@@ -154,9 +161,11 @@ LoginResourceService::RequestHandle LoginResourceService::loginViaCode(const QSt
     body.insert(QStringLiteral("code"), code);
     request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
     log(LogLevel::info, QStringLiteral("loginViaCode() - request.allHTTPHeaderFields: ") + headerText(request.request));
-    return m_sender->performRequest(
+    const quint64 id = nextRequestId();
+    const RequestHandle sent = m_sender->performRequest(
         request, kRetries, std::nullopt, QStringLiteral("LoginResourceService.loginViaCode()"),
-        [this, completion = std::move(completion)](const AccountReply &reply) {
+        [this, id, completion = std::move(completion)](const AccountReply &reply) {
+            finished(id);
             const std::optional<qint64> status =
                 reply.response ? std::optional<qint64>(reply.response->statusCode) : std::nullopt;
             if (const auto record = reply.json ? LoginConfirmResponse::fromJson(*reply.json) : std::nullopt) {
@@ -181,6 +190,7 @@ LoginResourceService::RequestHandle LoginResourceService::loginViaCode(const QSt
             log(LogLevel::warning, QStringLiteral("loginViaCode() - response: ") + describe(reply.response));
             completion(std::nullopt, reply.response, std::nullopt);
         });
+    return track(id, sent);
 }
 
 LoginResourceService::RequestHandle LoginResourceService::checkLoginViaLink(const QString &uuid,
@@ -191,9 +201,11 @@ LoginResourceService::RequestHandle LoginResourceService::checkLoginViaLink(cons
     const AccountRequest request = jsonRequest(url, "GET");
     log(LogLevel::info,
         QStringLiteral("checkLoginViaLink() - request.allHTTPHeaderFields: ") + headerText(request.request));
-    return m_sender->performRequest(
+    const quint64 id = nextRequestId();
+    const RequestHandle sent = m_sender->performRequest(
         request, kRetries, std::nullopt, QStringLiteral("LoginResourceService.checkLoginViaLink()"),
-        [this, completion = std::move(completion)](const AccountReply &reply) {
+        [this, id, completion = std::move(completion)](const AccountReply &reply) {
+            finished(id);
             if (const auto record = reply.json ? LoginConfirmResponse::fromJson(*reply.json) : std::nullopt) {
                 restartUserInfoRefreshTimer();
                 completion(record, reply.response, reply.error);
@@ -205,6 +217,7 @@ LoginResourceService::RequestHandle LoginResourceService::checkLoginViaLink(cons
                 completion(std::nullopt, reply.response, std::nullopt);
             }
         });
+    return track(id, sent);
 }
 
 void LoginResourceService::discardableResultRefreshUserInfo()
@@ -243,14 +256,46 @@ void LoginResourceService::refreshUserInfo(const QString &caller, bool ignoreDeb
     }
     // The request carries the stored token, which is known once the keyring has answered. It leaves
     // from the event loop, so that a launch step asking for it does not wait for the network stack.
-    m_tokens.whenLoaded(this, [this, finish] {
+    const quint64 generation = m_generation;
+    m_tokens.whenLoaded(this, [this, generation, finish] {
         QMetaObject::invokeMethod(
-            this, [this, finish] { sendUserInfoRequest(finish); }, Qt::QueuedConnection);
+            this, [this, generation, finish] { sendUserInfoRequest(generation, finish); }, Qt::QueuedConnection);
     });
 }
 
-void LoginResourceService::sendUserInfoRequest(RefreshCompletion completion)
+void LoginResourceService::endAccountRequests()
 {
+    ++m_generation;
+    log(LogLevel::info, QStringLiteral("LoginResourceService.endAccountRequests() - ending %1 request(s) in flight")
+                            .arg(m_inFlight.size()));
+    const std::vector<InFlight> ended = std::exchange(m_inFlight, {});
+    for (const InFlight &request : ended) {
+        request.request->cancel();
+        if (request.onEnded)
+            QTimer::singleShot(0, this, request.onEnded);
+    }
+}
+
+LoginResourceService::RequestHandle LoginResourceService::track(quint64 id, RequestHandle request,
+                                                                std::function<void()> onEnded)
+{
+    m_inFlight.push_back(InFlight{id, request, std::move(onEnded)});
+    return request;
+}
+
+void LoginResourceService::finished(quint64 id)
+{
+    std::erase_if(m_inFlight, [id](const InFlight &request) { return request.id == id; });
+}
+
+void LoginResourceService::sendUserInfoRequest(quint64 generation, RefreshCompletion completion)
+{
+    // Logged out meanwhile: nothing of the earlier account goes out or comes back.
+    if (generation != m_generation) {
+        log(LogLevel::info, kRefresh + QStringLiteral("dropped, the account changed before it was sent"));
+        completion(std::nullopt);
+        return;
+    }
     QUrl url = appendingPath(m_backendBaseURL, QStringLiteral("/users/info"));
     url = appendingQueryItem(url, QStringLiteral("api_version"), QStringLiteral("2"));
     url = appendingQueryItem(url, QStringLiteral("device_id"), AppConstants::deviceIdentifier());
@@ -267,9 +312,16 @@ void LoginResourceService::sendUserInfoRequest(RefreshCompletion completion)
     if (const auto token = m_tokens.getToken(); token && !token->isEmpty())
         request.request.setRawHeader("Authorization", QByteArrayLiteral("Bearer ") + token->toUtf8());
     log(LogLevel::info, kRefresh + QStringLiteral("request.allHTTPHeaderFields: ") + headerText(request.request));
-    m_sender->performRequest(
+    const quint64 id = nextRequestId();
+    const RequestHandle sent = m_sender->performRequest(
         request, kRetries, std::nullopt, QStringLiteral("LoginResourceService.refreshUserInfo()"),
-        [this, completion](const AccountReply &reply) {
+        [this, id, generation, completion](const AccountReply &reply) {
+            finished(id);
+            if (generation != m_generation) {
+                log(LogLevel::info, kRefresh + QStringLiteral("reply dropped, the account changed on its way"));
+                completion(std::nullopt);
+                return;
+            }
             if (!reply.json) {
                 if (reply.error) {
                     log(LogLevel::error, kRefresh + QStringLiteral("error: ") + reply.error->debugDescription);
@@ -283,6 +335,8 @@ void LoginResourceService::sendUserInfoRequest(RefreshCompletion completion)
             applyUserInfo(*reply.json);
             completion(std::nullopt);
         });
+    // Ended by a logout: the caller still hears back, without an error.
+    track(id, sent, [completion] { completion(std::nullopt); });
 }
 
 void LoginResourceService::applyUserInfo(const QJsonObject &reply)

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class AccountTokenStore;
 class QNetworkAccessManager;
@@ -67,6 +68,10 @@ public:
     // A fresh timer, first firing one interval from now.
     void restartUserInfoRefreshTimer();
 
+    // Logout: ends every account request in flight and starts a new account generation. A reply of
+    // an earlier generation is dropped, never applied; refresh callers still hear back (no error).
+    void endAccountRequests();
+
     std::optional<QJsonObject> flags() const { return m_flags; }
     std::optional<QDateTime> lastUserInfoRefreshDate() const { return m_lastUserInfoRefreshDate; }
     QUrl url() const { return m_url; }
@@ -77,7 +82,11 @@ signals:
 
 private:
     AccountRequest jsonRequest(const QUrl &url, const QByteArray &method) const;
-    void sendUserInfoRequest(RefreshCompletion completion);
+    // A number for a request about to be sent; its completion calls finished() with it.
+    quint64 nextRequestId() { return ++m_lastRequestId; }
+    RequestHandle track(quint64 id, RequestHandle request, std::function<void()> onEnded = {});
+    void finished(quint64 id);
+    void sendUserInfoRequest(quint64 generation, RefreshCompletion completion);
     void applyUserInfo(const QJsonObject &reply);
 
     AccountTokenStore &m_tokens;
@@ -92,4 +101,14 @@ private:
     std::optional<QDateTime> m_lastUserInfoRefreshDate;
     std::unique_ptr<AccountScheduler::Repeating> m_userInfoRefreshTimer;
     bool m_started = false;
+    // Bumped by endAccountRequests(); every request remembers the one it was sent in.
+    quint64 m_generation = 0;
+    quint64 m_lastRequestId = 0;
+    struct InFlight {
+        quint64 id;
+        RequestHandle request;
+        // Tells the caller that its request was ended (a refresh's completion).
+        std::function<void()> onEnded;
+    };
+    std::vector<InFlight> m_inFlight;
 };

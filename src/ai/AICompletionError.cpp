@@ -32,3 +32,9 @@ QString AICompletionError::localizedDescription() const
     }
     return QString();
 }
+
+AlertError AICompletionError::alertError() const
+{
+    const QString text = localizedDescription();
+    return AlertError{m_code.value_or(0), text, QStringLiteral("AICompletionError: ") + text};
+}

@@ -106,7 +106,9 @@ void CompletionTask::handleReply(int index, QNetworkReply *reply)
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (isTransportFailure(reply->error()) ||
         (!statusAttribute.isValid() && reply->error() != QNetworkReply::NoError)) {
-        next(index, AICompletionError::requestError(reply->errorString()));
+        const bool networkAvailable = !m_manager || m_manager->networkAvailable();
+        next(index, AICompletionError::requestError(
+                        AlertError::fromNetworkError(reply->error(), networkAvailable, reply->errorString())));
         return;
     }
     const bool isHttp = statusAttribute.isValid();

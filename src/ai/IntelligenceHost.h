@@ -2,8 +2,10 @@
 
 #include "core/IntelligenceActionCompletionType.h"
 #include "core/OverlayType.h"
+#include "core/alerts/AlertError.h"
 
 #include <QString>
+#include <QUuid>
 
 #include <functional>
 #include <optional>
@@ -15,8 +17,10 @@ public:
     virtual ~IntelligenceHost() = default;
 
     virtual void showOverlay(OverlayType type, bool preserveAppFocus, bool showWhenIdle) = 0;
-    // Substitutions, insertion into the front application, the stop sound, then the return to idle.
-    virtual void performPastingOnMainThread(const QString &text, std::function<void(bool success)> completion) = 0;
+    // Substitutions, insertion, the stop sound, then the return to idle. `runId` names the run the text
+    // belongs to: the request that started it decides the target, and drops it after a cancel.
+    virtual void performPastingOnMainThread(const QUuid &runId, const QString &text,
+                                            std::function<void(bool success)> completion) = 0;
     // Opens or refreshes the AI results window; false when the application has none.
     virtual bool openIntelligenceResultsWindow(const QString &text) = 0;
     // The return to idle (removes the AI-processing overlay).
@@ -27,7 +31,7 @@ public:
     virtual void switchToPreviousApp(std::function<void()> done) = 0;
     virtual bool soundEnabled() const = 0;
     virtual void playSound(const QString &name) = 0;
-    // A red toast with the message.
-    virtual void showErrorMessage(const QString &message) = 0;
+    // A red toast with the error's message (none for the offline error).
+    virtual void showError(const AlertError &error) = 0;
     virtual void copyToClipboard(const QString &text) = 0;
 };

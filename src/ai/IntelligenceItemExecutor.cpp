@@ -60,7 +60,7 @@ IntelligenceItemExecutor::IntelligenceItemExecutor(IntelligenceViewModel &catalo
 
 IntelligenceItemExecutor::~IntelligenceItemExecutor()
 {
-    cancel();
+    cancelAll();
 }
 
 IntelligenceHost *IntelligenceItemExecutor::host()
@@ -72,24 +72,60 @@ IntelligenceHost *IntelligenceItemExecutor::host()
     return m_host;
 }
 
-void IntelligenceItemExecutor::cancel()
+void IntelligenceItemExecutor::cancel(const QUuid &runId)
 {
-    ++m_generation;
-    for (const auto &weak : m_tasks) {
+    const auto it = m_runs.find(runId);
+    if (it == m_runs.end())
+        return;
+    // Taken out first: a task's cancel may call back.
+    const std::vector<std::weak_ptr<CompletionTask>> tasks = std::move(it->second.tasks);
+    m_runs.erase(it);
+    for (const auto &weak : tasks) {
         if (const auto task = weak.lock())
             task->cancel();
     }
-    m_tasks.clear();
 }
 
-void IntelligenceItemExecutor::track(const std::shared_ptr<CompletionTask> &task)
+void IntelligenceItemExecutor::cancelAll()
 {
-    std::erase_if(m_tasks, [](const std::weak_ptr<CompletionTask> &weak) { return weak.expired(); });
-    m_tasks.push_back(task);
+    std::vector<QUuid> ids;
+    for (const auto &[id, run] : m_runs)
+        ids.push_back(id);
+    for (const QUuid &id : ids)
+        cancel(id);
+}
+
+void IntelligenceItemExecutor::track(const QUuid &runId, const std::shared_ptr<CompletionTask> &task)
+{
+    const auto it = m_runs.find(runId);
+    if (it == m_runs.end())
+        return;
+    std::erase_if(it->second.tasks, [](const std::weak_ptr<CompletionTask> &weak) { return weak.expired(); });
+    it->second.tasks.push_back(task);
+}
+
+QUuid IntelligenceItemExecutor::beginRun(const AIRun &run, bool switchToPreviousApp)
+{
+    const QUuid id = run.id.isNull() ? QUuid::createUuid() : run.id;
+    Run state;
+    state.switchToPreviousApp = switchToPreviousApp;
+    state.activeType = m_host ? m_host->currentlyActiveIntelligenceActionCompletionType() : std::nullopt;
+    state.intoEditor = run.intoEditor;
+    m_runs.insert_or_assign(id, std::move(state));
+    return id;
 }
 
 AIRunStart
 IntelligenceItemExecutor::executeActionForItemWithText(const QString &itemId, const QString &text,
+                                                       bool switchToPreviousApp, bool expectingCompletion,
+                                                       std::optional<IntelligenceActionCompletionType> completionType)
+{
+    return executeActionForItemWithText(AIRun{}, itemId, text, switchToPreviousApp, expectingCompletion,
+                                        completionType);
+}
+
+AIRunStart
+IntelligenceItemExecutor::executeActionForItemWithText(const AIRun &run, const QString &itemId, const QString &text,
                                                        bool switchToPreviousApp, bool expectingCompletion,
                                                        std::optional<IntelligenceActionCompletionType> completionType)
 {
@@ -105,15 +141,17 @@ IntelligenceItemExecutor::executeActionForItemWithText(const QString &itemId, co
             return AIRunStart::started;
         case HardCodedItem::useAsIs:
             logInfo(QStringLiteral("executeActionForItemWithText() - Item == .useAsIs: /"));
-            pasteToPreviousWindowThenClose(text, switchToPreviousApp);
+            pasteRun(beginRun(run, switchToPreviousApp), text);
             return AIRunStart::started;
         case HardCodedItem::showActionsDialog: {
             logInfo(QStringLiteral("executeActionForItemWithText() - Item == .showActionsDialog: /"));
             if (host()) {
-                const quint64 generation = m_generation;
-                QTimer::singleShot(0, this, [this, generation, text] {
-                    if (generation == m_generation)
-                        openIntelligenceResultsWindow(text);
+                const QUuid runId = beginRun(run, switchToPreviousApp);
+                QTimer::singleShot(0, this, [this, runId, text] {
+                    if (!isLive(runId))
+                        return;
+                    m_runs.erase(runId);
+                    openIntelligenceResultsWindow(text);
                 });
             }
             return AIRunStart::started;
@@ -124,19 +162,19 @@ IntelligenceItemExecutor::executeActionForItemWithText(const QString &itemId, co
     if (prompt && !expectingCompletion) {
         logInfo(QStringLiteral("executeActionForItemWithText() - Item == .builtIn: ") + emoji(*prompt) +
                 title(*prompt));
-        processTextWithBuiltInPrompt(text, *prompt, switchToPreviousApp, completionType);
+        processTextWithBuiltInPrompt(beginRun(run, switchToPreviousApp), text, *prompt, completionType);
         return AIRunStart::started;
     }
     if (const auto process = AIItemIds::postProcess(itemId)) {
         logInfo(QStringLiteral("executeActionForItemWithText() - Item == .postProcess: ") + emoji(*process) +
                 title(*process));
-        processTextWithPostProcess(text, *process, switchToPreviousApp, completionType);
+        processTextWithPostProcess(beginRun(run, switchToPreviousApp), text, *process, completionType);
         return AIRunStart::started;
     }
     const auto tone = AIItemIds::toneOfVoice(itemId);
     if (tone && !expectingCompletion) {
         logInfo(QStringLiteral("executeActionForItemWithText() - Item == .tone: ") + emoji(*tone) + title(*tone));
-        processTextWithToneOfVoice(text, *tone, switchToPreviousApp, completionType);
+        processTextWithToneOfVoice(beginRun(run, switchToPreviousApp), text, *tone, completionType);
         return AIRunStart::started;
     }
     const auto language = AIItemIds::language(itemId);
@@ -144,13 +182,13 @@ IntelligenceItemExecutor::executeActionForItemWithText(const QString &itemId, co
         logInfo(
             QStringLiteral("executeActionForItemWithText() - Item == .translation (using AppConstants.languages): ") +
             language->localized);
-        processTextWithLanguage(text, *language, switchToPreviousApp, completionType);
+        processTextWithLanguage(beginRun(run, switchToPreviousApp), text, *language, completionType);
         return AIRunStart::started;
     }
     if (const auto preset = m_catalogue.presetForItemId(itemId)) {
         logInfo(QStringLiteral("executeActionForItemWithText() - Item == IntelligencePreset: ") +
                 optionalTitle(preset->title()));
-        processTextWithPreset(text, preset, switchToPreviousApp, completionType);
+        processTextWithPreset(beginRun(run, switchToPreviousApp), text, preset, completionType);
         return AIRunStart::started;
     }
     logInfo(QStringLiteral("executeActionForItemWithText() - found no Item for itemId: ") + itemId +
@@ -169,7 +207,7 @@ AICompletionPromptId IntelligenceItemExecutor::promptRecord(const QString &promp
                                 AppConstants::appLanguageCode()};
 }
 
-std::optional<AICompletionPromptId> IntelligenceItemExecutor::promptRecordForItemWithId(const QString &itemId) const
+std::optional<AICompletionPromptId> IntelligenceItemExecutor::promptIdForItemWithId(const QString &itemId)
 {
     if (AIItemIds::hardCodedItem(itemId))
         return std::nullopt;
@@ -199,24 +237,15 @@ std::optional<AICompletionPromptId> IntelligenceItemExecutor::promptRecordForIte
     return std::nullopt;
 }
 
-std::optional<DictationAIRequest> IntelligenceItemExecutor::promptIdForItemWithId(const QString &itemId)
-{
-    const auto record = promptRecordForItemWithId(itemId);
-    if (!record)
-        return std::nullopt;
-    return DictationAIRequest{record->promptId, record->promptParam, record->text, record->textLang, record->appLang};
-}
-
-void IntelligenceItemExecutor::processTextWithPostProcess(const QString &text, PostProcess postProcess,
-                                                          bool switchToPreviousApp,
+void IntelligenceItemExecutor::processTextWithPostProcess(const QUuid &runId, const QString &text,
+                                                          PostProcess postProcess,
                                                           std::optional<IntelligenceActionCompletionType> type)
 {
     logInfo(QStringLiteral("processTextWithPostProcess() - text: <privatized> - postProcess: ") +
             caseName(postProcess) + QStringLiteral(" - intelligenceActionCompletionType: ") + typeText(type));
-    const quint64 generation = m_generation;
-    QTimer::singleShot(0, this, [this, generation, text, postProcess, switchToPreviousApp, type] {
-        if (generation == m_generation)
-            deliver(apply(postProcess, text), switchToPreviousApp, type);
+    QTimer::singleShot(0, this, [this, runId, text, postProcess, type] {
+        if (isLive(runId))
+            deliver(runId, apply(postProcess, text), type);
     });
 }
 
@@ -226,85 +255,80 @@ void IntelligenceItemExecutor::showProcessingOverlay()
         h->showOverlay(OverlayType::intelligizing, false, true);
 }
 
-void IntelligenceItemExecutor::processTextWithPreset(const QString &text,
+void IntelligenceItemExecutor::processTextWithPreset(const QUuid &runId, const QString &text,
                                                      const std::shared_ptr<IntelligencePreset> &preset,
-                                                     bool switchToPreviousApp,
                                                      std::optional<IntelligenceActionCompletionType> type)
 {
     logInfo(QStringLiteral("processTextWithPreset() - text: <privatized> - preset: ") + presetDescription(*preset) +
             QStringLiteral(" - intelligenceActionCompletionType: ") + typeText(type));
     showProcessingOverlay();
-    const quint64 generation = m_generation;
     QPointer<IntelligenceItemExecutor> self(this);
-    track(m_manager.textCompletionWithPreset(
-        text, *preset,
-        [self, generation, text, switchToPreviousApp, type](const IntelligenceManager::Outcome &outcome) {
-            if (!self || generation != self->m_generation)
-                return;
-            if (outcome.completion) {
-                self->deliver(*outcome.completion, switchToPreviousApp, type);
-                return;
-            }
-            const AICompletionError error =
-                outcome.error.value_or(AICompletionError::of(AICompletionError::Kind::noResult));
-            log(LogLevel::error,
-                QStringLiteral("processTextWithPreset() - recordAndProcessWithAI completion failed with error: ") +
-                    error.localizedDescription() +
-                    QStringLiteral(" - will paste transcribed text instead: <privatized>"));
-            self->announceFailure(error, outcome.alertShown);
-            self->pasteToPreviousWindowThenClose(text, switchToPreviousApp);
-        }));
+    track(runId, m_manager.textCompletionWithPreset(
+                     text, *preset, [self, runId, text, type](const IntelligenceManager::Outcome &outcome) {
+                         if (!self || !self->isLive(runId))
+                             return;
+                         if (outcome.completion) {
+                             self->deliver(runId, *outcome.completion, type);
+                             return;
+                         }
+                         const AICompletionError error =
+                             outcome.error.value_or(AICompletionError::of(AICompletionError::Kind::noResult));
+                         log(LogLevel::error,
+                             QStringLiteral(
+                                 "processTextWithPreset() - recordAndProcessWithAI completion failed with error: ") +
+                                 error.localizedDescription() +
+                                 QStringLiteral(" - will paste transcribed text instead: <privatized>"));
+                         self->announceFailure(error, outcome.alertShown);
+                         self->pasteRun(runId, text);
+                     }));
 }
 
-void IntelligenceItemExecutor::processTextWithBuiltInPrompt(const QString &text, BuiltInPrompt prompt,
-                                                            bool switchToPreviousApp,
+void IntelligenceItemExecutor::processTextWithBuiltInPrompt(const QUuid &runId, const QString &text,
+                                                            BuiltInPrompt prompt,
                                                             std::optional<IntelligenceActionCompletionType> type)
 {
     logInfo(QStringLiteral("processTextWithBuiltInPrompt() - text: <privatized> - prompt: ") + caseName(prompt) +
             QStringLiteral(" - intelligenceActionCompletionType: ") + typeText(type));
-    runPromptId(text, promptRecord(promptId(prompt), QString(), text), switchToPreviousApp, type);
+    runPromptId(runId, text, promptRecord(promptId(prompt), QString(), text), type);
 }
 
-void IntelligenceItemExecutor::processTextWithToneOfVoice(const QString &text, ToneOfVoice tone,
-                                                          bool switchToPreviousApp,
+void IntelligenceItemExecutor::processTextWithToneOfVoice(const QUuid &runId, const QString &text, ToneOfVoice tone,
                                                           std::optional<IntelligenceActionCompletionType> type)
 {
     logInfo(QStringLiteral("processTextWithToneOfVoice() - text: <privatized> - tone: ") + caseName(tone) +
             QStringLiteral(" - intelligenceActionCompletionType: ") + typeText(type));
-    runPromptId(text, promptRecord(QStringLiteral("tone"), title(tone), text), switchToPreviousApp, type);
+    runPromptId(runId, text, promptRecord(QStringLiteral("tone"), title(tone), text), type);
 }
 
-void IntelligenceItemExecutor::processTextWithLanguage(const QString &text, const LocalizedLanguage &language,
-                                                       bool switchToPreviousApp,
+void IntelligenceItemExecutor::processTextWithLanguage(const QUuid &runId, const QString &text,
+                                                       const LocalizedLanguage &language,
                                                        std::optional<IntelligenceActionCompletionType> type)
 {
     logInfo(QStringLiteral("processTextWithLanguage() - text: <privatized> - lang: ") + languageDescription(language) +
             QStringLiteral(" - intelligenceActionCompletionType: ") + typeText(type));
-    runPromptId(text, promptRecord(QStringLiteral("translate"), language.code, text), switchToPreviousApp, type);
+    runPromptId(runId, text, promptRecord(QStringLiteral("translate"), language.code, text), type);
 }
 
-void IntelligenceItemExecutor::runPromptId(const QString &text, const AICompletionPromptId &request,
-                                           bool switchToPreviousApp,
+void IntelligenceItemExecutor::runPromptId(const QUuid &runId, const QString &text, const AICompletionPromptId &request,
                                            std::optional<IntelligenceActionCompletionType> type)
 {
     showProcessingOverlay();
-    const quint64 generation = m_generation;
     QPointer<IntelligenceItemExecutor> self(this);
-    track(m_manager.textCompletionWithPromptId(
-        request, [self, generation, text, switchToPreviousApp, type](const IntelligenceManager::Outcome &outcome) {
-            if (!self || generation != self->m_generation)
-                return;
-            if (outcome.completion) {
-                self->deliver(*outcome.completion, switchToPreviousApp, type);
-                return;
-            }
-            self->completionFailed(outcome.error.value_or(AICompletionError::of(AICompletionError::Kind::noResult)),
-                                   outcome.alertShown, text, switchToPreviousApp, std::nullopt);
-        }));
+    track(runId, m_manager.textCompletionWithPromptId(request, [self, runId, text,
+                                                                type](const IntelligenceManager::Outcome &outcome) {
+        if (!self || !self->isLive(runId))
+            return;
+        if (outcome.completion) {
+            self->deliver(runId, *outcome.completion, type);
+            return;
+        }
+        self->completionFailed(runId, outcome.error.value_or(AICompletionError::of(AICompletionError::Kind::noResult)),
+                               outcome.alertShown, text, std::nullopt);
+    }));
 }
 
-void IntelligenceItemExecutor::completionFailed(const AICompletionError &error, bool alertShown, const QString &text,
-                                                bool switchToPreviousApp,
+void IntelligenceItemExecutor::completionFailed(const QUuid &runId, const AICompletionError &error, bool alertShown,
+                                                const QString &text,
                                                 std::optional<IntelligenceActionCompletionType> type)
 {
     log(LogLevel::error,
@@ -314,7 +338,7 @@ void IntelligenceItemExecutor::completionFailed(const AICompletionError &error, 
                 " - will paste transcribed text instead: <privatized> - intelligenceActionCompletionType: ") +
             typeText(type));
     announceFailure(error, alertShown);
-    deliver(text, switchToPreviousApp, type);
+    deliver(runId, text, type);
 }
 
 void IntelligenceItemExecutor::announceFailure(const AICompletionError &error, bool alertShown)
@@ -326,35 +350,39 @@ void IntelligenceItemExecutor::announceFailure(const AICompletionError &error, b
         h->playSound(QStringLiteral("Glass"));
     // The user learns why the input came back instead of a result; once.
     if (!alertShown)
-        h->showErrorMessage(error.localizedDescription());
+        h->showError(error.alertError());
 }
 
-void IntelligenceItemExecutor::deliver(const QString &result, bool switchToPreviousApp,
+void IntelligenceItemExecutor::deliver(const QUuid &runId, const QString &result,
                                        std::optional<IntelligenceActionCompletionType> type)
 {
-    std::optional<IntelligenceActionCompletionType> effective = type;
-    if (!effective && m_host)
-        effective = m_host->currentlyActiveIntelligenceActionCompletionType();
-    if (effective == IntelligenceActionCompletionType::dialog) {
-        const quint64 generation = m_generation;
-        QTimer::singleShot(0, this, [this, generation, result] {
-            if (generation == m_generation)
-                showResultsWindowWithText(result);
+    const auto it = m_runs.find(runId);
+    if (it == m_runs.end())
+        return;
+    const std::optional<IntelligenceActionCompletionType> effective = type ? type : it->second.activeType;
+    if (effective == IntelligenceActionCompletionType::dialog && !it->second.intoEditor) {
+        QTimer::singleShot(0, this, [this, runId, result] {
+            if (isLive(runId))
+                showResultsWindowWithText(runId, result);
         });
         return;
     }
-    pasteToPreviousWindowThenClose(result, switchToPreviousApp);
+    pasteRun(runId, result);
 }
 
-void IntelligenceItemExecutor::showResultsWindowWithText(const QString &text)
+void IntelligenceItemExecutor::showResultsWindowWithText(const QUuid &runId, const QString &text)
 {
     IntelligenceHost *h = host();
-    if (!h)
+    if (!h) {
+        m_runs.erase(runId);
         return;
+    }
     openIntelligenceResultsWindow(text);
-    const quint64 generation = m_generation;
-    QTimer::singleShot(kResultsWindowIdleDelayMs, this, [this, generation] {
-        if (generation == m_generation && m_host)
+    QTimer::singleShot(kResultsWindowIdleDelayMs, this, [this, runId] {
+        if (!isLive(runId))
+            return;
+        m_runs.erase(runId);
+        if (m_host)
             m_host->setupMenuWithMainMenu();
     });
 }
@@ -370,19 +398,38 @@ void IntelligenceItemExecutor::openIntelligenceResultsWindow(const QString &text
     log(LogLevel::warning,
         QStringLiteral("openIntelligenceResultsWindow() - no AI results window, the text is on the clipboard"));
     h->copyToClipboard(text);
-    h->showErrorMessage(localized("The AI results window is not available. The text is on the clipboard."));
+    const QString message = localized("The AI results window is not available. The text is on the clipboard.");
+    h->showError(AlertError{0, message, QStringLiteral("AICompletionError: ") + message});
     h->setupMenuWithMainMenu();
 }
 
 void IntelligenceItemExecutor::pasteToPreviousWindowThenClose(const QString &text, bool switchToPreviousApp)
 {
-    const quint64 generation = m_generation;
+    pasteRun(beginRun(AIRun{}, switchToPreviousApp), text);
+}
+
+void IntelligenceItemExecutor::pasteRun(const QUuid &runId, const QString &text)
+{
+    const auto it = m_runs.find(runId);
+    if (it == m_runs.end())
+        return;
     QPointer<IntelligenceItemExecutor> self(this);
-    const auto pasteNow = [self, generation, text] {
-        if (self && generation == self->m_generation)
-            self->paste(text);
+    if (it->second.intoEditor) {
+        QTimer::singleShot(0, this, [this, runId, text] {
+            const auto live = m_runs.find(runId);
+            if (live == m_runs.end())
+                return;
+            const std::function<void(const QString &)> intoEditor = std::move(live->second.intoEditor);
+            m_runs.erase(live);
+            intoEditor(text);
+        });
+        return;
+    }
+    const auto pasteNow = [self, runId, text] {
+        if (self)
+            self->paste(runId, text);
     };
-    if (switchToPreviousApp && m_host) {
+    if (it->second.switchToPreviousApp && m_host) {
         // The paste waits until the previous window is really in front.
         m_host->switchToPreviousApp([self, pasteNow] {
             if (self)
@@ -393,12 +440,15 @@ void IntelligenceItemExecutor::pasteToPreviousWindowThenClose(const QString &tex
     QTimer::singleShot(0, this, pasteNow);
 }
 
-void IntelligenceItemExecutor::paste(const QString &text)
+void IntelligenceItemExecutor::paste(const QUuid &runId, const QString &text)
 {
+    if (!isLive(runId))
+        return;
+    m_runs.erase(runId);
     IntelligenceHost *h = host();
     if (!h)
         return;
-    h->performPastingOnMainThread(text, [](bool success) {
+    h->performPastingOnMainThread(runId, text, [](bool success) {
         log(success ? LogLevel::info : LogLevel::error,
             QStringLiteral("pasteToPreviousWindowThenClose() - success: ") +
                 (success ? QStringLiteral("true") : QStringLiteral("false")) +

@@ -61,6 +61,13 @@ public:
 
     // Default: a toast through AppHelpers::showErrorDialog.
     void setAlertPresenter(AlertPresenter presenter);
+    // The network's state, which tells an offline failure from a server that cannot be reached (absent:
+    // available).
+    void setNetworkAvailable(std::function<bool()> networkAvailable)
+    {
+        m_networkAvailable = std::move(networkAvailable);
+    }
+    bool networkAvailable() const { return !m_networkAvailable || m_networkAvailable(); }
 
     const QList<AIServerItem> &aiServerItems() const { return m_servers; }
     const QList<AIModelItem> &aiModelItems() const { return m_models; }
@@ -99,6 +106,7 @@ private:
     TokenProvider m_tokenProvider;
     UserInfoRefresh m_refreshUserInfo;
     AlertPresenter m_alertPresenter;
+    std::function<bool()> m_networkAvailable;
     Configuration m_configuration;
     QNetworkAccessManager m_network;
     QList<AIServerItem> m_servers;

@@ -9,13 +9,16 @@
 #include "app/LoginItemHelper.h"
 #include "app/MainWindowPanes.h"
 #include "app/PowerSourceMonitor.h"
+#include "app/ProductHelp.h"
 #include "app/SoftwareUpdater.h"
 #include "app/StatusImages.h"
 #include "app/UpdaterDelegate.h"
 #include "app/WindowCloseMonitor.h"
 #include "audio/AudioHooks.h"
 #include "audio/SoundHelper.h"
+#include "audio/media/MediaFile.h"
 #include "core/AppConstants.h"
+#include "core/Localization.h"
 #include "core/LogManager.h"
 #include "core/UserDefaults.h"
 #include "core/alerts/AlertHooks.h"
@@ -24,6 +27,7 @@
 #include "core/store/MaintenanceManager.h"
 #include "core/store/ManagedObjectContext.h"
 #include "core/store/PersistenceController.h"
+#include "core/store/RecordingDuration.h"
 #include "core/store/UserShortcut.h"
 #include "core/system/FrontmostApplication.h"
 #include "core/system/MacOnlyHelpers.h"
@@ -41,11 +45,14 @@
 #include "ui/main/ContentView.h"
 #include "ui/main/ContentViewTabTitles.h"
 #include "ui/main/MainWindow.h"
+#include "ui/main/SubstitutionsModel.h"
 #include "ui/main/SubstitutionsView.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QDeadlineTimer>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -68,8 +75,9 @@ constexpr auto kTrayIconWaitLimit = 3000ms;
 // Start-up work no one waits for (history clean-up, incompatibility check) runs this long after the icon.
 constexpr auto kAfterLaunchDelay = 2000ms;
 
-// The network stack (network monitor, TLS, the background update check) starts this long after the icon:
-// nothing in the first minute needs it. ORDELLA_NETWORK_START_DELAY_MS sets another delay (tests).
+// The network stack (network monitor, TLS, the background update check) starts this long after the icon;
+// until then one look at the network taken at launch stands for it. ORDELLA_NETWORK_START_DELAY_MS sets
+// another delay (tests).
 std::chrono::milliseconds networkStartDelay()
 {
     bool ok = false;
@@ -224,6 +232,7 @@ AppDelegate::~AppDelegate()
         g_shared = nullptr;
     AppHelpers::setUpdateCachedUserShortcutsHook({});
     AppHelpers::installAlertHooks({});
+    installRecordingDurationReader({});
     InputHooks input = InputServices::inputHooks();
     input.cachedUserShortcuts = {};
     input.setCurrentlyActiveUserShortcut = {};
@@ -274,6 +283,7 @@ void AppDelegate::installHooksForLowerSubsystems()
     alerts.soundEnabled = [] { return SoundHelper::shared().soundEnabled(); };
     alerts.playSystemSound = [](const QString &soundName) { SoundHelper::shared().playSound(soundName); };
     AppHelpers::installAlertHooks(std::move(alerts));
+    installRecordingDurationReader(&MediaFile::duration);
 
     // A store that had to be moved aside is told to the user once, after start-up has built the toasts.
     PersistenceController::setStoreProblemHandler([](const QString &message) {
@@ -284,6 +294,21 @@ void AppDelegate::installHooksForLowerSubsystems()
             AppHelpers::showODLToast(request);
         });
     });
+
+    // Settings that could not be read were kept aside at start: said once, like the store's.
+    if (const auto keptAs = UserDefaults::standard().damagedFileKeptAs()) {
+        const QString message =
+            localized("Ordella could not read its settings and started from the default settings. The old file was "
+                      "kept as \"%1\".",
+                      "Shown once when the settings file could not be read")
+                .arg(*keptAs);
+        QTimer::singleShot(0, qApp, [message] {
+            ODLToastRequest request;
+            request.messageText = message;
+            request.warningLevel = ODLToastViewWarningLevel::warning;
+            AppHelpers::showODLToast(request);
+        });
+    }
 
     // Keep the facilities already in place (the desktop's own, or a test's).
     SystemServices system;
@@ -368,9 +393,11 @@ void AppDelegate::applicationDidFinishLaunching()
     step(6, QStringLiteral("stale global shortcuts reset"));
     m_services.hotKeys->cleanupShortcutsByUserDefaults();
     // 7. Network path.
-    // Its backend (a plugin, GLib's network monitor) loads with the network stack, well after the launch;
-    // until it answers the network counts as available, as it does without a backend.
-    step(7, QStringLiteral("network monitor started"));
+    // The monitor's backend (a plugin) loads with the network stack, well after the launch; one cheap look
+    // now tells a first dictation whether the network is down. Until it answers, and when nothing can
+    // tell, the network counts as available.
+    step(7, QStringLiteral("network state requested, network monitor deferred until the network stack starts"));
+    takeFirstNetworkReading();
     m_networkStart.insert(m_networkStart.begin(), [this] { startNetworkMonitor(); });
     // 8.
     step(8, QStringLiteral("key set refreshed"));
@@ -564,101 +591,58 @@ void AppDelegate::setAppStatus(AppActivity status)
     emit appStatusChanged(status);
 }
 
+// The dictation flow owns the state transitions; before it is installed (and after it is gone) there is
+// nothing to record, process or cancel.
+
 bool AppDelegate::isContinuousSpeechActive() const
 {
-    if (m_dictation.isContinuousSpeechActive)
-        return m_dictation.isContinuousSpeechActive();
-    return m_services.microphone->isContinuousSpeechActive();
+    return m_dictation.isContinuousSpeechActive && m_dictation.isContinuousSpeechActive();
 }
 
 void AppDelegate::stopContinuousSpeech()
 {
     if (m_dictation.stopContinuousSpeech)
         m_dictation.stopContinuousSpeech();
-    else
-        m_services.microphone->stopContinuousSpeech();
 }
 
 void AppDelegate::setupMenuWithMainMenu()
 {
-    if (m_dictation.setupMenuWithMainMenu) {
+    if (m_dictation.setupMenuWithMainMenu)
         m_dictation.setupMenuWithMainMenu();
-        return;
-    }
-    if (isContinuousSpeechActive()) {
-        writeLog(LogLevel::warning,
-                 QStringLiteral("setupMenuWithMainMenu() - ContinuousSpeechManager.shared.isActive, skipping!"));
-        return;
-    }
-    QTimer::singleShot(0, this, [this] {
-        setAppStatus(AppActivity::idle);
-        m_targetPID.reset();
-        setStatusImage(QLatin1String(StatusImages::kIdle));
-        AppState::shared().setCurrentlyActiveUserShortcut(nullptr);
-    });
 }
 
 void AppDelegate::setupMenuWithRecording(AppActivity activity)
 {
-    if (m_dictation.setupMenuWithRecording) {
+    if (m_dictation.setupMenuWithRecording)
         m_dictation.setupMenuWithRecording(activity);
-        return;
-    }
-    QTimer::singleShot(0, this, [this, activity] {
-        setAppStatus(activity);
-        AppState::shared().setLastKnownErrorLocalizedDescription(std::nullopt);
-        setStatusImage(QLatin1String(StatusImages::kRecording));
-    });
 }
 
 void AppDelegate::setupMenuWithTranslation()
 {
-    if (m_dictation.setupMenuWithTranslation) {
+    if (m_dictation.setupMenuWithTranslation)
         m_dictation.setupMenuWithTranslation();
-        return;
-    }
-    log(QStringLiteral("setupMenuWithTranslation() - Starting transcription setup"));
-    QTimer::singleShot(0, this, [this] {
-        setAppStatus(AppActivity::processing);
-        AppState::shared().setLastKnownErrorLocalizedDescription(std::nullopt);
-        setStatusImage(QLatin1String(StatusImages::kProcessing));
-    });
 }
 
-void AppDelegate::performPastingOnMainThread(const QString &text, std::function<void(bool)> completion)
+void AppDelegate::performPastingOnMainThread(const QString &text, std::function<void(bool)> completion,
+                                             const std::optional<QUuid> &runId)
 {
-    if (m_dictation.performPastingOnMainThread) {
-        m_dictation.performPastingOnMainThread(text, std::move(completion));
-        return;
-    }
-    writeLog(LogLevel::warning, QStringLiteral("performPasting() - no dictation flow, text not inserted"));
-    if (completion)
+    if (m_dictation.performPastingOnMainThread)
+        m_dictation.performPastingOnMainThread(text, std::move(completion), runId);
+    else if (completion)
         completion(false);
-    setupMenuWithMainMenu();
 }
 
 void AppDelegate::cancelRecordingAndProcessing()
 {
-    if (m_dictation.cancelRecordingAndProcessing) {
+    if (m_dictation.cancelRecordingAndProcessing)
         m_dictation.cancelRecordingAndProcessing();
-        return;
-    }
-    AppState::shared().setLastGloballyCancelledRequestID(AppState::shared().lastGloballyInitiatedRequestID());
-    writeLog(LogLevel::warning, QStringLiteral("cancelRecordingAndProcessing() - cancelling"));
-    if (isContinuousSpeechActive())
-        stopContinuousSpeech();
-    setupMenuWithMainMenu();
 }
 
 void AppDelegate::onRecordingShortcut(bool start, ShortcutAction action, const std::optional<QString> &itemId,
                                       const std::shared_ptr<UserShortcut> &shortcut)
 {
-    if (m_dictation.onRecordingShortcut) {
+    if (m_dictation.onRecordingShortcut)
         m_dictation.onRecordingShortcut(start, action, itemId, shortcut);
-        return;
-    }
-    writeLog(LogLevel::warning, QStringLiteral("onRecordingShortcut() - no dictation flow, ignoring ") +
-                                    (start ? QStringLiteral("start") : QStringLiteral("stop")));
 }
 
 // ---- status item and menus ----
@@ -691,7 +675,7 @@ void AppDelegate::createStatusItem()
     // Otherwise the dock request would wait for the rest of the launch to leave the event loop idle.
     DisplayQueue::flush();
 
-    m_dockSubmenu = std::make_unique<QMenu>(QStringLiteral(u"\U0001F4CC ") + localized("Dock"));
+    m_dockSubmenu = std::make_unique<QMenu>(QStringLiteral(u"\U0001F4CC ") + localized("Taskbar"));
     m_dockMenu = new DockMenu(*m_services.hotKeys,
                               DockMenu::Host{
                                   []() -> std::optional<AppActivity> {
@@ -734,6 +718,9 @@ void AppDelegate::handleMenuOption(const MenuOption &option)
     switch (option.kind) {
     case MenuOption::Kind::chooseMic:
         return;
+    case MenuOption::Kind::help:
+        openHelp();
+        return;
     case MenuOption::Kind::quit:
         log(QStringLiteral("setupMenuActionHandling() - .quit, calling NSApp.terminate(nil)"));
         m_userPressedQuit = true;
@@ -774,6 +761,13 @@ void AppDelegate::handleMenuOption(const MenuOption &option)
     }
 }
 
+void AppDelegate::openHelp()
+{
+    log(QStringLiteral("openHelp() - ") + AppConstants::websiteURL().toString());
+    ProductHelp::openWebsite(AppConstants::websiteURL(),
+                             [](const QUrl &url) { return QDesktopServices::openUrl(url); });
+}
+
 // ---- windows ----
 
 MainWindow *AppDelegate::mainWindow() const
@@ -805,6 +799,9 @@ void AppDelegate::createMainWindow()
     content->setPaneFactory(ContentViewTab::files, [this] { return m_services.transcription->createFilesMenuView(); });
     content->setPaneFactory(ContentViewTab::ai, [this] { return m_services.aiItems->createAIPane(); });
     MainWindowPanes::installHistoryAndAbout(*content, *this);
+    // What those panes keep true of the store and settings is needed from launch on, not from their first showing.
+    SubstitutionsModel::addDefaultSubstitutionsIfNeeded(*m_viewContext);
+    m_services.aiItems->prepareAIPane();
     if (!m_tutorialViewFactory)
         setTutorialViewFactory(
             [this](UserTutorialItem item) { return MainWindowPanes::makeTutorialView(item, *this); });
@@ -813,6 +810,12 @@ void AppDelegate::createMainWindow()
     for (const ContentViewTab tab : ContentViewTabTitles::sidebarTabs())
         rows.append(ContentViewTabTitles::title(tab));
     log(QStringLiteral("AppDelegate.createMainWindow() - sidebar: ") + rows.join(QStringLiteral(", ")));
+    // Ctrl+? as most desktops write it; Shift+/ is how a US keyboard types "?".
+    auto *help = new QAction(window.get());
+    help->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Question), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Slash)});
+    help->setShortcutContext(Qt::WindowShortcut);
+    connect(help, &QAction::triggered, this, &AppDelegate::openHelp);
+    window->addAction(help);
     m_keyMonitor->watch(window.get());
     window->installEventFilter(this);
     m_mainWindow = std::move(window);
@@ -1125,18 +1128,52 @@ void AppDelegate::setNetworkReachability(std::unique_ptr<NetworkReachability> re
     m_networkReachability = std::move(reachability);
 }
 
-void AppDelegate::startNetworkMonitor()
+NetworkReachability &AppDelegate::networkReachability()
 {
     if (!m_networkReachability)
         m_networkReachability = NetworkReachability::createDefault();
-    if (!m_networkReachability->start()) {
-        // Without a source (no NetworkManager) the network counts as available.
+    return *m_networkReachability;
+}
+
+void AppDelegate::takeFirstNetworkReading()
+{
+    NetworkReachability &source = networkReachability();
+    connect(
+        &source, &NetworkReachability::readingTaken, this,
+        [this](NetworkReachability::Reading reading) {
+            // The monitor, once running, knows better than an answer that arrives after it.
+            if (m_networkMonitorStarted)
+                return;
+            if (reading == NetworkReachability::Reading::unknown) {
+                log(QStringLiteral("AppDelegate.takeFirstNetworkReading() - network state unknown, assuming online"));
+                return;
+            }
+            const bool satisfied = reading == NetworkReachability::Reading::satisfied;
+            log(QStringLiteral("AppDelegate.takeFirstNetworkReading() - network ") +
+                (satisfied ? QStringLiteral("online") : QStringLiteral("offline")));
+            onNetworkReachability(satisfied);
+            // Launched before the network is up (a login's autostart): only the monitor sees it come back.
+            if (!satisfied)
+                startNetworkMonitor();
+        },
+        Qt::SingleShotConnection);
+    source.readOnce();
+}
+
+void AppDelegate::startNetworkMonitor()
+{
+    if (std::exchange(m_networkMonitorStarted, true))
+        return;
+    NetworkReachability &source = networkReachability();
+    if (!source.start()) {
+        // Without a source (no NetworkManager) the network counts as available, whatever a first look said.
         log(QStringLiteral("AppDelegate.startNetworkMonitor() - no network information backend, assuming online"));
+        AppState::shared().setInternetAvailable(true);
         return;
     }
-    connect(m_networkReachability.get(), &NetworkReachability::satisfiedChanged, this,
-            &AppDelegate::onNetworkReachability);
-    onNetworkReachability(m_networkReachability->isSatisfied());
+    log(QStringLiteral("AppDelegate.startNetworkMonitor() - network monitor started"));
+    connect(&source, &NetworkReachability::satisfiedChanged, this, &AppDelegate::onNetworkReachability);
+    onNetworkReachability(source.isSatisfied());
 }
 
 void AppDelegate::onNetworkReachability(bool satisfied)
@@ -1144,5 +1181,7 @@ void AppDelegate::onNetworkReachability(bool satisfied)
     if (!satisfied)
         writeLog(LogLevel::warning,
                  QStringLiteral("AppDelegate: Network path is not satisfied. (no internet connection)"));
+    else if (!AppState::shared().internetAvailable())
+        writeLog(LogLevel::info, QStringLiteral("AppDelegate: Network path is satisfied again."));
     AppState::shared().setInternetAvailable(satisfied);
 }

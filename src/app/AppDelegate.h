@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QString>
+#include <QUuid>
 
 #include <chrono>
 #include <functional>
@@ -69,7 +70,9 @@ public:
     void setupMenuWithMainMenu();
     void setupMenuWithRecording(AppActivity activity = AppActivity::recording);
     void setupMenuWithTranslation();
-    void performPastingOnMainThread(const QString &text, std::function<void(bool)> completion = {});
+    // `runId` names the AI run the text comes from, if any: the request that started it decides the target.
+    void performPastingOnMainThread(const QString &text, std::function<void(bool)> completion = {},
+                                    const std::optional<QUuid> &runId = std::nullopt);
     void cancelRecordingAndProcessing();
     void callCancelRecordingAndProcessing() { cancelRecordingAndProcessing(); }
     // The recording callback the shortcut managers call (start or stop a dictation).
@@ -81,7 +84,8 @@ public:
         std::function<void()> setupMenuWithMainMenu;
         std::function<void(AppActivity)> setupMenuWithRecording;
         std::function<void()> setupMenuWithTranslation;
-        std::function<void(const QString &, std::function<void(bool)>)> performPastingOnMainThread;
+        std::function<void(const QString &, std::function<void(bool)>, const std::optional<QUuid> &)>
+            performPastingOnMainThread;
         std::function<void()> cancelRecordingAndProcessing;
         RecordingCallback onRecordingShortcut;
         std::function<bool()> isContinuousSpeechActive;
@@ -120,6 +124,8 @@ public:
     // The status menu's handler: opens panes, quits, changes the microphone or cancels.
     void setupMenuActionHandling();
     void handleMenuOption(const MenuOption &option);
+    // "Ordella Help": the product web site in the browser.
+    void openHelp();
 
     // ---- windows ----
     MainWindow *mainWindow() const;
@@ -185,6 +191,8 @@ private:
     void windowAccessor(MainWindow *window);
     void createStatusItem();
     void applyDockIconVisibility(bool shown);
+    NetworkReachability &networkReachability();
+    void takeFirstNetworkReading();
     void startNetworkMonitor();
     void onNetworkReachability(bool satisfied);
     void installHooksForLowerSubsystems();
@@ -204,6 +212,7 @@ private:
     bool m_didRequestMicPermissions = false;
     bool m_showsDockIcon = true;
     bool m_launched = false;
+    bool m_networkMonitorStarted = false;
     QString m_statusImageName;
     std::vector<std::shared_ptr<UserShortcut>> m_cachedUserShortcuts;
     DictationHooks m_dictation;

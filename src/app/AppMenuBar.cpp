@@ -92,6 +92,7 @@ void AppMenuBar::awakeFromNib()
     if (m_dockMenu)
         m_dockMenuEntry = addMenu(m_dockMenu);
     addSeparator();
+    m_helpMenuItem = addEntry(AppConstants::appName() + QStringLiteral(" Help"), &AppMenuBar::didClickHelp);
     m_quitMenuItem =
         addEntry(QStringLiteral(u"\U0001F6AA ") + localized("Quit", "Quit application."), &AppMenuBar::didClickQuitApp);
     addSeparator();
@@ -280,6 +281,12 @@ void AppMenuBar::didClickFileToText()
 {
     log(LogLevel::info, QStringLiteral("AppMenuBar.didClickFileToText()"));
     send(MenuOption::of(MenuOption::Kind::fileToText));
+}
+
+void AppMenuBar::didClickHelp()
+{
+    log(LogLevel::info, QStringLiteral("AppMenuBar.didClickHelp()"));
+    send(MenuOption::of(MenuOption::Kind::help));
 }
 
 void AppMenuBar::didClickQuitApp()

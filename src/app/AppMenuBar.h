@@ -49,6 +49,7 @@ public:
     QAction *substitutionsMenuItem() const { return m_substitutionsMenuItem; }
     QAction *fileToTextMenuItem() const { return m_fileToTextMenuItem; }
     QAction *micMenu() const { return m_micMenu; }
+    QAction *helpMenuItem() const { return m_helpMenuItem; }
     QAction *quitMenuItem() const { return m_quitMenuItem; }
     QAction *cancelMenuItem() const { return m_cancelMenuItem; }
 
@@ -65,6 +66,7 @@ public:
     void didClickOpenHistory();
     void didClickOpenSubstitutions();
     void didClickFileToText();
+    void didClickHelp();
     void didClickQuitApp();
     void didClickCancel();
 
@@ -87,6 +89,7 @@ private:
     QAction *m_fileToTextMenuItem = nullptr;
     QAction *m_micMenu = nullptr;
     QAction *m_dockMenuEntry = nullptr;
+    QAction *m_helpMenuItem = nullptr;
     QAction *m_quitMenuItem = nullptr;
     QAction *m_cancelMenuItem = nullptr;
     QMenu *m_micSubmenu = nullptr;

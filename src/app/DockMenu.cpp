@@ -102,7 +102,7 @@ void DockMenu::applicationDockMenu(QMenu &menu)
 
     menu.addSeparator();
     const bool shown = m_host.showsDockIcon && m_host.showsDockIcon();
-    QAction *toggle = menu.addAction(shown ? QStringLiteral("Hide Dock icon") : QStringLiteral("Show Dock icon"));
+    QAction *toggle = menu.addAction(shown ? QStringLiteral("Hide from taskbar") : QStringLiteral("Show in taskbar"));
     connect(toggle, &QAction::triggered, this, [this] {
         if (m_host.toggleDockIconVisibility)
             m_host.toggleDockIconVisibility();

@@ -62,8 +62,8 @@ void SoftwareUpdater::check(bool userInitiated)
         QMetaObject::invokeMethod(
             this,
             [this] {
-                m_delegate.updaterDidNotFindUpdate(QStringLiteral("refusing update feed that is not https: ") +
-                                                   m_feedUrl.toString());
+                m_delegate.updaterCheckDidFail(QStringLiteral("refusing update feed that is not https: ") +
+                                               m_feedUrl.toString());
             },
             Qt::QueuedConnection);
         return;
@@ -73,9 +73,12 @@ void SoftwareUpdater::check(bool userInitiated)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     m_reply = m_network->get(request);
     // A feed is a few kilobytes; anything far larger is not read to the end.
-    connect(m_reply, &QNetworkReply::downloadProgress, this, [reply = m_reply.data()](qint64 received, qint64) {
-        if (received > kMaxFeedBytes)
+    m_feedTooLarge = false;
+    connect(m_reply, &QNetworkReply::downloadProgress, this, [this, reply = m_reply.data()](qint64 received, qint64) {
+        if (received > kMaxFeedBytes) {
+            m_feedTooLarge = true;
             reply->abort();
+        }
     });
     connect(m_reply, &QNetworkReply::finished, this, [this, reply = m_reply.data()] { finishCheck(reply); });
 }
@@ -84,14 +87,18 @@ void SoftwareUpdater::finishCheck(QNetworkReply *reply)
 {
     reply->deleteLater();
     m_reply.clear();
+    if (m_feedTooLarge) {
+        m_delegate.updaterCheckDidFail(QStringLiteral("the update feed is larger than %1 MB").arg(kMaxFeedBytes >> 20));
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
-        m_delegate.updaterDidNotFindUpdate(reply->errorString());
+        m_delegate.updaterCheckDidFail(reply->errorString());
         return;
     }
     const QByteArray body = reply->read(kMaxFeedBytes);
     const auto parsed = AppcastFeed::parse(body);
     if (const auto *error = std::get_if<QString>(&parsed)) {
-        m_delegate.updaterDidNotFindUpdate(*error);
+        m_delegate.updaterCheckDidFail(*error);
         return;
     }
     m_delegate.updaterDidFinishLoadingAppcast();

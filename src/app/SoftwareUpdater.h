@@ -52,5 +52,6 @@ private:
     QPointer<QNetworkReply> m_reply;
     bool m_started = false;
     bool m_userInitiated = false;
+    bool m_feedTooLarge = false;
     UrlOpener m_openUrl;
 };

@@ -8,6 +8,7 @@
 #include "core/store/ManagedObjectContext.h"
 #include "core/store/PersistenceController.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QThreadPool>
 #include <QUrl>
@@ -32,28 +33,27 @@ void run(const Folders &folders, const QSet<QString> &namedInHistory, const QDat
     };
     if (!folders.appData.isEmpty())
         report(PrivateFiles::tighten(folders.appData), folders.appData);
-    if (!folders.recordings.isEmpty()) {
-        // The recordings folder may be one the user chose (even a shared one): only our day folders and
+    for (const QString &recordings : folders.recordings) {
+        if (recordings.isEmpty() || !QFileInfo(recordings).isDir())
+            continue;
+        // A recordings folder may be one the user chose (even a shared one): only our day folders and
         // recordings in it change, and the folder itself only when it is our own default one.
         static const QRegularExpression dayFolder(QStringLiteral("^\\d{4}(/\\d{2}(/\\d{2})?)?$"));
         static const QRegularExpression recording(QStringLiteral("^\\d{4}/\\d{2}/\\d{2}/rec_[^/]*\\.caf$"));
-        const bool ownFolder = folders.recordings == AppConstants::defaultRecordingsPath();
-        report(PrivateFiles::tighten(folders.recordings, ownFolder,
+        const bool ownFolder = recordings == AppConstants::defaultRecordingsPath();
+        report(PrivateFiles::tighten(recordings, ownFolder,
                                      [](const QString &path, bool isFolder) {
                                          return (isFolder ? dayFolder : recording).match(path).hasMatch();
                                      }),
-               folders.recordings);
+               recordings);
+        const QStringList orphans = RecordingPathHelper::unnamedRecordings(recordings, namedInHistory, sessionStart);
+        if (orphans.isEmpty())
+            continue;
+        log(LogLevel::warning, QStringLiteral("%1 recording(s) under %2 are not in the history (left by a run that "
+                                              "ended while recording; kept, not uploaded): %3")
+                                   .arg(orphans.size())
+                                   .arg(recordings, orphans.mid(0, kListedOrphans).join(QStringLiteral(", "))));
     }
-    if (folders.recordings.isEmpty())
-        return;
-    const QStringList orphans =
-        RecordingPathHelper::unnamedRecordings(folders.recordings, namedInHistory, sessionStart);
-    if (orphans.isEmpty())
-        return;
-    log(LogLevel::warning, QStringLiteral("%1 recording(s) under %2 are not in the history (left by a run that ended "
-                                          "while recording; kept, not uploaded): %3")
-                               .arg(orphans.size())
-                               .arg(folders.recordings, orphans.mid(0, kListedOrphans).join(QStringLiteral(", "))));
 }
 
 void start(const Folders &folders, const QDateTime &sessionStart)

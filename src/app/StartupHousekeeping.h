@@ -3,16 +3,17 @@
 #include <QDateTime>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 // Once per start, off the GUI thread: makes files that an earlier version left readable to others
-// private again (the application's data folder and the recordings folder), and logs the recordings
+// private again (the application's data folder and the recordings folders), and logs the recordings
 // that no history row names (left by a run that ended while recording). Those are only counted and
 // logged, never deleted or uploaded.
 namespace StartupHousekeeping {
 
 struct Folders {
     QString appData;
-    QString recordings;
+    QStringList recordings; // every recordings folder the application has used
 };
 
 // Reads the history's file names now (GUI thread, the store's view context) and does the rest on the

@@ -101,6 +101,24 @@ void UpdaterDelegate::updaterDidNotFindUpdate(const QString &error)
     m_userDidClickCheckForUpdateButton = false;
 }
 
+QString UpdaterDelegate::checkFailedMessage(const QString &reason)
+{
+    return QStringLiteral("The check for updates failed: ") + reason;
+}
+
+// A failed check says nothing about updates, so it is never reported as "No updates found!".
+void UpdaterDelegate::updaterCheckDidFail(const QString &reason)
+{
+    log(LogLevel::warning, QStringLiteral("updater() - (updaterCheckDidFail) - error: ") + reason);
+    if (!m_userDidClickCheckForUpdateButton)
+        return;
+    m_userDidClickCheckForUpdateButton = false;
+    QTimer::singleShot(0, this, [this, reason] {
+        if (m_host.showToast)
+            m_host.showToast(checkFailedMessage(reason));
+    });
+}
+
 bool UpdaterDelegate::willInstallUpdateOnQuit(SoftwareUpdater &updater, const AppcastItem &item,
                                               std::function<void()> immediateInstallHandler)
 {
@@ -132,8 +150,12 @@ bool UpdaterDelegate::willInstallUpdateOnQuit(SoftwareUpdater &updater, const Ap
         return true;
     }
 
-    if (m_showingUpdateAlert)
+    if (m_showingUpdateAlert) {
+        // The dialog already open answers the user's click; left set, the flag would make a later
+        // background reload skip the wait for an idle moment.
+        m_userDidClickCheckForUpdateButton = false;
         return true;
+    }
     m_showingUpdateAlert = true;
     Offer offer = makeOffer(item);
     offer.accept = [this] {
@@ -163,12 +185,14 @@ void UpdaterDelegate::offerSilently()
     Offer offer = makeOffer(*m_item);
     offer.accept = [this] {
         m_showingUpdateAlert = false;
+        m_userDidClickCheckForUpdateButton = false;
         log(LogLevel::info,
             QStringLiteral("updater() - (willInstallUpdateOnQuit) - user clicked 'Open Download Page'"));
         m_immediateInstallHandler();
     };
     offer.decline = [this] {
         m_showingUpdateAlert = false;
+        m_userDidClickCheckForUpdateButton = false;
         log(LogLevel::info, QStringLiteral("updater() - (willInstallUpdateOnQuit) - user clicked 'Not now'"));
         delayUpdateFor(kNotNowSeconds);
     };
@@ -189,6 +213,8 @@ void UpdaterDelegate::reloadUpdateDialog()
     if (m_userDidClickCheckForUpdateButton) {
         if (m_controllerUpdater)
             m_controllerUpdater->checkForUpdates();
+        else
+            m_userDidClickCheckForUpdateButton = false;
         return;
     }
     if (!m_host.checkForUpdatesInBackground) {

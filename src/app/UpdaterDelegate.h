@@ -50,6 +50,7 @@ public:
     // SoftwareUpdaterDelegate
     void updaterDidFinishLoadingAppcast() override;
     void updaterDidNotFindUpdate(const QString &error) override;
+    void updaterCheckDidFail(const QString &reason) override;
     bool willInstallUpdateOnQuit(SoftwareUpdater &updater, const AppcastItem &item,
                                  std::function<void()> immediateInstallHandler) override;
 
@@ -63,6 +64,8 @@ public:
 
     // "No updates found!\n\nYou are currently running the latest version of Ordella!"
     static QString noUpdatesMessage();
+    // "The check for updates failed: " and the reason.
+    static QString checkFailedMessage(const QString &reason);
     static Offer makeOffer(const AppcastItem &item);
 
 signals:

@@ -8,6 +8,8 @@
 #include "core/AppConstants.h"
 #include "core/LogManager.h"
 #include "core/PrivateFiles.h"
+#include "core/UserDefaults.h"
+#include "core/store/RecordingFolders.h"
 #include "ui/main/MainWindow.h"
 
 #include <QApplication>
@@ -92,7 +94,9 @@ int main(int argc, char **argv)
             d->applicationShouldHandleReopen(d->mainWindow() && d->mainWindow()->isVisible());
         });
         delegate->applicationDidFinishLaunching();
-        StartupHousekeeping::start({AppConstants::appSupportFolder(), RecordingPathHelper::recordingsFolderPath()},
+        // The folder in use is remembered now, so its recordings stay known after the user picks another.
+        RecordingFolders::remember(UserDefaults::standard(), RecordingPathHelper::recordingsFolderPath());
+        StartupHousekeeping::start({AppConstants::appSupportFolder(), RecordingFolders::all(UserDefaults::standard())},
                                    sessionStart);
     });
 

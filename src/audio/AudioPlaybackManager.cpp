@@ -37,32 +37,29 @@ void AudioPlaybackManager::setCurrentURL(const std::optional<QUrl> &url)
     emit currentURLChanged(url);
 }
 
-bool AudioPlaybackManager::playAudio(const QUrl &url)
+void AudioPlaybackManager::playAudio(const QUrl &url, PlayAnswer answer)
 {
-    // Opening the file is quick (its header); decoding runs in the background.
+    // Opening the file is quick (its header); decoding runs in the background, and what plays now
+    // goes on until the new file is ready.
     const QString path = url.toLocalFile();
     if (!url.isLocalFile() || !MediaFile::duration(path)) {
-        log(LogLevel::error, QStringLiteral("AudioPlaybackManager.playAudio() - error: cannot open ") + url.toString());
-        setCurrentURL(std::nullopt);
-        return false;
+        fail(QStringLiteral("cannot open ") + url.toString(), answer);
+        return;
     }
-    m_audioPlayer.reset();
     const int playback = ++m_playback;
-    setCurrentURL(url);
     QPointer<AudioPlaybackManager> self(this);
-    QThreadPool::globalInstance()->start([self, path, playback] {
+    QThreadPool::globalInstance()->start([self, path, url, playback, answer = std::move(answer)]() mutable {
         auto decoded = MediaFile::decode(path, kPlaybackRate);
         QCoreApplication *app = QCoreApplication::instance();
         if (!app)
             return;
         QMetaObject::invokeMethod(
             app,
-            [self, playback, decoded = std::move(decoded)]() mutable {
+            [self, url, playback, answer = std::move(answer), decoded = std::move(decoded)]() mutable {
                 if (!self || playback != self->m_playback)
                     return; // another file was started (or playback stopped) meanwhile
                 if (auto *error = std::get_if<MediaError>(&decoded)) {
-                    log(LogLevel::error, QStringLiteral("AudioPlaybackManager.playAudio() - error: ") + error->message);
-                    self->setCurrentURL(std::nullopt);
+                    self->fail(error->message, answer);
                     return;
                 }
                 auto &pcm = std::get<PcmAudio>(decoded);
@@ -70,10 +67,20 @@ bool AudioPlaybackManager::playAudio(const QUrl &url)
                 manager->m_audioPlayer = manager->m_output->play(
                     std::move(pcm.samples), pcm.sampleRate, kAudioVolume, manager,
                     [manager, playback](bool ok) { manager->audioPlayerDidFinishPlaying(playback, ok); });
+                manager->setCurrentURL(url);
+                if (answer)
+                    answer(true);
             },
             Qt::QueuedConnection);
     });
-    return true;
+}
+
+void AudioPlaybackManager::fail(const QString &error, const PlayAnswer &answer)
+{
+    log(LogLevel::error, QStringLiteral("AudioPlaybackManager.playAudio() - error: ") + error);
+    setCurrentURL(std::nullopt);
+    if (answer)
+        answer(false);
 }
 
 void AudioPlaybackManager::stop()

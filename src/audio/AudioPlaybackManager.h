@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,9 +26,14 @@ public:
     // The file that plays; none when nothing plays.
     std::optional<QUrl> currentURL() const { return m_currentURL; }
 
-    // Starts the file (ending the one that played) and returns true; false, with currentURL none and
-    // whatever played going on, when the file cannot be opened.
-    bool playAudio(const QUrl &url);
+    // Called once on the GUI thread: true when the file plays, false when it cannot be opened or decoded.
+    using PlayAnswer = std::function<void(bool started)>;
+
+    // Decodes the file in the background, then plays it, ending the one that played. A file that cannot
+    // be opened or decoded leaves whatever plays going on, sets currentURL to none and answers false;
+    // a file that cannot be opened answers before this returns. A later playAudio() or stop() drops the
+    // answer of one still decoding.
+    void playAudio(const QUrl &url, PlayAnswer answer = {});
     // The history's stop control.
     void stop();
 
@@ -36,6 +42,7 @@ signals:
 
 private:
     void setCurrentURL(const std::optional<QUrl> &url);
+    void fail(const QString &error, const PlayAnswer &answer);
     void audioPlayerDidFinishPlaying(int playback, bool successfully);
 
     std::shared_ptr<AudioOutput> m_output;

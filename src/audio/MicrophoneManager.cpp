@@ -255,6 +255,14 @@ void MicrophoneManager::setSelectedMic(const MicDevice &device)
         maximizeMicrophoneVolume(device.id);
 }
 
+bool MicrophoneManager::maximizeSelectedMicrophoneVolume()
+{
+    if (m_selectedMic == MicDevice{})
+        return false;
+    maximizeMicrophoneVolume(m_selectedMic.id);
+    return true;
+}
+
 void MicrophoneManager::maximizeMicrophoneVolume(std::uint32_t deviceID)
 {
     const QString id = QString::number(deviceID);

@@ -67,6 +67,8 @@ public:
     // A device picked in a menu or picker: the default input, the selected microphone and remembered.
     void selectMicByUser(const MicDevice &device);
     void maximizeMicrophoneVolume(std::uint32_t deviceID);
+    // Raises the selected microphone; false when none is selected. Index 0 is a valid server source.
+    bool maximizeSelectedMicrophoneVolume();
 
     // Mute state and input volume (1.0 = 100 %) from the server; none when the device is unknown.
     std::optional<bool> inputDeviceMuteState(std::uint32_t deviceID) const;

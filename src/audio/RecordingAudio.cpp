@@ -4,8 +4,8 @@
 #include "audio/AudioPlatform.h"
 #include "audio/RecordingSession.h"
 #include "audio/SerialWorker.h"
-#include "audio/media/RecordingFormat.h"
 #include "core/LogManager.h"
+#include "core/RecordingFormat.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -212,6 +212,7 @@ void RecordingAudio::record(const QUuid &requestID, const TimeElapsed &stopwatch
             log(LogLevel::error, QStringLiteral("record() - requestID: ") + id +
                                      QStringLiteral(" - self.prepare() error: ") + error->message);
             session->writer.reset();
+            session->writeError = error->message; // the file, not the microphone, failed
         }
         log(LogLevel::info, QStringLiteral("record() - requestID: ") + id +
                                 QStringLiteral(" - preparing finished in ") +

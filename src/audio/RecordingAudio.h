@@ -22,7 +22,8 @@ struct RecordingSession;
 // thread, so a stop asked for while the start is still preparing stops the recording right after it.
 // The end is reported once, on the GUI thread, through onRecordingCompletion (URL, success): after the
 // file is complete, or with success false when the recording could not be started or the file could
-// not be written (then writeError() says why and the file keeps what was written). A write that
+// not be written (then writeError() says why and the file keeps what was written, or does not exist
+// when it could not be created). A write that
 // fails while recording (a full disk) ends the recording at once.
 class RecordingAudio : public QObject {
     Q_OBJECT

@@ -1,14 +1,13 @@
 #include "audio/RecordingPathHelper.h"
 
-#include "audio/media/RecordingFormat.h"
 #include "core/AppConstants.h"
 #include "core/LogManager.h"
 #include "core/UserDefaults.h"
+#include "core/store/RecordingFolders.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QUrl>
 
 QString RecordingPathHelper::recordingsFolderPath()
 {
@@ -18,12 +17,8 @@ QString RecordingPathHelper::recordingsFolderPath()
 QString RecordingPathHelper::recordingsFolderPath(const UserDefaults &defaults)
 {
     const QString stored = defaults.stringValue(QStringLiteral("saveRecordingsFolder"));
-    const QUrl url(stored);
-    QString path = url.isLocalFile() ? url.toLocalFile() : QString();
-    if (path.isEmpty() && QDir::isAbsolutePath(stored))
-        path = stored; // a plain path written by hand
-    path = QDir::cleanPath(path);
-    if (path.isEmpty() || path == QLatin1String(".") || !QDir::isAbsolutePath(path) || QDir(path).isRoot()) {
+    const QString path = RecordingFolders::folderFromSetting(stored);
+    if (path.isEmpty()) {
         LogManager::shared().log(LogLevel::warning,
                                  QStringLiteral("RecordingPathHelper.recordingsFolderPath() - unusable "
                                                 "saveRecordingsFolder \"%1\", using the default folder")
@@ -46,7 +41,12 @@ void RecordingPathHelper::createFolderIfNeeded(const QString &path)
 
 std::pair<QString, QString> RecordingPathHelper::newRecordingPaths(const QDateTime &date)
 {
-    return newRecordingPaths(date, recordingsFolderPath());
+    UserDefaults &defaults = UserDefaults::standard();
+    const QString folder = recordingsFolderPath(defaults);
+    // Remembered before anything is written there: its recordings stay ours after the user picks
+    // another folder.
+    RecordingFolders::remember(defaults, folder);
+    return newRecordingPaths(date, folder);
 }
 
 std::pair<QString, QString> RecordingPathHelper::newRecordingPaths(const QDateTime &date,
@@ -68,13 +68,12 @@ QStringList RecordingPathHelper::unnamedRecordings(const QString &recordingsFold
                                                    const QDateTime &before)
 {
     QStringList found;
-    const QLatin1String extension(RecordingFormat::kFileExtension);
     // Name filters would also keep the iterator out of the day folders; the name is checked here.
     QDirIterator it(recordingsFolder, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QFileInfo info = it.fileInfo();
-        if (!info.fileName().startsWith(QLatin1String("rec_")) || !info.fileName().endsWith(extension))
+        if (!RecordingFolders::isRecordingFileName(info.fileName()))
             continue;
         if (info.lastModified() >= before)
             continue;

@@ -113,17 +113,20 @@ void ScreenCaptureKitManager::startRecording(const QUrl &path, FilesMenuRecordin
         return;
     }
     QPointer<ScreenCaptureKitManager> self(this);
-    m_worker->post([session = m_session, capture = m_capture, path, wantsSystem, wantsMic, monitor, done] {
+    m_worker->post([session = m_session, capture = m_capture, worker = m_worker.get(), path, wantsSystem, wantsMic,
+                    monitor, done] {
         // A second start without a stop: complete what ran before.
         session->finishAll();
         session->recordingPath.reset();
         std::optional<QString> failure;
         if (wantsSystem) {
-            session->sysStreamOutput = std::make_unique<StreamCaptureAudioOutputWriter>(systemAudioFileURL(path));
+            session->sysStreamOutput =
+                std::make_unique<StreamCaptureAudioOutputWriter>(systemAudioFileURL(path), *worker);
             failure = session->sysStreamOutput->start(*capture, monitor, QStringLiteral("System audio"));
         }
         if (!failure && wantsMic) {
-            session->micStreamOutput = std::make_unique<StreamCaptureAudioOutputWriter>(microphoneFileURL(path));
+            session->micStreamOutput =
+                std::make_unique<StreamCaptureAudioOutputWriter>(microphoneFileURL(path), *worker);
             failure = session->micStreamOutput->start(*capture, QString(), QStringLiteral("Microphone"));
         }
         if (failure) {

@@ -1,15 +1,42 @@
 #include "audio/StreamCaptureAudioOutputWriter.h"
 
-#include "audio/media/RecordingFormat.h"
+#include "audio/SerialWorker.h"
 #include "core/LogManager.h"
+#include "core/RecordingFormat.h"
 
 #include <QFile>
 
-StreamCaptureAudioOutputWriter::StreamCaptureAudioOutputWriter(const QUrl &outputURL) : m_outputURL(outputURL) {}
+namespace {
+
+constexpr size_t kDrainBlock = 4096;
+
+} // namespace
+
+// What the capture thread shares with the worker's drains. A drain posted before the writer went
+// finds it gone and does nothing.
+struct StreamCaptureAudioOutputWriter::HandOver {
+    explicit HandOver(StreamCaptureAudioOutputWriter &w) : writer(w) {}
+
+    StreamCaptureAudioOutputWriter &writer;
+    // About eight seconds at 16 kHz: the worker may fall that far behind before samples are lost.
+    SampleRing ring{1u << 17};
+    std::atomic<bool> drainPosted{false};
+    std::atomic<long long> dropped{0};
+};
+
+StreamCaptureAudioOutputWriter::StreamCaptureAudioOutputWriter(const QUrl &outputURL, SerialWorker &worker)
+    : m_outputURL(outputURL), m_worker(worker), m_handOver(std::make_shared<HandOver>(*this))
+{
+}
 
 StreamCaptureAudioOutputWriter::~StreamCaptureAudioOutputWriter()
 {
     finish();
+}
+
+long long StreamCaptureAudioOutputWriter::samplesDropped() const
+{
+    return m_handOver->dropped;
 }
 
 std::optional<QString> StreamCaptureAudioOutputWriter::start(AudioCapture &capture, const QString &sourceName,
@@ -29,12 +56,17 @@ std::optional<QString> StreamCaptureAudioOutputWriter::start(AudioCapture &captu
     request.streamName = streamName;
     auto started = capture.start(
         request,
-        [this](std::span<const float> samples) {
-            if (m_writeError)
-                return;
-            if (auto error = m_writer->write(samples))
-                m_writeError = error->message;
-            m_samples += (long long)samples.size();
+        [handOver = m_handOver.get(), weak = std::weak_ptr<HandOver>(m_handOver),
+         worker = &m_worker](std::span<const float> samples) {
+            // The sound server's thread: hand over, nothing that may wait on the disk.
+            const size_t taken = handOver->ring.push(samples);
+            if (taken < samples.size())
+                handOver->dropped += (long long)(samples.size() - taken);
+            if (!handOver->drainPosted.exchange(true, std::memory_order_acq_rel))
+                worker->post([weak] {
+                    if (auto alive = weak.lock())
+                        alive->writer.drain();
+                });
         },
         [this](const QString &reason) {
             LogManager::shared().log(LogLevel::error,
@@ -49,16 +81,53 @@ std::optional<QString> StreamCaptureAudioOutputWriter::start(AudioCapture &captu
     return std::nullopt;
 }
 
-std::optional<QString> StreamCaptureAudioOutputWriter::finish()
+void StreamCaptureAudioOutputWriter::stopStream()
 {
+    // No callback runs after this, so the ring only empties from here on.
     if (m_stream) {
         m_stream->stop();
         m_stream.reset();
     }
+}
+
+void StreamCaptureAudioOutputWriter::drain()
+{
+    m_handOver->drainPosted.store(false, std::memory_order_release);
+    m_drainBuffer.resize(kDrainBlock);
+    for (;;) {
+        const size_t got = m_handOver->ring.pop(m_drainBuffer);
+        if (got == 0)
+            break;
+        if (!m_writer || m_writeError)
+            continue;
+        if (auto error = writeSamples(std::span<const float>(m_drainBuffer.data(), got)))
+            m_writeError = error;
+        else
+            m_samples += (long long)got;
+    }
+}
+
+std::optional<QString> StreamCaptureAudioOutputWriter::writeSamples(std::span<const float> samples)
+{
+    if (auto error = m_writer->write(samples))
+        return error->message;
+    return std::nullopt;
+}
+
+std::optional<QString> StreamCaptureAudioOutputWriter::finish()
+{
+    stopStream();
+    drain();
     if (!m_writer)
         return std::nullopt;
     auto error = m_writer->finish();
     m_writer.reset();
+    if (const long long dropped = m_handOver->dropped; dropped > 0)
+        LogManager::shared().log(LogLevel::error,
+                                 QStringLiteral("StreamCaptureAudioOutputWriter - the disk fell behind, %1 samples of "
+                                                "%2 were lost")
+                                     .arg(dropped)
+                                     .arg(m_outputURL.fileName()));
     if (m_writeError)
         LogManager::shared().log(LogLevel::error,
                                  QStringLiteral("StreamCaptureAudioOutputWriter.stream(_:didOutputSampleBuffer:of:) - "
@@ -71,12 +140,10 @@ std::optional<QString> StreamCaptureAudioOutputWriter::finish()
 
 void StreamCaptureAudioOutputWriter::discard()
 {
-    if (m_stream) {
-        m_stream->stop();
-        m_stream.reset();
-    }
+    stopStream();
     if (m_writer)
         m_writer->discard();
     m_writer.reset();
+    drain();
     QFile::remove(m_outputURL.toLocalFile());
 }

@@ -10,10 +10,12 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QLocale>
+#include <QMessageAuthenticationCode>
 #include <QStandardPaths>
 #include <QSysInfo>
 
 #include <algorithm>
+#include <cctype>
 
 namespace AppConstants {
 
@@ -49,6 +51,10 @@ std::optional<QByteArray> readMachineId()
 
 // Stands in for an unreadable machine id; the same on every machine.
 constexpr char kPlaceholderSerial[] = "C02ORDELLA00";
+
+// This application's own UUID: the device identifier is derived from the machine id with it, so no
+// other program can compute it (and the machine id itself never leaves the computer).
+constexpr char kApplicationId[] = "7c3b91c18ad54928aee9d791912f71a0";
 
 struct LanguageRow {
     const char *code;
@@ -312,8 +318,17 @@ const QString &acceptLanguage()
 
 QString deviceIdentifierFrom(const std::optional<QByteArray> &machineId)
 {
-    const QByteArray source = machineId ? *machineId : QByteArray(kPlaceholderSerial);
-    return QString::fromLatin1(QCryptographicHash::hash(source, QCryptographicHash::Md5).toHex());
+    // As systemd's application-specific machine ids: HMAC-SHA256 keyed with the machine id's 16 bytes
+    // over the application's 16 bytes, the first 128 bits marked as a version 4 UUID.
+    QByteArray key = machineId ? *machineId : QByteArray(kPlaceholderSerial);
+    const auto isHexDigit = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    if (key.size() == 32 && std::all_of(key.begin(), key.end(), isHexDigit))
+        key = QByteArray::fromHex(key);
+    QByteArray id =
+        QMessageAuthenticationCode::hash(QByteArray::fromHex(kApplicationId), key, QCryptographicHash::Sha256).left(16);
+    id[6] = char((id[6] & 0x0F) | 0x40);
+    id[8] = char((id[8] & 0x3F) | 0x80);
+    return QString::fromLatin1(id.toHex());
 }
 
 const QString &deviceIdentifier()
@@ -327,11 +342,32 @@ const QString &deviceIdentifier()
     return value;
 }
 
+QString mediumTimeFormat(const QLocale &locale)
+{
+    // The long form without its time zone: hours, minutes, seconds and the day period where the
+    // locale shows one, in the locale's own order.
+    const QString full = locale.timeFormat(QLocale::LongFormat);
+    QString format;
+    bool quoted = false;
+    for (const QChar c : full) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (quoted || c != QLatin1Char('t'))
+            format += c;
+    }
+    format.replace(QLatin1String("()"), QString());
+    return format.simplified();
+}
+
 QString formatDateTime(const QDateTime &dateTime)
 {
-    const QLocale locale;
+    return formatDateTime(dateTime, QLocale());
+}
+
+QString formatDateTime(const QDateTime &dateTime, const QLocale &locale)
+{
     return locale.toString(dateTime.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(dateTime.time(), QLocale::LongFormat).section(QLatin1Char(' '), 0, 0);
+           locale.toString(dateTime.time(), mediumTimeFormat(locale));
 }
 
 bool isSecureOrLoopback(const QUrl &url)
@@ -476,7 +512,6 @@ ORDELLA_LABEL(localizedCompatibilityAdvice,
 ORDELLA_LABEL(localizedMouse, "mouse", "A computer mouse. (pointing device)")
 ORDELLA_LABEL(localizedMicrophone, "Microphone", "Label before menu that allows user to select a microphone.")
 ORDELLA_LABEL(localizedAdd, "Add", "To add something.")
-ORDELLA_LABEL(localizedAction, "Action", "To do something.")
 ORDELLA_LABEL(localizedFolderWriteFallback,
               "We couldn\u2019t write to your selected folder. Falling back to the default location.",
               "Shown when folder write access fails and app uses default recordings folder instead")

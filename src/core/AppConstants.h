@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -32,9 +33,12 @@ constexpr bool isMacOSBefore15()
 const QString &systemLanguageCode(); // first preferred language, cut before "-"; "??" when none
 const QString &appLanguageCode();    // first language the app's interface is shown in, cut before "-"
 const QString &acceptLanguage();     // Accept-Language value of account and upload requests
-const QString &deviceIdentifier();   // 32 lower-case hex digits: MD5 of /etc/machine-id
-// Short date and medium time in the user's locale (account views).
+const QString &deviceIdentifier();   // 32 lower-case hex digits derived from /etc/machine-id
+// Short date and medium time (with seconds and the day period, without the zone) in the user's
+// locale (account views).
 QString formatDateTime(const QDateTime &dateTime);
+QString formatDateTime(const QDateTime &dateTime, const QLocale &locale);
+QString mediumTimeFormat(const QLocale &locale);
 
 // Backend and web addresses: build settings; the backend may be overridden by $ORDELLA_BACKEND_URL.
 const QUrl &backendBaseURL();
@@ -78,7 +82,6 @@ const QString &localizedCompatibilityAdvice();
 const QString &localizedMouse();
 const QString &localizedMicrophone();
 const QString &localizedAdd();
-const QString &localizedAction();
 const QString &localizedFolderWriteFallback();
 const QString &localizedAccessibilityUsageFallback();
 const QString &localizedMicrophoneUsageFallback();

@@ -6,7 +6,7 @@
 
 // A command the status menu hands to the application's handler. Only changeMic carries a device.
 struct MenuOption {
-    enum class Kind { changeMic, settings, chooseMic, quit, history, ai, substitutions, fileToText, cancel };
+    enum class Kind { changeMic, settings, chooseMic, quit, history, ai, substitutions, fileToText, cancel, help };
 
     Kind kind = Kind::settings;
     std::optional<MicDevice> mic; // set for changeMic

@@ -9,17 +9,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Folders 0700, regular files 0600; anything else (links, sockets) stays as it is.
+// Folders at most 0700, regular files at most 0600; anything else (links, sockets) stays as it is. Bits
+// are only taken away: a folder the user made read-only stays read-only.
 bool tightenOne(const fs::path &path, const fs::file_status &status)
 {
-    fs::perms wanted;
+    fs::perms allowed;
     if (status.type() == fs::file_type::directory)
-        wanted = fs::perms::owner_all;
+        allowed = fs::perms::owner_all;
     else if (status.type() == fs::file_type::regular)
-        wanted = fs::perms::owner_read | fs::perms::owner_write;
+        allowed = fs::perms::owner_read | fs::perms::owner_write;
     else
         return false;
-    if ((status.permissions() & fs::perms::mask) == wanted)
+    const fs::perms current = status.permissions() & fs::perms::mask;
+    const fs::perms wanted = current & allowed;
+    if (current == wanted)
         return false;
     std::error_code error;
     fs::permissions(path, wanted, fs::perm_options::replace, error);

@@ -3,6 +3,10 @@
 #include "core/AppConstants.h"
 #include "core/LogManager.h"
 
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace {
@@ -34,6 +38,39 @@ UserDefaults::UserDefaults(QString organization, QString application, QObject *p
     : QObject(parent),
       m_fileName(QSettings(QSettings::NativeFormat, QSettings::UserScope, organization, application).fileName())
 {
+    keepAsideIfDamaged();
+}
+
+void UserDefaults::keepAsideIfDamaged()
+{
+    // Read once at start; the file is a few kilobytes, and Qt parses it right after anyway.
+    QFile file(m_fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    // Qt reads what it can of any bytes and would write new keys among the rest.
+    const bool damaged = !QByteArrayView(bytes).isValidUtf8() || openSettings().status() == QSettings::FormatError;
+    if (!damaged)
+        return;
+    m_startedFromDamagedFile = true;
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = m_fileName + QStringLiteral(".corrupt-") + stamp;
+    for (int n = 1; QFileInfo::exists(target); ++n)
+        target = m_fileName + QStringLiteral(".corrupt-") + stamp + u'-' + QString::number(n);
+    QFile damagedFile(m_fileName);
+    if (damagedFile.rename(target)) {
+        m_damagedFileKeptAs = target;
+        LogManager::shared().log(LogLevel::error,
+                                 QStringLiteral("UserDefaults - the settings file %1 could not be read; it was kept "
+                                                "as %2 and the settings start from their defaults")
+                                     .arg(m_fileName, target));
+    } else {
+        LogManager::shared().log(LogLevel::error,
+                                 QStringLiteral("UserDefaults - the settings file %1 could not be read nor moved "
+                                                "aside (%2)")
+                                     .arg(m_fileName, damagedFile.errorString()));
+    }
 }
 
 QSettings UserDefaults::openSettings() const

@@ -16,8 +16,9 @@
 class QSettings;
 
 // The user's settings: QSettings (native format, "Ordella"/"Ordella") with a default for every
-// known key. Structured values (lists, dictionaries, rectangles) are stored as JSON text; a stored
-// text that does not decode reads back as the key's default. Usable from any thread.
+// known key. A file that cannot be read is kept aside under a dated name and a new one is started. Structured values
+// (lists, dictionaries, rectangles) are stored as JSON text; a stored text that does not decode reads back as the key's
+// default. Usable from any thread.
 class UserDefaults : public QObject {
     Q_OBJECT
 
@@ -88,6 +89,12 @@ public:
     // The defaults the application registers in standard().
     static QVariantMap builtInDefaults();
 
+    // True when the settings file could not be read at start (Qt found a format error, or the bytes
+    // are not UTF-8 text): the values start from the defaults, and values stored only there are lost.
+    bool startedFromDamagedFile() const { return m_startedFromDamagedFile; }
+    // Where the damaged file was kept; none when it could not be moved.
+    std::optional<QString> damagedFileKeptAs() const { return m_damagedFileKeptAs; }
+
 signals:
     // Emitted on the writing thread after a value was stored or removed through this object.
     void valueChanged(const QString &key);
@@ -103,8 +110,11 @@ private:
     }
     QVariant storedValue(const QString &key) const;
     QSettings openSettings() const;
+    void keepAsideIfDamaged();
 
     const QString m_fileName;
+    bool m_startedFromDamagedFile = false;
+    std::optional<QString> m_damagedFileKeptAs;
     mutable std::mutex m_mutex;
     QVariantMap m_defaults;
 };

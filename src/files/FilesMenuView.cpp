@@ -4,6 +4,7 @@
 #include "core/LogManager.h"
 #include "files/FileValidation.h"
 #include "files/FilesMenuViewModel.h"
+#include "files/PulsatingProgressView.h"
 #include "files/TranscriptPane.h"
 #include "transcription/AudioUploadManager.h"
 #include "transcription/delivery/ClipboardHelper.h"
@@ -15,6 +16,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,11 +80,21 @@ FilesMenuView::FilesMenuView(std::unique_ptr<AudioUploadManager> uploadManager, 
     layout->setContentsMargins(12, 26, 12, 26);
     buildWarning(layout);
 
-    m_progress = new QProgressBar(this);
+    // The upload's bar and the transcription's pulsating bar share one place; each shows during its stage.
+    m_progressBars = new QWidget(this);
+    m_progressBars->setFixedHeight(kProgressHeight);
+    auto *bars = new QGridLayout(m_progressBars);
+    bars->setContentsMargins(0, 0, 0, 0);
+    m_progress = new QProgressBar(m_progressBars);
     m_progress->setRange(0, 1000);
     m_progress->setTextVisible(false);
-    m_progress->setMaximumHeight(6);
-    layout->addWidget(m_progress);
+    m_progress->setMaximumHeight(kProgressHeight);
+    bars->addWidget(m_progress, 0, 0);
+    m_transcriptionProgress = new PulsatingProgressView(kProgressHeight, m_progressBars);
+    m_transcriptionProgress->setObjectName(QStringLiteral("transcriptionProgress"));
+    m_transcriptionProgress->setAccessibleName(localized("Transcription progress"));
+    bars->addWidget(m_transcriptionProgress, 0, 0);
+    layout->addWidget(m_progressBars);
 
     m_uploadRow = new QWidget(this);
     auto *uploadLayout = new QHBoxLayout(m_uploadRow);
@@ -265,13 +277,15 @@ TranscriptPane *FilesMenuView::pane(TranscriptReceiver receiver) const
 void FilesMenuView::refresh()
 {
     const FilesMenuViewModel &model = *m_model;
-    const bool uploading = model.hasUploadTask();
+    const bool uploading = model.isUploading();
     const bool transcribing = model.isTranscribing();
     const bool busy = uploading || transcribing;
     const FilesMenuRecordingMode mode = model.recordingMode();
 
     m_warning->setVisible(model.shouldShowScreenCaptureWarning() && mode != FilesMenuRecordingMode::none);
-    m_progress->setVisible(busy);
+    m_progressBars->setVisible(busy);
+    m_progress->setVisible(uploading);
+    m_transcriptionProgress->setVisible(transcribing);
     m_progress->setValue(uploading ? static_cast<int>(m_uploadManager->uploadProgress() * 1000) : 0);
     m_uploadRow->setVisible(uploading);
     m_uploadLabel->setText(

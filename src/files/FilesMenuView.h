@@ -11,6 +11,7 @@
 class AudioUploadManager;
 class ClipboardHelper;
 class FilesMenuViewModel;
+class PulsatingProgressView;
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -29,6 +30,8 @@ class FilesMenuView : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr int kProgressHeight = 6;
+
     FilesMenuView(std::unique_ptr<AudioUploadManager> uploadManager, FilesMenuEnvironment environment,
                   std::shared_ptr<ClipboardHelper> clipboard, QWidget *parent = nullptr);
     ~FilesMenuView() override;
@@ -54,7 +57,9 @@ private:
     std::shared_ptr<ClipboardHelper> m_clipboard;
 
     QFrame *m_warning = nullptr;
+    QWidget *m_progressBars = nullptr;
     QProgressBar *m_progress = nullptr;
+    PulsatingProgressView *m_transcriptionProgress = nullptr;
     QWidget *m_uploadRow = nullptr;
     QLabel *m_uploadLabel = nullptr;
     QWidget *m_transcriptionRow = nullptr;

@@ -23,6 +23,8 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QPointer>
+#include <QPromise>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
@@ -68,6 +70,8 @@ struct FilesMenuViewModel::Run {
     QString fileHash;
     TranscriptReceiver receiver = TranscriptReceiver::editor;
     std::function<void()> onComplete;
+    // The digest being computed; none once it has ended or was cancelled.
+    QPointer<QFutureWatcher<std::optional<QString>>> hashing;
     bool uploadEnded = false;
     bool transcriptionEnded = false;
     bool cancelled = false;
@@ -99,6 +103,11 @@ FilesMenuViewModel::FilesMenuViewModel(AudioUploadManager &uploadManager, FilesM
 
 FilesMenuViewModel::~FilesMenuViewModel()
 {
+    // A digest still running stops reading; its result has nowhere to go.
+    for (const std::shared_ptr<Run> &run : std::as_const(m_uploadingRuns)) {
+        if (run->hashing)
+            run->hashing->cancel();
+    }
     if (m_isRecording)
         capture().stopRecording({});
 }
@@ -135,7 +144,8 @@ void FilesMenuViewModel::submitFilePath()
 void FilesMenuViewModel::clearFilePath()
 {
     setFilePath(QString());
-    m_uploadManager.cancelUpload();
+    // A cleared path stops its run, also before the upload has started.
+    cancelUploadStage();
 }
 
 void FilesMenuViewModel::fileImportFailed(const QString &description)
@@ -197,14 +207,35 @@ void FilesMenuViewModel::processFileFromPath(const QString &path, TranscriptRece
         m_environment.requestInitiated(run->requestId);
     log(LogLevel::info, QStringLiteral("processFileFromPath{} - Starting upload for file: ") + run->fileName);
 
-    // The digest reads the whole file: off the GUI thread, streamed.
+    // The upload row shows from here: the digest of a large file takes a while, and Cancel ends it.
+    m_uploadingRuns.append(run);
+    syncProcessingFlag();
+    emit stateChanged();
+
+    // The digest reads the whole file: off the GUI thread, streamed, given up when cancelled.
     auto *watcher = new QFutureWatcher<std::optional<QString>>(this);
+    run->hashing = watcher;
     connect(watcher, &QFutureWatcher<std::optional<QString>>::finished, this, [this, watcher, run] {
-        run->fileHash = watcher->result().value_or(QString());
         watcher->deleteLater();
-        startUpload(run);
+        // A cancelled digest has already ended its run.
+        if (watcher->isCanceled() || watcher->future().resultCount() == 0)
+            return;
+        hashingEnded(run, watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run([path] { return FileManager::sha256Hash(path); }));
+    watcher->setFuture(QtConcurrent::run(
+        [](QPromise<std::optional<QString>> &promise, const QString &filePath) {
+            promise.addResult(FileManager::sha256Hash(filePath, [&promise] { return promise.isCanceled(); }));
+        },
+        path));
+}
+
+void FilesMenuViewModel::hashingEnded(const std::shared_ptr<Run> &run, const std::optional<QString> &fileHash)
+{
+    run->hashing = nullptr;
+    if (run->uploadEnded)
+        return;
+    run->fileHash = fileHash.value_or(QString());
+    startUpload(run);
 }
 
 void FilesMenuViewModel::startUpload(const std::shared_ptr<Run> &run)
@@ -218,12 +249,32 @@ void FilesMenuViewModel::startUpload(const std::shared_ptr<Run> &run)
                                });
 }
 
+void FilesMenuViewModel::cancelUploadStage()
+{
+    const auto runs = m_uploadingRuns;
+    for (const std::shared_ptr<Run> &run : runs) {
+        if (!run->hashing)
+            continue; // with the upload manager, whose cancel reports it
+        run->hashing->cancel();
+        run->hashing = nullptr;
+        log(LogLevel::info, QStringLiteral("processFileFromPath{} - upload cancelled while the file was read"));
+        uploadEnded(run, std::nullopt, std::nullopt, AudioUploadManager::cancellationError());
+    }
+    m_uploadManager.cancelUpload();
+}
+
 void FilesMenuViewModel::uploadEnded(const std::shared_ptr<Run> &run, const std::optional<QString> &fileId,
                                      std::optional<qint64> status, const std::optional<UploadError> &error)
 {
     if (run->uploadEnded)
         return;
     run->uploadEnded = true;
+    // Left after the outcome is in place, so a transcription that follows keeps the window busy.
+    const auto leaveUploadStage = qScopeGuard([this, run] {
+        m_uploadingRuns.removeAll(run);
+        syncProcessingFlag();
+        emit stateChanged();
+    });
     log(LogLevel::info, QStringLiteral("processFileFromPath() - statusCode: ") + statusText(status));
     if (error) {
         // Reported once: the row keeps the status code, one history entry, one alert.
@@ -345,7 +396,7 @@ void FilesMenuViewModel::cancelTranscription()
 
 void FilesMenuViewModel::cancelUpload()
 {
-    m_uploadManager.cancelUpload();
+    cancelUploadStage();
 }
 
 // MARK: - Recording

@@ -5,6 +5,7 @@
 #include "files/TranscriptReceiver.h"
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -42,7 +43,8 @@ public:
     void setFilePath(const QString &path);
     // Return in the path field: the submit step once more for the same text.
     void submitFilePath();
-    // The clear button: empties the path and cancels an upload under way.
+    // The clear button: empties the path and cancels an upload under way (also one still being
+    // hashed or waiting for a server).
     void clearFilePath();
     // The importer failed: its description goes to the error row.
     void fileImportFailed(const QString &description);
@@ -57,7 +59,7 @@ public:
     void processFileFromPath(const QString &path, TranscriptReceiver receiver, std::function<void()> onComplete = {});
     // The transcription row's Cancel: the running stream is aborted and its run ends quietly.
     void cancelTranscription();
-    // The upload row's Cancel.
+    // The upload row's Cancel: every run in its upload stage ends with the cancellation error.
     void cancelUpload();
 
     // ---- recording ----
@@ -89,8 +91,10 @@ public:
     void setText(TranscriptReceiver receiver, const QString &text);
     bool isTranscribing() const { return m_isTranscribing; }
     bool hasUploadTask() const;
-    // An upload task is present or a transcription runs.
-    bool isProcessing() const { return hasUploadTask() || m_isTranscribing; }
+    // A run is in its upload stage: its file is hashed, waits for a server or is sent (the upload row).
+    bool isUploading() const { return !m_uploadingRuns.isEmpty() || hasUploadTask(); }
+    // A run uploads or a transcription runs.
+    bool isProcessing() const { return isUploading() || m_isTranscribing; }
     bool fileExistsAtFilePath() const { return m_fileExistsAtFilePath; }
     QString errorMessage() const { return m_errorMessage; }
     std::optional<qint64> errorStatusCode() const { return m_errorStatusCode; }
@@ -115,7 +119,10 @@ signals:
 private:
     struct Run;
 
+    void hashingEnded(const std::shared_ptr<Run> &run, const std::optional<QString> &fileHash);
     void startUpload(const std::shared_ptr<Run> &run);
+    // Ends the upload stage of every run with the cancellation error, wherever it is.
+    void cancelUploadStage();
     void uploadEnded(const std::shared_ptr<Run> &run, const std::optional<QString> &fileId,
                      std::optional<qint64> status, const std::optional<UploadError> &error);
     void startTranscription(const std::shared_ptr<Run> &run);
@@ -158,6 +165,8 @@ private:
     std::optional<qint64> m_errorStatusCode;
     std::optional<QUuid> m_lastLocallyInitiatedRequestID;
     std::shared_ptr<Run> m_transcriptionTask;
+    // Runs from their start until their upload has ended, in start order.
+    QList<std::shared_ptr<Run>> m_uploadingRuns;
     bool m_hasUsedRecordingFeature = false;
     QString m_micRecordingPath;
     QString m_sysRecordingPath;

@@ -3,6 +3,7 @@
 #include "core/AppConstants.h"
 #include "core/LogManager.h"
 #include "core/SingleModifierDirection.h"
+#include "core/StringUtilities.h"
 #include "core/alerts/AlertHooks.h"
 #include "core/store/CdSaveContext.h"
 #include "core/store/ManagedObjectContext.h"
@@ -11,6 +12,7 @@
 #include "input/DatabaseHelpers.h"
 #include "input/EventTapManager.h"
 #include "input/HotKeyRegistry.h"
+#include "input/KeyDisplayText.h"
 #include "input/KeyboardShortcutManager.h"
 #include "input/MouseShortcutManager.h"
 #include "input/ShortcutRecordingState.h"
@@ -22,7 +24,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
-#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -531,66 +532,44 @@ void KeyShortcutRecorder::actionForEscapeKey()
     m_state.setRecordingShortcutUUID(std::nullopt);
 }
 
-QString KeyShortcutRecorder::joinedShortcutText(const QString &text)
-{
-    QString joined = graphemes(text).join(QLatin1Char('+'));
-    if (!joined.contains(QStringLiteral("F+")))
-        return joined;
-    static const QRegularExpression functionKey(QStringLiteral("F\\+(n|\\d(\\+\\d)?)"));
-    QList<QRegularExpressionMatch> matches;
-    for (auto it = functionKey.globalMatch(joined); it.hasNext();)
-        matches.append(it.next());
-    for (auto m = matches.crbegin(); m != matches.crend(); ++m) {
-        QString replacement = m->captured(0);
-        replacement =
-            replacement.contains(QLatin1Char('n')) ? QStringLiteral("Fn") : replacement.remove(QLatin1Char('+'));
-        joined.replace(m->capturedStart(0), m->capturedLength(0), replacement);
-    }
-    return joined;
-}
-
 QString KeyShortcutRecorder::controlCharacterText() const
 {
-    for (const char32_t scalar : m_currentString.toUcs4()) {
-        if (scalar < 0x20 || scalar == 0x7F) {
-            if (scalar == 0x10)
-                return QStringLiteral(u"\u2261");
-            if (scalar == 0x11)
-                return QString::fromUcs4(std::u32string(1, char32_t(0x1003A0)).data(), 1);
-            // The text's debug form: quoted, with escapes.
-            QString escaped;
-            for (const char32_t c : m_currentString.toUcs4()) {
-                if (c < 0x20 || c == 0x7F)
-                    escaped += QStringLiteral("\\u{%1}").arg(QString::number(uint(c), 16));
-                else if (c == '"' || c == '\\')
-                    escaped += QLatin1Char('\\') + QChar(char16_t(c));
-                else
-                    escaped += QString::fromUcs4(&c, 1);
-            }
-            return QLatin1Char('"') + escaped + QLatin1Char('"');
-        }
+    const QList<char32_t> controls = StringUtilities::controlScalars(m_currentString);
+    if (controls.isEmpty())
+        return QString();
+    if (controls.first() == 0x10)
+        return QStringLiteral(u"\u2261");
+    if (controls.first() == 0x11)
+        return QString::fromUcs4(std::u32string(1, char32_t(0x1003A0)).data(), 1);
+    // The text's debug form: quoted, with escapes.
+    QString escaped;
+    for (const char32_t c : m_currentString.toUcs4()) {
+        if (controls.contains(c))
+            escaped += QStringLiteral("\\u{%1}").arg(QString::number(uint(c), 16));
+        else if (c == '"' || c == '\\')
+            escaped += QLatin1Char('\\') + QChar(char16_t(c));
+        else
+            escaped += QString::fromUcs4(&c, 1);
     }
-    return QString();
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
 QString KeyShortcutRecorder::recordingDisplayText() const
 {
-    if (characterCount(m_currentString) == 1) {
-        if (m_currentEvent.type == InputEventType::flagsChanged) {
-            if (const auto side = CarbonHelpers::modifierSide(m_currentEvent.keyCode))
-                return localizedTitle(*side) + QLatin1Char('-') + m_currentString;
-            return m_currentString;
-        }
-        if (m_currentEvent.type == InputEventType::keyDown || m_currentEvent.type == InputEventType::keyUp)
-            return m_currentString;
-        const auto stored = m_shortcut->singleModifierDirection();
-        if (const auto side = stored ? fromRawValue<SingleModifierDirection>(*stored) : std::nullopt)
-            return localizedTitle(*side) + QLatin1Char('-') + m_currentString;
-        return m_currentString;
-    }
+    // The live text stays in its stored form; only what the field shows is in this desktop's words.
     if (isMouseText(m_currentString))
         return m_currentString;
-    return joinedShortcutText(m_currentString);
+    const QString words = KeyDisplayText::fromStored(m_currentString);
+    if (characterCount(m_currentString) != 1)
+        return words;
+    std::optional<SingleModifierDirection> side;
+    if (m_currentEvent.type == InputEventType::flagsChanged) {
+        side = CarbonHelpers::modifierSide(m_currentEvent.keyCode);
+    } else if (m_currentEvent.type != InputEventType::keyDown && m_currentEvent.type != InputEventType::keyUp) {
+        const auto stored = m_shortcut->singleModifierDirection();
+        side = stored ? fromRawValue<SingleModifierDirection>(*stored) : std::nullopt;
+    }
+    return side ? localizedTitle(*side) + QLatin1Char(' ') + words : words;
 }
 
 QString KeyShortcutRecorder::displayText() const

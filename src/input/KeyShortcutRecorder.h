@@ -43,8 +43,6 @@ public:
     QString displayText() const;
     QString recordingDisplayText() const;
     QString controlCharacterText() const;
-    // "⌃+⌥+S" for "⌃⌥S"; function keys stay whole ("F12", "Fn").
-    static QString joinedShortcutText(const QString &text);
     static int characterCount(const QString &text);
 
     void beginRecording();

@@ -5,6 +5,7 @@
 #include "core/store/CdSaveContext.h"
 #include "core/store/UserShortcut.h"
 #include "input/InputHooks.h"
+#include "input/KeyDisplayText.h"
 #include "input/ShortcutActionHandler.h"
 
 #include <QCoreApplication>
@@ -48,19 +49,13 @@ QString UserShortcutQueries::capitalized(const QString &text)
 QString UserShortcutQueries::displayTitle(const UserShortcut &row)
 {
     const auto direction = row.singleModifierDirection();
-    const QString prefix = direction ? capitalized(*direction) + QLatin1Char('-') : QString();
-    QString title;
-    if (row.mouseEventMouseButton() >= 0) {
-        title = prefix + capitalized(AppConstants::localizedMouse()) + QLatin1Char(' ') +
-                QString::number(row.mouseEventMouseButton());
-    } else if (const auto text = row.shortcutString(); text && !text->isEmpty()) {
-        title = prefix + *text;
-    } else {
-        return QString();
-    }
-    if (title.startsWith(u'-'))
-        title.remove(0, 1);
-    return title;
+    const QString prefix = direction && !direction->isEmpty() ? capitalized(*direction) + QLatin1Char(' ') : QString();
+    if (row.mouseEventMouseButton() >= 0)
+        return prefix + capitalized(AppConstants::localizedMouse()) + QLatin1Char(' ') +
+               QString::number(row.mouseEventMouseButton());
+    if (const auto text = row.shortcutString(); text && !text->isEmpty())
+        return prefix + KeyDisplayText::fromStored(*text);
+    return QString();
 }
 
 std::optional<QString> UserShortcutQueries::titleForAIItem(const std::shared_ptr<UserShortcut> &row)

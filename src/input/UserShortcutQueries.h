@@ -19,7 +19,8 @@ public:
     // The actions that offer hold or tap.
     static const QSet<QString> &holdCapableActionRawValues();
 
-    // "Right-⌥", "⌥⇧S", "Mouse 2"; the empty text when the row has no binding.
+    // "Right Alt", "Alt+Shift+S", "Mouse 2" (the stored "Right"/"⌥⇧S" in this desktop's words); the
+    // empty text when the row has no binding.
     static QString displayTitle(const UserShortcut &row);
 
     // The AI item's title; a row with no known category is answered as an action and stored as one

@@ -5,6 +5,8 @@
 
 #include <QMouseEvent>
 
+#include <utility>
+
 DraggablePanel::DraggablePanel(HitTestManager &hitTest, bool translucent, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
                           Qt::NoDropShadowWindowHint),
@@ -36,11 +38,10 @@ void DraggablePanel::mousePressEvent(QMouseEvent *event)
         return;
     const QPointF global = event->globalPosition();
     const OverlayHitRegion *region = m_hitTest.regionAt(global);
-    if (region && region->id == OverlayRegionIds::button) {
-        m_drag.press(global.toPoint(), pos());
-        return;
-    }
-    m_hitTest.leftMouseDown(global);
+    m_pressOnButton = region && region->id == OverlayRegionIds::button;
+    m_drag.press(global.toPoint(), pos());
+    if (!m_pressOnButton)
+        m_hitTest.leftMouseDown(global);
 }
 
 void DraggablePanel::mouseMoveEvent(QMouseEvent *event)
@@ -57,20 +58,21 @@ void DraggablePanel::mouseReleaseEvent(QMouseEvent *event)
     event->accept();
     if (event->button() != Qt::LeftButton)
         return;
-    if (m_drag.isPressed()) {
-        switch (m_drag.release()) {
-        case OverlayDragTracker::Outcome::tap:
-            if (m_onTap)
-                m_onTap();
-            break;
-        case OverlayDragTracker::Outcome::drop:
-            if (m_onDragEnded)
-                m_onDragEnded(pos());
-            break;
-        case OverlayDragTracker::Outcome::none:
-            break;
-        }
-        return;
+    const bool onButton = std::exchange(m_pressOnButton, false);
+    switch (m_drag.release()) {
+    case OverlayDragTracker::Outcome::tap:
+        if (!onButton)
+            m_hitTest.leftMouseUp(event->globalPosition());
+        else if (m_onTap)
+            m_onTap();
+        break;
+    case OverlayDragTracker::Outcome::drop:
+        m_hitTest.cancelPress();
+        if (m_onDragEnded)
+            m_onDragEnded(pos());
+        break;
+    case OverlayDragTracker::Outcome::none:
+        m_hitTest.leftMouseUp(event->globalPosition());
+        break;
     }
-    m_hitTest.leftMouseUp(event->globalPosition());
 }

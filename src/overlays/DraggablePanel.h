@@ -10,8 +10,9 @@
 class HitTestManager;
 
 // The overlay window of one screen: frameless, above other windows, never focused, see-through
-// outside its hit regions (its input shape). It passes left clicks to the hit regions; a press on
-// the floating button's region instead starts the button's own tap-or-drag handling.
+// outside its input shape. Wherever it takes a left press, the window follows the pointer once it
+// has moved more than 5 pixels; a shorter move is a click, which goes to the hit regions, or to the
+// floating button's own tap. A drag clicks nothing, not even where it started.
 class DraggablePanel : public QWidget {
     Q_OBJECT
 
@@ -35,6 +36,8 @@ private:
 
     HitTestManager &m_hitTest;
     OverlayDragTracker m_drag;
+    // The press was on the floating button, whose tap is its own.
+    bool m_pressOnButton = false;
     std::function<void()> m_onTap;
     std::function<void(const QPoint &)> m_onDragEnded;
 };

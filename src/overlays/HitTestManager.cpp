@@ -1,7 +1,5 @@
 #include "overlays/HitTestManager.h"
 
-#include "platform/InputEvent.h"
-
 #include <QLineF>
 
 #include <algorithm>
@@ -91,12 +89,6 @@ bool HitTestManager::leftMouseUp(const QPointF &point)
         action();
     }
     return true;
-}
-
-bool HitTestManager::shouldSwallowMouseEvent(const InputEvent &event) const
-{
-    (void)event;
-    return false;
 }
 
 QRegion HitTestManager::inputRegion(const QRect &windowFrame) const

@@ -7,8 +7,6 @@
 
 #include <vector>
 
-struct InputEvent;
-
 // The process-wide list of clickable overlay regions, in registration order. An overlay window's
 // input shape is the union of the regions over it, so clicks anywhere else go to the window below
 // and nothing has to be taken from the input hook. GUI thread.
@@ -33,10 +31,8 @@ public:
     // the region the press was in, and only then. Both answer whether a region took the event.
     bool leftMouseDown(const QPointF &point);
     bool leftMouseUp(const QPointF &point);
-
-    // The input hook never needs to take a mouse event for the overlays: the windows' input shapes
-    // route the clicks. Always false.
-    bool shouldSwallowMouseEvent(const InputEvent &event) const;
+    // The press became a drag of its overlay: no release runs an action for it.
+    void cancelPress() { m_pressedRegionId.reset(); }
 
     // The union of the regions over a window, in the window's own pixels.
     QRegion inputRegion(const QRect &windowFrame) const;

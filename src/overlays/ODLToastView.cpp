@@ -5,6 +5,7 @@
 #include "core/LogManager.h"
 #include "core/UserDefaults.h"
 #include "core/alerts/NeverShowAgainList.h"
+#include "overlays/WrapAnywhereLabel.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -59,7 +60,8 @@ ODLToastView::ODLToastView(ODLToastRequest request, QWidget *parent) : QWidget(p
         line.replace(QLatin1String("%lld"), QString::number(*m_request.statusCode));
         addLabel(line, "statusCode", kBodyPixelSize, true);
     }
-    addLabel(m_request.messageText, "messageText", kBodyPixelSize, false);
+    // A message may carry a long path, which has to break anywhere to fit the card.
+    addLabel(m_request.messageText, "messageText", kBodyPixelSize, false, new WrapAnywhereLabel(this));
     stack->addStretch(1);
     if (m_request.tapActionText) {
         QLabel *action = addLabel(*m_request.tapActionText, "tapActionText", kBodyPixelSize, false);
@@ -90,9 +92,10 @@ ODLToastView::ODLToastView(ODLToastRequest request, QWidget *parent) : QWidget(p
     fitTexts();
 }
 
-QLabel *ODLToastView::addLabel(const QString &text, const char *name, int pixelSize, bool bold)
+QLabel *ODLToastView::addLabel(const QString &text, const char *name, int pixelSize, bool bold, QLabel *label)
 {
-    auto *label = new QLabel(this);
+    if (!label)
+        label = new QLabel(this);
     // Server texts must never be read as markup.
     label->setTextFormat(Qt::PlainText);
     label->setText(text);

@@ -54,7 +54,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QLabel *addLabel(const QString &text, const char *name, int pixelSize, bool bold);
+    // Makes a QLabel unless `label` (parented to the card) is given.
+    QLabel *addLabel(const QString &text, const char *name, int pixelSize, bool bold, QLabel *label = nullptr);
     void fitTexts();
     void onNeverShowAgainToggled(bool on);
 

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QThread>
 
@@ -39,6 +40,10 @@ OverlayDisplayController::OverlayDisplayController(OverlayScreenController &scre
     m_hideOverlayTimer.setSingleShot(true);
     m_hideOverlayTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_hideOverlayTimer, &QTimer::timeout, this, &OverlayDisplayController::reShowAirButtonAfterTimer);
+    connect(&m_defaults, &UserDefaults::valueChanged, this, [this](const QString &key) {
+        if (key == OverlaySettings::floatingButtonActivation && !m_settingActivation)
+            cancelTimedHide();
+    });
 }
 
 OverlayDisplayController::~OverlayDisplayController() = default;
@@ -242,7 +247,10 @@ void OverlayDisplayController::showAirButton()
 void OverlayDisplayController::hideAirButton(std::chrono::milliseconds interval)
 {
     m_hideOverlayTimer.stop();
-    m_defaults.setValue(OverlaySettings::floatingButtonActivation, false);
+    {
+        const QScopedValueRollback own(m_settingActivation, true);
+        m_defaults.setValue(OverlaySettings::floatingButtonActivation, false);
+    }
     const QDateTime now = m_hooks.now ? m_hooks.now() : QDateTime::currentDateTimeUtc();
     m_defaults.setValue(kReshowTimeKey, now.addMSecs(interval.count()).toUTC().toString(Qt::ISODateWithMs));
     m_defaults.sync();
@@ -267,6 +275,14 @@ void OverlayDisplayController::restoreHiddenAirButton()
         return;
     }
     m_hideOverlayTimer.start(std::chrono::milliseconds(remaining));
+}
+
+void OverlayDisplayController::cancelTimedHide()
+{
+    // The user chose since: the button stays as chosen, now and after a restart.
+    m_hideOverlayTimer.stop();
+    if (m_defaults.contains(kReshowTimeKey))
+        m_defaults.remove(kReshowTimeKey);
 }
 
 void OverlayDisplayController::reShowAirButtonAfterTimer()

@@ -88,6 +88,8 @@ signals:
 
 private:
     void reShowAirButtonAfterTimer();
+    // Any other write of the button's setting is the user's choice: a timed hide no longer applies.
+    void cancelTimedHide();
     void clearPanels(bool keepMapped);
     bool showsOnly(OverlayType overlayType) const;
     AppActivity appStatus() const;
@@ -106,4 +108,6 @@ private:
     // so a click on it in between is not lost.
     std::optional<OverlayType> m_replacingWith;
     bool m_clearBeforePlacing = false;
+    // The timed hide itself writes the button's setting.
+    bool m_settingActivation = false;
 };

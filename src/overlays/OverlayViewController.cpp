@@ -96,6 +96,8 @@ void OverlayViewController::addOverlayImage(int x, int y, OverlayType type, int 
         log(LogLevel::info,
             QStringLiteral("OverlayScreenController.addOverlayImage() - TranscribingOverlayView created successfully"));
 
+    // With the AI tools the radial menu takes the recording overlay's clicks.
+    m_recordingTakesClicks = type == OverlayType::recording && !m_floatingRecordShowAITools;
     if (type != OverlayType::button && !(type == OverlayType::recording && m_floatingRecordShowAITools))
         addCancelButton(size);
 
@@ -119,9 +121,10 @@ void OverlayViewController::setCancelButtonShown(bool shown)
 {
     if (!m_content || m_currentOverlayType != OverlayType::recording || shown == (m_overlayButton != nullptr))
         return;
-    // The click regions follow: with the button the overlay takes clicks as one without AI tools.
-    m_floatingRecordShowAITools = !shown;
+    // The "cancel" region goes and comes with the button; the rest of the overlay keeps taking
+    // clicks, and with the button back it takes them as one without AI tools.
     if (shown) {
+        m_recordingTakesClicks = true;
         addCancelButton(m_panel->width());
     } else {
         delete m_overlayButton;
@@ -177,10 +180,11 @@ void OverlayViewController::updateOverlayHitRegionIfNeeded(std::optional<Overlay
         m_hitTest.addCircularRegion(cancelRegionID, cancelCenter, cancelRadius, m_actions.cancel);
         break;
     case OverlayType::recording:
-        if (!m_floatingRecordShowAITools) {
+        // No "❌", no cancel region: nothing invisible cancels.
+        if (m_overlayButton)
             m_hitTest.addCircularRegion(cancelRegionID, cancelCenter, cancelRadius, m_actions.cancel);
+        if (m_recordingTakesClicks)
             m_hitTest.addSquareOverlayRegion(OverlayRegionIds::recording, frame, m_actions.endRecording);
-        }
         break;
     case OverlayType::button:
         if (m_floatingButtonActivation)
@@ -229,6 +233,14 @@ void OverlayViewController::updateDrawnShape()
     if (m_fixedCoversContent)
         return;
     setBoundingShape(m_content->drawnRegion().translated(m_content->pos()));
+    if (takesPointerWhereDrawn())
+        updateInputShape();
+}
+
+bool OverlayViewController::takesPointerWhereDrawn() const
+{
+    return m_content && !m_empty &&
+           (m_currentOverlayType == OverlayType::transcribing || m_currentOverlayType == OverlayType::intelligizing);
 }
 
 void OverlayViewController::setBoundingShape(QRegion drawn)
@@ -251,6 +263,8 @@ void OverlayViewController::updateInputShape()
     if (!window || !m_currentOverlayType)
         return;
     QRegion input = m_hitTest.inputRegion(m_panel->geometry());
+    if (takesPointerWhereDrawn())
+        input += m_content->drawnRegion().translated(m_content->pos()) & m_panel->rect();
     if (input != m_inputRegion || !m_inputSet) {
         m_inputRegion = std::move(input);
         m_inputSet = true;

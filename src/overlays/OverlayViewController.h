@@ -30,7 +30,7 @@ using OverlayContentFactory = std::function<std::unique_ptr<OverlayContentView>(
 
 // The overlay window of one screen and what is in it. The window is unmapped while empty (X has no
 // zero-sized windows); its bounding shape is what the content draws and its input shape the hit
-// regions over it.
+// regions over it, plus the drawn parts of the overlays that are dragged by them.
 class OverlayViewController : public QObject {
     Q_OBJECT
 
@@ -55,8 +55,8 @@ public:
 
     void setFloatingRecordShowAITools(bool on) { m_floatingRecordShowAITools = on; }
     void setFloatingButtonActivation(bool on) { m_floatingButtonActivation = on; }
-    // Adds or takes away the "❌" of the recording overlay on screen (the AI tools were switched
-    // during a recording); the other overlays keep theirs.
+    // Adds or takes away the "❌" of the recording overlay on screen, with its "cancel" region (the
+    // AI tools were switched during a recording); the other overlays keep theirs.
     void setCancelButtonShown(bool shown);
 
     QScreen *screen() const { return m_screen; }
@@ -76,6 +76,9 @@ private:
     void updateDrawnShape();
     void setBoundingShape(QRegion drawn);
     void updateInputShape();
+    // Overlays that take no click but on their "❌" still take the pointer where they are drawn, to
+    // be dragged by it; elsewhere clicks go on to the windows below.
+    bool takesPointerWhereDrawn() const;
 
     QPointer<QScreen> m_screen;
     HitTestManager &m_hitTest;
@@ -88,6 +91,9 @@ private:
     OverlayContentView *m_content = nullptr;    // child of m_panel
     HoverableButton *m_overlayButton = nullptr; // child of m_panel
     std::optional<OverlayType> m_currentOverlayType;
+    // The recording overlay ends the recording on a click ("recording" region): built without the
+    // AI tools, or given its "❌" back.
+    bool m_recordingTakesClicks = false;
     // The shapes last set on the window.
     QRegion m_boundingRegion;
     // The part of the bounding shape that does not animate (the cancel button and the hit regions),

@@ -9,7 +9,15 @@ class NetworkReachability : public QObject {
     Q_OBJECT
 
 public:
+    // What one look at the network's state found; `unknown` when nothing could tell.
+    enum class Reading { unknown, satisfied, unsatisfied };
+    Q_ENUM(Reading)
+
     using QObject::QObject;
+
+    // One look at the state without watching it, cheap enough for the launch. The answer comes later
+    // through `readingTaken`, never from inside the call.
+    virtual void readOnce() = 0;
 
     // Starts watching. False when nothing can tell the network's state; the network then counts as available.
     virtual bool start() = 0;
@@ -19,5 +27,6 @@ public:
     static std::unique_ptr<NetworkReachability> createDefault();
 
 signals:
+    void readingTaken(NetworkReachability::Reading reading);
     void satisfiedChanged(bool satisfied);
 };

@@ -8,12 +8,26 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryDir>
 #include <QUrl>
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 void log(LogLevel level, const QString &text)
 {
     LogManager::shared().log(level, text);
+}
+
+// Moves `from` to `to`, replacing it in one step; the error's text when that failed.
+std::optional<QString> renameReplacing(const QString &from, const QString &to)
+{
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(), error);
+    if (!error)
+        return std::nullopt;
+    return QStringLiteral("cannot move %1 to %2: %3").arg(from, to, QString::fromStdString(error.message()));
 }
 
 std::optional<QString> configFailure(const QString &description)
@@ -61,15 +75,29 @@ std::optional<QString> gatherConfigData(const QVariantMap &settings, const QStri
         else
             ++it;
     }
-    QSaveFile file(backup);
+    // Built under names of its own and renamed into place: another gathering never finds it half made.
+    QTemporaryDir work(logsFolder + QStringLiteral("/ODL_configs.XXXXXX"));
+    if (!work.isValid())
+        return configFailure(work.errorString());
+    const QString workBackup = work.filePath(QStringLiteral("UserDefaultsBackup.plist"));
+    QSaveFile file(workBackup);
     if (!file.open(QIODevice::WriteOnly) || file.write(PropertyListWriter::xml(copy)) < 0 || !file.commit())
         return configFailure(file.errorString());
-    log(LogLevel::info, QStringLiteral("gatherConfigData() - UserDefaults data saved to: ") + backup);
 
-    if (QFileInfo::exists(archive) && !QFile::remove(archive))
-        return configFailure(QStringLiteral("cannot remove ") + archive);
-    if (const auto error = FileManager::zipFolder(folder, archive))
+    const QString part = work.path() + QStringLiteral(".zip");
+    if (const auto error = FileManager::zipFolder(work.path(), part)) {
+        QFile::remove(part);
         return configFailure(error->localizedDescription);
+    }
+    if (const auto error = renameReplacing(workBackup, backup)) {
+        QFile::remove(part);
+        return configFailure(*error);
+    }
+    log(LogLevel::info, QStringLiteral("gatherConfigData() - UserDefaults data saved to: ") + backup);
+    if (const auto error = renameReplacing(part, archive)) {
+        QFile::remove(part);
+        return configFailure(*error);
+    }
     log(LogLevel::info, QStringLiteral("gatherConfigData() - Config folder zipped at: ") + archive);
     return archive;
 }

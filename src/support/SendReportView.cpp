@@ -143,17 +143,28 @@ void SendReportView::gather()
     auto *watcher = new QFutureWatcher<Archives>(this);
     connect(watcher, &QFutureWatcher<Archives>::finished, this, [this, watcher] {
         watcher->deleteLater();
+        if (watcher->isCanceled())
+            return;
         const Archives archives = watcher->result();
         m_logsZip = archives.first;
         m_configZip = archives.second;
         setProcessing(false);
     });
+    QThreadPool *pool = m_environment.gatherPool ? m_environment.gatherPool : QThreadPool::globalInstance();
     // Logs first, then the settings, one after the other, off the GUI thread.
-    watcher->setFuture(QtConcurrent::run([getLogZip, logsFolder, settings] {
+    m_gathering = QtConcurrent::run(pool, [getLogZip, logsFolder, settings] {
         std::optional<QString> logs = ReportArchives::gatherLogsData(getLogZip);
         std::optional<QString> config = ReportArchives::gatherConfigData(settings, logsFolder);
         return Archives{std::move(logs), std::move(config)};
-    }));
+    });
+    watcher->setFuture(m_gathering);
+}
+
+SendReportView::~SendReportView()
+{
+    // Not started yet: it never will, and the next pane's gathering goes first. One already running
+    // finishes on its worker.
+    m_gathering.cancel();
 }
 
 namespace {

@@ -4,6 +4,8 @@
 #include "support/UploadData.h"
 
 #include <QDialog>
+#include <QFuture>
+#include <QThreadPool>
 #include <QUrl>
 #include <QWidget>
 
@@ -29,6 +31,8 @@ public:
 
 // The problem-report pane: a phone field, the problem text, Dismiss and Send. Both archives are
 // gathered on a worker as soon as the pane is made; Send stays disabled until both have finished.
+// A pane made while an earlier one still gathers waits for it; a pane left before its gathering
+// started cancels it.
 class SendReportView : public QWidget {
     Q_OBJECT
 
@@ -39,6 +43,9 @@ public:
         QUrl backendBaseURL;
         std::function<std::optional<QString>()> getLogZip; // runs on a worker
         QString logsFolder;
+        // Where the archives are gathered, shared by every pane: one thread, so one gathering at a
+        // time; none: the global pool.
+        QThreadPool *gatherPool = nullptr;
         std::function<void()> selectMainTab;
         std::function<void()> activateApplication;
     };
@@ -47,6 +54,7 @@ public:
     static constexpr auto kMessageKey = "sendReportViewMessage";
 
     explicit SendReportView(Environment environment, QWidget *parent = nullptr);
+    ~SendReportView() override;
 
     bool isProcessing() const { return m_isProcessing; }
     QPushButton *sendButton() const { return m_send; }
@@ -78,6 +86,7 @@ private:
     std::optional<QString> m_logsZip;
     std::optional<QString> m_configZip;
     std::optional<UploadData> m_uploadData;
+    QFuture<std::pair<std::optional<QString>, std::optional<QString>>> m_gathering;
     bool m_isProcessing = true;
     bool m_left = false;
 };

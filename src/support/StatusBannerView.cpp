@@ -67,19 +67,24 @@ void StatusBannerView::follow(const std::optional<QString> &message, const std::
         return;
     }
     m_text->setText(*message);
-    if (m_isShowing)
-        return; // a new text while shown changes it in place; the running time-out stays
-    m_isShowing = true;
-    const quint64 appearance = ++m_appearance;
-    if (m_hooks.setIsShowingBanner)
-        m_hooks.setIsShowingBanner(true);
-    show();
-    raise();
-    fadeTo(1.0, {});
-    // Banner texts can carry the user's e-mail address (the login's "we sent a code to …"): never logged.
-    LogManager::shared().log(LogLevel::info, QStringLiteral("BottomBannerView() - init with message: <privatized>"));
-    if (timeoutSeconds) {
-        m_hooks.callLater(int(std::lround(*timeoutSeconds * 1000.0)), [this, appearance] {
+    if (!m_isShowing) {
+        m_isShowing = true;
+        m_timeoutStarted = false;
+        ++m_appearance;
+        if (m_hooks.setIsShowingBanner)
+            m_hooks.setIsShowingBanner(true);
+        show();
+        raise();
+        fadeTo(1.0, {});
+        // Banner texts can carry the user's e-mail address (the login's "we sent a code to …"): never logged.
+        LogManager::shared().log(LogLevel::info,
+                                 QStringLiteral("BottomBannerView() - init with message: <privatized>"));
+    }
+    // The message and its time-out are written one after the other, in either order: the time-out
+    // starts when it is first known. A new text while shown changes it in place; a running time-out stays.
+    if (timeoutSeconds && !m_timeoutStarted) {
+        m_timeoutStarted = true;
+        m_hooks.callLater(int(std::lround(*timeoutSeconds * 1000.0)), [this, appearance = m_appearance] {
             if (appearance != m_appearance)
                 return;
             if (m_hooks.clearStatusBanner)

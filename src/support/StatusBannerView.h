@@ -12,7 +12,8 @@ class QPropertyAnimation;
 
 // The timed message card with the application's icon, shown over the panes. It follows the
 // application state's banner message: a text shows it (fading in), none removes it (fading out).
-// Its time-out starts once, when it appears, and clears whatever text is current then.
+// Its time-out starts once per appearance, when it is first known, and clears whatever text is
+// current then.
 class StatusBannerView : public QFrame {
     Q_OBJECT
 
@@ -47,4 +48,5 @@ private:
     bool m_isShowing = false;
     // Which appearance a pending time-out belongs to: a banner removed and shown again is a new one.
     quint64 m_appearance = 0;
+    bool m_timeoutStarted = false;
 };

@@ -1,15 +1,17 @@
 #include "support/UsabilityBannerView.h"
 
 #include "core/LogManager.h"
+#include "support/CardTransition.h"
 #include "support/UsabilityManager.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QStringList>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -78,56 +80,156 @@ void UsabilityWarningView::elideButtonText()
 UsabilityBannerView::UsabilityBannerView(UsabilityManager &manager,
                                          std::function<void(UsabilityWarning)> openTutorialFor, int usabilityPadding,
                                          QWidget *parent)
-    : QWidget(parent), m_manager(manager), m_openTutorialFor(std::move(openTutorialFor)), m_padding(usabilityPadding),
-      m_column(new QVBoxLayout(this))
+    : QWidget(parent), m_manager(manager), m_openTutorialFor(std::move(openTutorialFor)), m_padding(usabilityPadding)
 {
     setObjectName(QStringLiteral("usability-banner"));
-    m_column->setContentsMargins(m_padding, m_padding, m_padding, m_padding);
-    m_column->setSpacing(m_padding);
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor(0, 0, 0, 84));
-    shadow->setBlurRadius(2);
-    shadow->setOffset(0, 0);
-    setGraphicsEffect(shadow);
     connect(&m_manager, &UsabilityManager::activeWarningsChanged, this, &UsabilityBannerView::rebuild);
+    // The cards there from the start are simply there; later changes are animated.
     rebuild();
+    m_animate = true;
 }
 
 QList<UsabilityWarningView *> UsabilityBannerView::cards() const
 {
-    return findChildren<UsabilityWarningView *>(Qt::FindDirectChildrenOnly);
+    QList<UsabilityWarningView *> views;
+    for (const Card &card : m_cards)
+        if (card.view)
+            views.append(card.view);
+    return views;
+}
+
+int UsabilityBannerView::cardHeight(QWidget &card, int width) const
+{
+    return card.hasHeightForWidth() ? card.heightForWidth(width) : card.sizeHint().height();
+}
+
+int UsabilityBannerView::naturalHeight(int width) const
+{
+    const int inner = std::max(0, width - 2 * m_padding);
+    int bottom = 0;
+    for (const Card &card : m_cards)
+        if (card.view)
+            bottom += (bottom ? m_padding : 0) + cardHeight(*card.view, inner);
+    int height = bottom ? bottom + 2 * m_padding : 0;
+    // A leaving card keeps its room until it is gone.
+    for (const QPointer<CardTransition> &leaving : m_leaving)
+        if (leaving)
+            height = std::max(height, leaving->home().bottom() + 1 + m_padding);
+    return height;
 }
 
 void UsabilityBannerView::placeIn(const QRect &area)
 {
     m_area = area;
-    if (m_shown.isEmpty()) {
+    const int height = naturalHeight(area.width());
+    if (height == 0) {
         hide();
         return;
     }
-    const int height = heightForWidth(area.width()) > 0 ? heightForWidth(area.width()) : sizeHint().height();
     // Shifted down by the padding, as the cards hang a little below the window's top edge.
     setGeometry(area.x(), area.y() + m_padding, area.width(), height);
+    layoutCards();
     show();
     raise();
+}
+
+void UsabilityBannerView::paintEvent(QPaintEvent *)
+{
+    // Each card's shadow, drawn here: the cards fade through an effect of their own, and a shadow effect
+    // on the banner around theirs would draw them out of place.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const auto shadowOf = [&](const CardTransition &transition) {
+        const QWidget &card = transition.card();
+        if (!card.isVisible())
+            return;
+        painter.setBrush(QColor(0, 0, 0, int(std::lround(84 * transition.presence()))));
+        painter.drawRoundedRect(QRectF(card.geometry()).adjusted(-1, -1, 1, 1), 7, 7);
+    };
+    for (const QPointer<CardTransition> &leaving : m_leaving)
+        if (leaving)
+            shadowOf(*leaving);
+    for (const Card &card : m_cards)
+        if (card.transition)
+            shadowOf(*card.transition);
+}
+
+void UsabilityBannerView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutCards();
+}
+
+void UsabilityBannerView::layoutCards()
+{
+    const int inner = std::max(0, width() - 2 * m_padding);
+    int y = m_padding;
+    for (const Card &card : m_cards) {
+        if (!card.view || !card.transition)
+            continue;
+        const int height = cardHeight(*card.view, inner);
+        card.transition->setHome(QRect(m_padding, y, inner, height));
+        y += height + m_padding;
+    }
 }
 
 void UsabilityBannerView::rebuild()
 {
     const QList<UsabilityWarning> wanted = m_manager.sortedActiveWarnings();
-    if (wanted == m_shown)
+    QList<UsabilityWarning> shown;
+    for (const Card &card : m_cards)
+        shown.append(card.warning);
+    if (wanted == shown)
         return;
-    m_shown = wanted;
-    for (UsabilityWarningView *card : cards())
-        delete card;
+
+    QList<Card> kept;
+    for (const Card &card : m_cards) {
+        if (wanted.contains(card.warning)) {
+            kept.append(card);
+        } else if (card.transition) {
+            if (m_animate) {
+                m_leaving.append(card.transition);
+                card.transition->leave();
+            } else {
+                delete card.view;
+            }
+        }
+    }
+    m_cards.clear();
     for (const UsabilityWarning warning : wanted) {
-        auto *card = new UsabilityWarningView(warning, m_padding, this);
-        connect(card, &UsabilityWarningView::helpRequested, this, [this](UsabilityWarning w) {
+        const auto old =
+            std::find_if(kept.begin(), kept.end(), [warning](const Card &c) { return c.warning == warning; });
+        if (old != kept.end()) {
+            m_cards.append(*old);
+            continue;
+        }
+        auto *view = new UsabilityWarningView(warning, m_padding, this);
+        connect(view, &UsabilityWarningView::helpRequested, this, [this](UsabilityWarning w) {
             if (m_openTutorialFor)
                 m_openTutorialFor(w);
         });
-        m_column->addWidget(card);
+        // Once a leaving card is gone, the banner gives its room back.
+        connect(
+            view, &QObject::destroyed, this,
+            [this] {
+                m_leaving.removeAll(nullptr);
+                if (m_area.isValid())
+                    placeIn(m_area);
+            },
+            Qt::QueuedConnection);
+        auto *transition = new CardTransition(*view);
+        m_cards.append({warning, view, transition});
+        view->show();
+        if (m_animate) {
+            transition->setPresence(0.0);
+            transition->enter();
+        }
     }
+    for (const QPointer<CardTransition> &leaving : m_leaving)
+        if (leaving)
+            leaving->card().lower();
+
     QStringList titles;
     for (const UsabilityWarning warning : wanted)
         titles.append(UsabilityWarnings::title(warning));
@@ -135,6 +237,8 @@ void UsabilityBannerView::rebuild()
                                                  titles.join(QStringLiteral(", ")) + u']');
     if (m_area.isValid())
         placeIn(m_area);
-    else
-        setVisible(!wanted.isEmpty());
+    else {
+        layoutCards();
+        setVisible(!m_cards.isEmpty() || !m_leaving.isEmpty());
+    }
 }

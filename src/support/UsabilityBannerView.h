@@ -3,13 +3,14 @@
 #include "support/UsabilityWarning.h"
 
 #include <QFrame>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
+class CardTransition;
 class QLabel;
 class QPushButton;
-class QVBoxLayout;
 class UsabilityManager;
 
 // One red card: the warning's message between two yellow triangles, and a blue one-line button.
@@ -37,7 +38,8 @@ private:
     QPushButton *m_button;
 };
 
-// The stack of warning cards over the panes, one per active warning in sort order, 8 px apart.
+// The stack of warning cards over the panes, one per active warning in sort order, 8 px apart. A card
+// that comes or goes slides in from, or out to, the top edge while it fades.
 class UsabilityBannerView : public QWidget {
     Q_OBJECT
 
@@ -48,17 +50,33 @@ public:
     UsabilityBannerView(UsabilityManager &manager, std::function<void(UsabilityWarning)> openTutorialFor,
                         int usabilityPadding = defaultPadding, QWidget *parent = nullptr);
 
+    // The cards of the active warnings, in order; not those on their way out.
     QList<UsabilityWarningView *> cards() const;
     // Places the banner at the top of `area` (in the parent's coordinates) at its natural height.
     void placeIn(const QRect &area);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    struct Card {
+        UsabilityWarning warning;
+        QPointer<UsabilityWarningView> view;
+        QPointer<CardTransition> transition;
+    };
+
     void rebuild();
+    void layoutCards();
+    // The height the cards need at `width`, including those still leaving.
+    int naturalHeight(int width) const;
+    int cardHeight(QWidget &card, int width) const;
 
     UsabilityManager &m_manager;
     std::function<void(UsabilityWarning)> m_openTutorialFor;
     int m_padding;
-    QVBoxLayout *m_column;
-    QList<UsabilityWarning> m_shown;
+    QList<Card> m_cards;
+    QList<QPointer<CardTransition>> m_leaving;
     QRect m_area;
+    bool m_animate = false;
 };

@@ -16,6 +16,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTimer>
 
@@ -93,9 +94,18 @@ struct AudioUploadManager::Request {
     std::optional<TranscriptionReply::Failure> lastFailure;
     std::optional<qint64> lastStatus;
     QPointer<QNetworkReply> reply;
+    bool requestSent = false; // part of the current attempt's request went out
     bool deliveredResult = false;
     bool cancelled = false;
     bool ended = false;
+};
+
+struct AudioUploadManager::FileUpload {
+    FileUploadCompletion completion;
+    QPointer<QNetworkReply> reply;
+    bool requestSent = false;
+    bool cancelled = false;
+    bool done = false;
 };
 
 struct AudioUploadManager::FileTranscription {
@@ -183,11 +193,11 @@ void AudioUploadManager::uploadRecording(const RecordingUpload &upload, Recordin
     QPointer<AudioUploadManager> self(this);
     QTimer::singleShot(0, this, [self, request] {
         if (self)
-            self->attempt(request, nullptr);
+            self->attempt(request);
     });
 }
 
-void AudioUploadManager::attempt(const std::shared_ptr<Request> &request, const BackendBalancerPtr &skip)
+void AudioUploadManager::attempt(const std::shared_ptr<Request> &request)
 {
     if (request->ended)
         return;
@@ -197,7 +207,7 @@ void AudioUploadManager::attempt(const std::shared_ptr<Request> &request, const 
     }
     m_retries = 0;
     const RecordingUpload &upload = request->upload;
-    if (m_environment.internetAvailable && !m_environment.internetAvailable()) {
+    if (!networkAvailable()) {
         const QString text = errorDescription(ODLLocalizedError::networkError);
         history(HistoryManagerLogLevel::error, text, *request);
         log(LogLevel::error, QStringLiteral("AudioUploadManager.uploadRecording() - requestID: ") +
@@ -208,11 +218,21 @@ void AudioUploadManager::attempt(const std::shared_ptr<Request> &request, const 
         return;
     }
     QPointer<AudioUploadManager> self(this);
-    balancing().getEndpoint(skip, [self, request](BackendBalancerPtr endpoint) {
+    balancing().getUntriedEndpoint(request->triedServers, [self, request](BackendBalancerPtr endpoint) {
         if (!self || request->ended)
             return;
         if (request->cancelled) {
             self->end(request);
+            return;
+        }
+        if (!endpoint && request->lastFailure) {
+            // Servers that failed earlier in this request are not asked again: it ends with their error.
+            log(LogLevel::error, QStringLiteral("AudioUploadManager.uploadRecording() - requestID: ") +
+                                     request->upload.requestId.toString(QUuid::WithoutBraces).toUpper() +
+                                     QStringLiteral(" - no untried server left, giving up"));
+            if (self->deliver(request, std::nullopt, request->lastStatus,
+                              TranscriptionReply::finalErrorOf(*request->lastFailure)))
+                self->end(request);
             return;
         }
         if (!endpoint) {
@@ -226,20 +246,23 @@ void AudioUploadManager::attempt(const std::shared_ptr<Request> &request, const 
                 self->end(request);
             return;
         }
-        if (request->triedServers.contains(endpoint->uuid)) {
-            // One attempt per listed server: servers that keep passing the request on end it here.
-            log(LogLevel::error, QStringLiteral("AudioUploadManager.uploadRecording() - requestID: ") +
-                                     request->upload.requestId.toString(QUuid::WithoutBraces).toUpper() +
-                                     QStringLiteral(" - every listed server was tried, giving up"));
-            if (self->deliver(request, std::nullopt, request->lastStatus,
-                              request->lastFailure ? TranscriptionReply::finalErrorOf(*request->lastFailure)
-                                                   : UploadError::localized(ODLLocalizedError::balancerError)))
-                self->end(request);
-            return;
-        }
         request->triedServers.insert(endpoint->uuid);
         self->send(request, endpoint);
     });
+}
+
+bool AudioUploadManager::networkAvailable() const
+{
+    return !m_environment.internetAvailable || m_environment.internetAvailable();
+}
+
+bool AudioUploadManager::hasUntriedServer(const Request &request) const
+{
+    for (const BackendBalancerPtr &record : balancing().balancers()) {
+        if (record->isOnline && !request.triedServers.contains(record->uuid))
+            return true;
+    }
+    return false;
 }
 
 void AudioUploadManager::send(const std::shared_ptr<Request> &request, const BackendBalancerPtr &endpoint)
@@ -305,8 +328,11 @@ void AudioUploadManager::send(const std::shared_ptr<Request> &request, const Bac
     QNetworkReply *reply = m_network.post(networkRequest, body.get());
     body.release()->setParent(reply);
     request->reply = reply;
+    request->requestSent = false;
     setUploadTask(reply);
     connect(reply, &QNetworkReply::uploadProgress, this, &AudioUploadManager::setUploadProgress);
+    connect(reply, &QNetworkReply::uploadProgress, this,
+            [request](qint64 sent, qint64) { request->requestSent = request->requestSent || sent > 0; });
     connect(reply, &QNetworkReply::finished, this,
             [this, request, endpoint, reply] { handleReply(request, endpoint, reply); });
 }
@@ -327,7 +353,8 @@ void AudioUploadManager::handleReply(const std::shared_ptr<Request> &request, co
     request->lastStatus = status;
     const QNetworkReply::NetworkError networkError = reply->error();
     if (TransportError::isTransportFailure(networkError)) {
-        const UploadError error = TransportError::fromReply(networkError, false);
+        const UploadError error =
+            TransportError::fromReply(networkError, false, networkAvailable(), request->requestSent);
         log(LogLevel::error, QStringLiteral("AudioUploadManager.uploadRecording() - error: ") + error.debugDescription +
                                  QStringLiteral(", dataS: ") + QString::number(reply->bytesAvailable()) +
                                  QStringLiteral(" bytes"));
@@ -400,8 +427,9 @@ void AudioUploadManager::evaluateAndHandleError(const std::shared_ptr<Request> &
     request->lastFailure = failure;
     request->lastStatus = status;
 
-    const BackendBalancerList &list = balancing().balancers();
-    const bool isLast = !list.isEmpty() && list.last()->uuid == endpoint->uuid;
+    // Each listed server is asked at most once per request, in list order: the request ends when no
+    // online server is left that it has not tried (by uuid, whatever list replacements happened meanwhile).
+    const bool isLast = !hasUntriedServer(*request);
     const UploadError finalError = TranscriptionReply::finalErrorOf(failure);
     const QString entryText = finalError.localizedDescription.isEmpty()
                                   ? errorDescription(ODLLocalizedError::unknownError)
@@ -444,7 +472,7 @@ void AudioUploadManager::evaluateAndHandleError(const std::shared_ptr<Request> &
                                               "skipping balancer ") +
                                    endpoint->name + QStringLiteral(", initiating retry #") +
                                    QString::number(m_retries));
-        attempt(request, endpoint);
+        attempt(request);
         return;
     case Decision::invalidateAndRetry:
         history(HistoryManagerLogLevel::error, entryText, *request);
@@ -454,7 +482,7 @@ void AudioUploadManager::evaluateAndHandleError(const std::shared_ptr<Request> &
         ++m_retries;
         log(LogLevel::warning, QStringLiteral("AudioUploadManager.evaluateAndHandleError() - initiating retry #") +
                                    QString::number(m_retries));
-        attempt(request, nullptr);
+        attempt(request);
         return;
     }
 }
@@ -503,6 +531,17 @@ void AudioUploadManager::cancelUpload()
             QTimer::singleShot(0, this, [this, request] { end(request); });
         }
     }
+    if (const std::shared_ptr<FileUpload> job = m_currentFileUpload) {
+        // Marked before the abort, so the reply the abort finishes reads as the user's cancel.
+        job->cancelled = true;
+        if (!job->reply) {
+            // Still waiting for a server: the upload never starts.
+            QTimer::singleShot(0, this, [this, job] {
+                log(LogLevel::info, QStringLiteral("AudioUploadManager.uploadFile() - Upload cancelled."));
+                finishFileUpload(job, std::nullopt, std::nullopt, cancellationError());
+            });
+        }
+    }
     if (QNetworkReply *reply = m_uploadTask.data()) {
         setUploadTask(nullptr);
         reply->abort();
@@ -545,92 +584,127 @@ void AudioUploadManager::setEndpointForFileHash(const QString &fileHash, const B
 void AudioUploadManager::uploadFile(const QString &filePath, const QString &fileName, const QString &fileHash,
                                     bool diarization, FileUploadCompletion completion)
 {
+    auto job = std::make_shared<FileUpload>();
+    job->completion = std::move(completion);
+    m_currentFileUpload = job;
     QPointer<AudioUploadManager> self(this);
-    balancing().getEndpoint(nullptr, [self, filePath, fileName, fileHash, diarization,
-                                      completion = std::move(completion)](BackendBalancerPtr endpoint) {
-        if (!self)
-            return;
-        if (!endpoint) {
-            log(LogLevel::error, QStringLiteral("AudioUploadManager.uploadFile() - Failed to retrieve endpoint."));
-            completion(std::nullopt, std::nullopt, UploadError::localized(ODLLocalizedError::balancerError));
-            return;
-        }
-        self->setEndpointForFileHash(fileHash, endpoint);
-        QUrl url = fileEndpointUrl(*endpoint, QUrl::toPercentEncoding(fileName));
-        if (!url.isValid() || fileName.isEmpty()) {
-            log(LogLevel::error, QStringLiteral("AudioUploadManager.uploadFile() - Failed to generate upload URL."));
-            completion(std::nullopt, std::nullopt, UploadError::localized(ODLLocalizedError::invalidUrlError));
-            return;
-        }
-        if (!mayCarryToken(url)) {
-            log(LogLevel::error, QStringLiteral("AudioUploadManager.uploadFile() - Upload error: insecure server"));
-            completion(std::nullopt, std::nullopt, insecureServerError());
-            return;
-        }
-        url.setQuery(queryString({
-                         {QStringLiteral("diarization"), queryBool(diarization)},
-                         {QStringLiteral("file_hash"), fileHash},
-                         {QStringLiteral("device_id"), AppConstants::deviceIdentifier()},
-                         {QStringLiteral("os"), AppConstants::osVersionString()},
-                         {QStringLiteral("app"), AppConstants::apiAppIdentifier()},
-                         {QStringLiteral("languages"), self->joinedTranslationLanguageCodes()},
-                     }),
-                     QUrl::StrictMode);
-
-        auto file = std::make_unique<QFile>(filePath);
-        if (!file->open(QIODevice::ReadOnly)) {
-            log(LogLevel::error,
-                QStringLiteral("AudioUploadManager.uploadFile() - Upload error: ") + file->errorString());
-            completion(std::nullopt, std::nullopt,
-                       UploadError::other(QStringLiteral("NSCocoaErrorDomain"), 260,
-                                          QStringLiteral("The file could not be read.")));
-            return;
-        }
-        QNetworkRequest request = self->authorizedRequest(url, self->m_environment.fileTimeoutMs);
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
-        request.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
-        QNetworkReply *reply = self->m_network.post(request, file.get());
-        file.release()->setParent(reply);
-        self->setUploadTask(reply);
-        connect(reply, &QNetworkReply::uploadProgress, self, &AudioUploadManager::setUploadProgress);
-        connect(reply, &QNetworkReply::finished, self, [self, reply, endpoint, completion] {
-            reply->deleteLater();
-            const std::optional<qint64> status = statusOf(reply);
-            const QNetworkReply::NetworkError networkError = reply->error();
-            const QByteArray body = reply->readAll();
-            if (TransportError::isTransportFailure(networkError)) {
-                const UploadError error = TransportError::fromReply(networkError, false);
-                log(LogLevel::error,
-                    QStringLiteral("AudioUploadManager.uploadFile() - Upload error: ") + error.debugDescription);
-                completion(std::nullopt, status, error);
-            } else if (status == 200) {
-                const QJsonDocument document = QJsonDocument::fromJson(body);
-                const std::optional<QString> uuid =
-                    document.isObject() ? textMember(document.object(), QStringLiteral("uuid")) : std::nullopt;
-                if (uuid && isPlainIdentifier(*uuid)) {
-                    log(LogLevel::info, QStringLiteral("AudioUploadManager.uploadFile() - File uploaded successfully "
-                                                       "to ") +
-                                            endpoint->name + QStringLiteral(" with UUID: ") + *uuid);
-                    completion(uuid, 200, std::nullopt);
-                } else {
-                    log(LogLevel::error,
-                        QStringLiteral("AudioUploadManager.uploadFile() - Unexpected response format."));
-                    completion(std::nullopt, 200, UploadError::localized(ODLLocalizedError::uploadFailedError));
-                }
-            } else {
-                log(LogLevel::error, QStringLiteral("AudioUploadManager.uploadFile() - Upload failed: <") +
-                                         QString::number(body.size()) + QStringLiteral(" bytes>"));
-                // Any other status means this server cannot take the file now; the status code goes along.
-                completion(std::nullopt, status, UploadError::localized(ODLLocalizedError::balancerError));
+    balancing().getEndpoint(
+        nullptr, [self, job, filePath, fileName, fileHash, diarization](BackendBalancerPtr endpoint) {
+            if (!self || job->done)
+                return;
+            if (!endpoint) {
+                log(LogLevel::error, QStringLiteral("AudioUploadManager.uploadFile() - Failed to retrieve endpoint."));
+                self->finishFileUpload(job, std::nullopt, std::nullopt,
+                                       UploadError::localized(ODLLocalizedError::balancerError));
+                return;
             }
-            if (self) {
-                self->m_uploadProgress = 0;
-                emit self->uploadProgressChanged(0);
-                if (self->m_uploadTask == reply)
-                    self->setUploadTask(nullptr);
-            }
+            self->sendFile(job, endpoint, filePath, fileName, fileHash, diarization);
         });
+}
+
+void AudioUploadManager::sendFile(const std::shared_ptr<FileUpload> &job, const BackendBalancerPtr &endpoint,
+                                  const QString &filePath, const QString &fileName, const QString &fileHash,
+                                  bool diarization)
+{
+    setEndpointForFileHash(fileHash, endpoint);
+    QUrl url = fileEndpointUrl(*endpoint, QUrl::toPercentEncoding(fileName));
+    if (!url.isValid() || fileName.isEmpty()) {
+        log(LogLevel::error, QStringLiteral("AudioUploadManager.uploadFile() - Failed to generate upload URL."));
+        finishFileUpload(job, std::nullopt, std::nullopt, UploadError::localized(ODLLocalizedError::invalidUrlError));
+        return;
+    }
+    if (!mayCarryToken(url)) {
+        log(LogLevel::error, QStringLiteral("AudioUploadManager.uploadFile() - Upload error: insecure server"));
+        finishFileUpload(job, std::nullopt, std::nullopt, insecureServerError());
+        return;
+    }
+    url.setQuery(queryString({
+                     {QStringLiteral("diarization"), queryBool(diarization)},
+                     {QStringLiteral("file_hash"), fileHash},
+                     {QStringLiteral("device_id"), AppConstants::deviceIdentifier()},
+                     {QStringLiteral("os"), AppConstants::osVersionString()},
+                     {QStringLiteral("app"), AppConstants::apiAppIdentifier()},
+                     {QStringLiteral("languages"), joinedTranslationLanguageCodes()},
+                 }),
+                 QUrl::StrictMode);
+
+    auto file = std::make_unique<QFile>(filePath);
+    if (!file->open(QIODevice::ReadOnly)) {
+        log(LogLevel::error, QStringLiteral("AudioUploadManager.uploadFile() - Upload error: ") + file->errorString());
+        finishFileUpload(job, std::nullopt, std::nullopt,
+                         UploadError::other(QStringLiteral("NSCocoaErrorDomain"), 260,
+                                            QStringLiteral("The file could not be read.")));
+        return;
+    }
+    QNetworkRequest request = authorizedRequest(url, m_environment.fileTimeoutMs);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
+    request.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
+    QNetworkReply *reply = m_network.post(request, file.get());
+    file.release()->setParent(reply);
+    job->reply = reply;
+    setUploadTask(reply);
+    connect(reply, &QNetworkReply::uploadProgress, this, &AudioUploadManager::setUploadProgress);
+    connect(reply, &QNetworkReply::uploadProgress, this,
+            [job](qint64 sent, qint64) { job->requestSent = job->requestSent || sent > 0; });
+    connect(reply, &QNetworkReply::finished, this, [this, job, reply, endpoint] {
+        reply->deleteLater();
+        const std::optional<qint64> status = statusOf(reply);
+        const QNetworkReply::NetworkError networkError = reply->error();
+        const QByteArray body = reply->readAll();
+        // The row goes once the caller has the outcome, so a transcription that follows keeps it busy.
+        const auto clearTask = qScopeGuard([self = QPointer<AudioUploadManager>(this), reply] {
+            if (!self)
+                return;
+            self->m_uploadProgress = 0;
+            emit self->uploadProgressChanged(0);
+            if (self->m_uploadTask == reply)
+                self->setUploadTask(nullptr);
+        });
+        if (job->cancelled) {
+            log(LogLevel::info, QStringLiteral("AudioUploadManager.uploadFile() - Upload cancelled."));
+            finishFileUpload(job, std::nullopt, std::nullopt, cancellationError());
+        } else if (TransportError::isTransportFailure(networkError)) {
+            const UploadError error =
+                TransportError::fromReply(networkError, false, networkAvailable(), job->requestSent);
+            log(LogLevel::error,
+                QStringLiteral("AudioUploadManager.uploadFile() - Upload error: ") + error.debugDescription);
+            finishFileUpload(job, std::nullopt, status, error);
+        } else if (status == 200) {
+            const QJsonDocument document = QJsonDocument::fromJson(body);
+            const std::optional<QString> uuid =
+                document.isObject() ? textMember(document.object(), QStringLiteral("uuid")) : std::nullopt;
+            if (uuid && isPlainIdentifier(*uuid)) {
+                log(LogLevel::info, QStringLiteral("AudioUploadManager.uploadFile() - File uploaded successfully to ") +
+                                        endpoint->name + QStringLiteral(" with UUID: ") + *uuid);
+                finishFileUpload(job, uuid, 200, std::nullopt);
+            } else {
+                log(LogLevel::error, QStringLiteral("AudioUploadManager.uploadFile() - Unexpected response format."));
+                finishFileUpload(job, std::nullopt, 200, UploadError::localized(ODLLocalizedError::uploadFailedError));
+            }
+        } else {
+            log(LogLevel::error, QStringLiteral("AudioUploadManager.uploadFile() - Upload failed: <") +
+                                     QString::number(body.size()) + QStringLiteral(" bytes>"));
+            // Any other status means this server cannot take the file now; the status code goes along.
+            finishFileUpload(job, std::nullopt, status, UploadError::localized(ODLLocalizedError::balancerError));
+        }
     });
+}
+
+void AudioUploadManager::finishFileUpload(const std::shared_ptr<FileUpload> &job, const std::optional<QString> &uuid,
+                                          std::optional<qint64> status, const std::optional<UploadError> &error)
+{
+    if (job->done)
+        return;
+    job->done = true;
+    if (m_currentFileUpload == job)
+        m_currentFileUpload.reset();
+    if (job->completion)
+        job->completion(uuid, status, error);
+}
+
+UploadError AudioUploadManager::cancellationError()
+{
+    return TransportError::fromReply(QNetworkReply::OperationCanceledError, true, true);
 }
 
 void AudioUploadManager::transcribeFile(const QString &fileUUID, const QString &fileHash, bool diarization,
@@ -685,7 +759,7 @@ void AudioUploadManager::transcribeFile(const QString &fileUUID, const QString &
         const std::optional<qint64> status = statusOf(reply);
         const QNetworkReply::NetworkError networkError = reply->error();
         if (TransportError::isTransportFailure(networkError)) {
-            const UploadError error = TransportError::fromReply(networkError, false);
+            const UploadError error = TransportError::fromReply(networkError, false, networkAvailable());
             log(LogLevel::error,
                 QStringLiteral("AudioUploadManager.transcribeFile() - Transcription error: ") + error.debugDescription);
             finishTranscription(job, std::nullopt, std::nullopt, error);
@@ -812,6 +886,5 @@ void AudioUploadManager::cancelFileTranscriptions()
 {
     const auto jobs = m_transcriptions;
     for (const std::shared_ptr<FileTranscription> &job : jobs)
-        finishTranscription(job, std::nullopt, std::nullopt,
-                            TransportError::fromReply(QNetworkReply::OperationCanceledError, true));
+        finishTranscription(job, std::nullopt, std::nullopt, cancellationError());
 }

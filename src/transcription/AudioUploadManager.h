@@ -62,7 +62,8 @@ public:
     QString joinedTranslationLanguageCodes() const;
 
     void uploadRecording(const RecordingUpload &upload, RecordingCallbacks callbacks);
-    // Cancels the most recent upload in flight; its request ends without a result or a retry.
+    // Cancels the most recent upload in flight; its request ends without a result or a retry. A file
+    // upload (also one still waiting for a server) ends with the cancellation error, code -999.
     void cancelUpload();
 
     void uploadFile(const QString &filePath, const QString &fileName, const QString &fileHash, bool diarization,
@@ -72,6 +73,8 @@ public:
                         FileTranscriptionCompletion completion);
     // Ends every running file transcription with the cancellation error.
     void cancelFileTranscriptions();
+    // The user's cancel, as every upload reports it (code -999).
+    static UploadError cancellationError();
 
     double uploadProgress() const { return m_uploadProgress; }
     bool hasUploadTask() const { return !m_uploadTask.isNull(); }
@@ -90,11 +93,14 @@ signals:
     void uploadTaskChanged();
 
 private:
+    bool networkAvailable() const;
     struct Request;
+    struct FileUpload;
     struct FileTranscription;
 
     BalancingManager &balancing() const;
-    void attempt(const std::shared_ptr<Request> &request, const BackendBalancerPtr &skip);
+    void attempt(const std::shared_ptr<Request> &request);
+    bool hasUntriedServer(const Request &request) const;
     void send(const std::shared_ptr<Request> &request, const BackendBalancerPtr &endpoint);
     void handleReply(const std::shared_ptr<Request> &request, const BackendBalancerPtr &endpoint, QNetworkReply *reply);
     void evaluateAndHandleError(const std::shared_ptr<Request> &request, const BackendBalancerPtr &endpoint,
@@ -105,6 +111,10 @@ private:
     void end(const std::shared_ptr<Request> &request);
     void history(HistoryManagerLogLevel level, const QString &message, const Request &request) const;
 
+    void sendFile(const std::shared_ptr<FileUpload> &job, const BackendBalancerPtr &endpoint, const QString &filePath,
+                  const QString &fileName, const QString &fileHash, bool diarization);
+    void finishFileUpload(const std::shared_ptr<FileUpload> &job, const std::optional<QString> &uuid,
+                          std::optional<qint64> status, const std::optional<UploadError> &error);
     void handleTranscriptionLines(const std::shared_ptr<FileTranscription> &job, bool atEnd);
     bool handleTranscriptionLine(const std::shared_ptr<FileTranscription> &job, const QByteArray &line);
     void finishTranscription(const std::shared_ptr<FileTranscription> &job, const std::optional<QString> &text,
@@ -119,6 +129,7 @@ private:
     QNetworkAccessManager m_network;
     QPointer<QNetworkReply> m_uploadTask;
     std::shared_ptr<Request> m_currentRequest;
+    std::shared_ptr<FileUpload> m_currentFileUpload;
     QList<std::shared_ptr<FileTranscription>> m_transcriptions;
     QHash<QString, BackendBalancerPtr> m_endpointByFileHash;
     double m_uploadProgress = 0;

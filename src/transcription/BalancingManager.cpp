@@ -64,13 +64,13 @@ void BalancingManager::setBalancers(BackendBalancerList list)
     m_lastRefreshDate = m_now();
 }
 
-void BalancingManager::runRefresh(const QString &caller, std::function<void()> done)
+void BalancingManager::runRefresh(const QString &caller, RefreshDone done)
 {
     if (!m_refresh) {
         log(LogLevel::warning,
             QStringLiteral("BalancingManager - no user-information refresh available for ") + caller);
         if (done)
-            done();
+            done(std::nullopt);
         return;
     }
     m_refresh(caller, true, std::move(done));
@@ -102,7 +102,7 @@ void BalancingManager::initializeIfNeeded(const QString &caller, bool force, std
     log(LogLevel::info, prefix + reason);
     QPointer<BalancingManager> self(this);
     runRefresh(QStringLiteral("BalancingManager.initializeIfNeeded(") + caller + QLatin1Char(')'),
-               [self, done = std::move(done)] {
+               [self, done = std::move(done)](const std::optional<QString> &) {
                    if (self) {
                        self->m_lastInitializationDate = self->m_now();
                        self->m_lastTranscriptionHadError = false;
@@ -114,7 +114,7 @@ void BalancingManager::initializeIfNeeded(const QString &caller, bool force, std
                });
 }
 
-BackendBalancerPtr BalancingManager::select(const BackendBalancerPtr &skip)
+BackendBalancerPtr BalancingManager::select(const BackendBalancerPtr &skip, const QSet<QString> &tried)
 {
     QStringList entries;
     for (const BackendBalancerPtr &record : m_balancers)
@@ -124,10 +124,18 @@ BackendBalancerPtr BalancingManager::select(const BackendBalancerPtr &skip)
                             entries.join(QStringLiteral(", ")) + QLatin1Char(']'));
     if (skip)
         log(LogLevel::warning, QStringLiteral("BalancingManager.getEndpoint() - skipBalancer: ") + skip->name);
+    if (!tried.isEmpty()) {
+        QStringList names;
+        for (const BackendBalancerPtr &record : m_balancers)
+            if (tried.contains(record->uuid))
+                names.append(record->name);
+        log(LogLevel::warning, QStringLiteral("BalancingManager.getEndpoint() - already tried: [") +
+                                   names.join(QStringLiteral(", ")) + QLatin1Char(']'));
+    }
     if (m_lastRefreshDate.secsTo(m_now()) >= kRefreshIntervalSeconds)
         runRefresh(QStringLiteral("BalancingManager.getEndpoint()"), {});
     for (const BackendBalancerPtr &record : m_balancers) {
-        if (!record->isOnline || (skip && record->uuid == skip->uuid))
+        if (!record->isOnline || (skip && record->uuid == skip->uuid) || tried.contains(record->uuid))
             continue;
         log(LogLevel::info, QStringLiteral("BalancingManager.getEndpoint() - returning balancer (") +
                                 positionOf(m_balancers, record) + QStringLiteral("): ") + record->name +
@@ -138,7 +146,17 @@ BackendBalancerPtr BalancingManager::select(const BackendBalancerPtr &skip)
     return nullptr;
 }
 
-void BalancingManager::getEndpoint(const BackendBalancerPtr &skip, std::function<void(BackendBalancerPtr)> done)
+void BalancingManager::getEndpoint(const BackendBalancerPtr &skip, EndpointDone done)
+{
+    findEndpoint(skip, {}, std::move(done));
+}
+
+void BalancingManager::getUntriedEndpoint(const QSet<QString> &tried, EndpointDone done)
+{
+    findEndpoint(nullptr, tried, std::move(done));
+}
+
+void BalancingManager::findEndpoint(const BackendBalancerPtr &skip, const QSet<QString> &tried, EndpointDone done)
 {
     if (!internetAvailable()) {
         log(LogLevel::error, QStringLiteral("BalancingManager.getEndpoint() - error: ") +
@@ -146,19 +164,26 @@ void BalancingManager::getEndpoint(const BackendBalancerPtr &skip, std::function
         done(nullptr);
         return;
     }
-    if (BackendBalancerPtr record = select(skip)) {
+    if (BackendBalancerPtr record = select(skip, tried)) {
         done(std::move(record));
         return;
     }
     QPointer<BalancingManager> self(this);
-    runRefresh(QStringLiteral("BalanceManager.getEndpoint()"), [self, done = std::move(done)] {
-        if (!self || !self->internetAvailable()) {
-            done(nullptr);
-            return;
-        }
-        // The second pass never refreshes again.
-        done(self->select(nullptr));
-    });
+    runRefresh(QStringLiteral("BalanceManager.getEndpoint()"),
+               [self, tried, done = std::move(done)](const std::optional<QString> &error) {
+                   if (error) {
+                       // Without a fresh list the second pass could only hand back what the caller passed over.
+                       log(LogLevel::error, QStringLiteral("getEndpoint() - error: ") + *error);
+                       done(nullptr);
+                       return;
+                   }
+                   if (!self || !self->internetAvailable()) {
+                       done(nullptr);
+                       return;
+                   }
+                   // The second pass never refreshes again; servers tried by the request stay passed over.
+                   done(self->select(nullptr, tried));
+               });
 }
 
 void BalancingManager::resetAllServersToOnline()

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -18,9 +19,11 @@ class BalancingManager : public QObject {
     Q_OBJECT
 
 public:
+    // Called when a refresh is over: none when it was applied (or had nothing to do), else its error's text.
+    using RefreshDone = std::function<void(const std::optional<QString> &error)>;
     // Runs the user-information refresh and calls `done` when the reply has been applied (or failed).
-    using RefreshFunction =
-        std::function<void(const QString &caller, bool ignoreDebounceTime, std::function<void()> done)>;
+    using RefreshFunction = std::function<void(const QString &caller, bool ignoreDebounceTime, RefreshDone done)>;
+    using EndpointDone = std::function<void(BackendBalancerPtr)>;
 
     static constexpr qint64 kRefreshIntervalSeconds = 300;
 
@@ -39,8 +42,12 @@ public:
     void setBalancers(BackendBalancerList list);
 
     void initializeIfNeeded(const QString &caller, bool force, std::function<void()> done = {});
-    // The first online server (other than `skip`), or none; refreshes the list when it has none.
-    void getEndpoint(const BackendBalancerPtr &skip, std::function<void(BackendBalancerPtr)> done);
+    // The first online server (other than `skip`), or none; refreshes the list when it has none, and
+    // answers none when that refresh fails.
+    void getEndpoint(const BackendBalancerPtr &skip, EndpointDone done);
+    // The first online server whose uuid is not in `tried`, in list order. When there is none: one
+    // refresh, then one more pass that still passes over `tried` (the list may have been replaced).
+    void getUntriedEndpoint(const QSet<QString> &tried, EndpointDone done);
     void resetAllServersToOnline();
     // Asks for fresh user information without waiting (used after a request failed on every server).
     void refreshUserInfo(const QString &caller);
@@ -52,8 +59,9 @@ public:
     void setLastTranscriptionHadError(bool value) { m_lastTranscriptionHadError = value; }
 
 private:
-    void runRefresh(const QString &caller, std::function<void()> done);
-    BackendBalancerPtr select(const BackendBalancerPtr &skip);
+    void runRefresh(const QString &caller, RefreshDone done);
+    BackendBalancerPtr select(const BackendBalancerPtr &skip, const QSet<QString> &tried);
+    void findEndpoint(const BackendBalancerPtr &skip, const QSet<QString> &tried, EndpointDone done);
     bool internetAvailable() const { return !m_internetAvailable || m_internetAvailable(); }
 
     UserDefaults &m_defaults;

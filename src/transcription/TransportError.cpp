@@ -1,5 +1,7 @@
 #include "transcription/TransportError.h"
 
+#include "core/alerts/AlertError.h"
+
 namespace TransportError {
 
 bool isTransportFailure(QNetworkReply::NetworkError error)
@@ -7,9 +9,15 @@ bool isTransportFailure(QNetworkReply::NetworkError error)
     return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
 }
 
-UploadError fromReply(QNetworkReply::NetworkError error, bool cancelledByUser)
+UploadError fromReply(QNetworkReply::NetworkError error, bool cancelledByUser, bool networkAvailable, bool requestSent)
 {
     const QString domain = QStringLiteral("NSURLErrorDomain");
+    if (AlertError::isOfflineFailure(error, networkAvailable)) {
+        const AlertError offline = AlertError::offline();
+        return UploadError::other(domain, offline.code, offline.localizedDescription);
+    }
+    if (requestSent && (error == QNetworkReply::ConnectionRefusedError || error == QNetworkReply::HostNotFoundError))
+        error = QNetworkReply::RemoteHostClosedError;
     switch (error) {
     case QNetworkReply::OperationCanceledError:
         if (cancelledByUser)
@@ -25,10 +33,6 @@ UploadError fromReply(QNetworkReply::NetworkError error, bool cancelledByUser)
     case QNetworkReply::RemoteHostClosedError:
         return UploadError::other(domain, -1005,
                                   QStringLiteral("The connection to the transcription server was lost."));
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::BackgroundRequestNotAllowedError:
-        return UploadError::other(domain, -1009, QStringLiteral("The computer is offline."));
     case QNetworkReply::SslHandshakeFailedError:
     case QNetworkReply::TooManyRedirectsError:
     case QNetworkReply::InsecureRedirectError:

@@ -10,6 +10,10 @@ namespace TransportError {
 
 // Failures before or while the reply was read (as opposed to an HTTP reply with an error status).
 bool isTransportFailure(QNetworkReply::NetworkError error);
-UploadError fromReply(QNetworkReply::NetworkError error, bool cancelledByUser);
+// `networkAvailable`: the network's state, which tells an offline failure from a server that cannot be
+// reached. `requestSent`: part of the request had gone out. A server lost after that is a lost connection,
+// whatever the network stack's own retry on a fresh connection met (a refusal, once the server is gone).
+UploadError fromReply(QNetworkReply::NetworkError error, bool cancelledByUser, bool networkAvailable,
+                      bool requestSent = false);
 
 } // namespace TransportError

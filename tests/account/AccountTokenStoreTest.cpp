@@ -169,3 +169,88 @@ TEST_F(AccountTokenStoreTest, TheKeyringIsUsedOnlyOnceATokenWasStored)
     next.settle();
     EXPECT_TRUE(next.secrets->operations.isEmpty());
 }
+
+// Logout removes the token from every place it may be kept: the keyring, and the settings where an
+// earlier version left it (it stays there while no keyring could take it).
+TEST_F(AccountTokenStoreTest, DeleteAlsoRemovesATokenAnEarlierVersionLeftInTheSettings)
+{
+    accountDefaults().setValue(kLegacy, QStringLiteral("legacy-token"));
+    {
+        TokenRig rig;
+        rig.secrets->available = false;
+        QSignalSpy removalFailed(rig.tokens.get(), &AccountTokenStore::tokenRemovalFailed);
+        rig.tokens->load();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rig.secrets->operations.size() == 1; }, 2000));
+        rig.settle();
+        ASSERT_TRUE(accountDefaults().contains(kLegacy)); // no keyring took it
+        rig.tokens->deleteToken();
+        EXPECT_EQ(rig.tokens->getToken(), std::nullopt);
+        EXPECT_FALSE(accountDefaults().contains(kLegacy));
+        EXPECT_FALSE(settingsFileText().contains("legacy-token"));
+        rig.settle();
+        EXPECT_EQ(removalFailed.count(), 0);
+    }
+    TokenRig next;
+    next.tokens->load();
+    next.settle();
+    EXPECT_EQ(next.tokens->getToken(), std::nullopt);
+}
+
+// A keyring that refuses the delete leaves the token there: the user is told so (not that the login
+// is not saved), and the next start deletes it instead of logging in with it.
+TEST_F(AccountTokenStoreTest, AFailedKeyringDeleteIsToldTruthfullyAndFinishedAtTheNextStart)
+{
+    {
+        TokenRig rig;
+        rig.storeToken(QStringLiteral("stored-token"));
+        rig.tokens->load();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rig.tokens->getToken() == QStringLiteral("stored-token"); }, 2000));
+        QSignalSpy unavailable(rig.tokens.get(), &AccountTokenStore::secretStorageUnavailable);
+        QSignalSpy removalFailed(rig.tokens.get(), &AccountTokenStore::tokenRemovalFailed);
+        rig.secrets->available = false;
+        rig.tokens->deleteToken();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return removalFailed.count() == 1; }, 2000));
+        EXPECT_EQ(removalFailed.first().first().value<AccountTokenStore::RemovalFailure>(),
+                  AccountTokenStore::RemovalFailure::keyring);
+        EXPECT_EQ(unavailable.count(), 0);
+        EXPECT_EQ(rig.tokens->getToken(), std::nullopt);
+        EXPECT_TRUE(rig.secrets->items.contains(kKey));
+        EXPECT_TRUE(AccountTokenStore::removalFailureMessage(AccountTokenStore::RemovalFailure::keyring)
+                        .startsWith(QStringLiteral("You are logged out, but")));
+    }
+    TokenRig next;
+    next.tokens->load();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !next.secrets->operations.isEmpty(); }, 2000));
+    next.settle();
+    EXPECT_EQ(next.secrets->operations, QStringList{"delete accountToken"});
+    EXPECT_EQ(next.tokens->getToken(), std::nullopt);
+    EXPECT_FALSE(next.secrets->items.contains(kKey));
+    EXPECT_FALSE(accountDefaults().contains(QString::fromLatin1(AccountTokenStore::kRemovalPendingDefault)));
+    EXPECT_FALSE(accountDefaults().contains(kInKeyring));
+}
+
+// Settings that could not be read lost the mark that a token was stored: the keyring is read anyway.
+TEST_F(AccountTokenStoreTest, WithDamagedSettingsTheKeyringIsReadWithoutTheMark)
+{
+    UserDefaults probe(QStringLiteral("OrdellaTest"), QStringLiteral("DamagedAccount"));
+    probe.clear();
+    const QString path = QSettings(QStringLiteral("OrdellaTest"), QStringLiteral("DamagedAccount")).fileName();
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray("\xff\xfe\x00garbage\x80\x81", 12));
+    }
+    UserDefaults damaged(QStringLiteral("OrdellaTest"), QStringLiteral("DamagedAccount"));
+    ASSERT_TRUE(damaged.startedFromDamagedFile());
+    auto store = std::make_unique<FakeSecretStore>();
+    store->items.insert(kKey, QStringLiteral("kept-token"));
+    AccountTokenStore tokens(std::move(store), damaged);
+    tokens.load();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tokens.isLoaded(); }, 2000));
+    EXPECT_EQ(tokens.getToken(), QStringLiteral("kept-token"));
+    // The mark is back, so the next start reads the keyring as before.
+    EXPECT_TRUE(damaged.boolValue(kInKeyring));
+    if (const auto keptAs = damaged.damagedFileKeptAs())
+        QFile::remove(*keptAs);
+    damaged.clear();
+}

@@ -35,6 +35,9 @@ public:
 
     QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort())); }
     void enqueue(Reply reply) { m_replies.push_back(std::move(reply)); }
+    // The next complete request is read, then the server goes away as a crashed one does: the
+    // connection closes without a reply and the port refuses new ones.
+    void dieOnNextRequest() { m_dieOnNextRequest = true; }
     const QList<Request> &requests() const { return m_requests; }
 
 private:
@@ -66,6 +69,11 @@ private:
             if (buffer->size() < end + 4 + length)
                 return;
             m_requests.append(request);
+            if (m_dieOnNextRequest) {
+                m_server.close();
+                socket->abort();
+                return;
+            }
             Reply reply = m_replies.empty() ? Reply{} : m_replies.front();
             if (m_replies.size() > 1)
                 m_replies.pop_front();
@@ -79,4 +87,5 @@ private:
     QTcpServer m_server;
     std::deque<Reply> m_replies;
     QList<Request> m_requests;
+    bool m_dieOnNextRequest = false;
 };

@@ -5,6 +5,7 @@
 #include "core/AppConstants.h"
 #include "core/alerts/ErrorAlerts.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 using namespace std::chrono_literals;
@@ -83,8 +84,8 @@ TEST_F(LoginPresenterTest, RefusedLoginShowsTheMessageForFiveSecondsAndKeepsTheS
     server.enqueue({429, R"({"uuid":"u-1","message":"Too many logins"})"});
     PresenterRig rig(server.url());
     ASSERT_TRUE(rig.waitForView(LoginViewState::showLoginForm));
-    int publications = 0;
-    QObject::connect(rig.presenter.get(), &LoginAndRegistrationPresenter::viewStateChanged, [&] { ++publications; });
+    int requestsEnded = 0;
+    QObject::connect(rig.presenter.get(), &LoginAndRegistrationPresenter::loginRequestEnded, [&] { ++requestsEnded; });
     rig.presenter->onClickLoginSubmit(QStringLiteral("busy@example.org"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.banners.isEmpty(); }, 10000));
     const QString banner = rig.banners.last();
@@ -94,8 +95,8 @@ TEST_F(LoginPresenterTest, RefusedLoginShowsTheMessageForFiveSecondsAndKeepsTheS
     EXPECT_EQ(rig.presenter->viewState(), LoginViewState::showLoginForm);
     EXPECT_FALSE(rig.presenter->requestUUID());
     EXPECT_TRUE(rig.toasts.shown.empty());
-    // Published again, so that the screen leaves its busy look.
-    EXPECT_GE(publications, 1);
+    // The screen leaves its busy look through its own signal, not a publication of the form.
+    EXPECT_EQ(requestsEnded, 1);
 }
 
 TEST_F(LoginPresenterTest, TimedOutWaitAsksAgainButCancelEndsTheWaitForGood)
@@ -192,4 +193,37 @@ TEST_F(LoginPresenterTest, StartWithoutTokenButLoggedInLastTimeLogsOutAndRefresh
         10000));
     rig.settle();
     EXPECT_EQ(log.count(QStringLiteral("caller: LoginAndRegistrationPresenter.loginState{} - ignoreDebounceTime")), 1);
+}
+
+// A refresh already on its way when the user logs out must not bring the old token back: its reply
+// belongs to the account that was logged out and is dropped.
+TEST_F(LoginPresenterTest, ARefreshOnItsWayAtLogoutDoesNotLogBackIn)
+{
+    PresenterRig rig(emulator->backendUrl(), token());
+    ASSERT_TRUE(rig.waitForView(LoginViewState::showLoginDetails));
+    const int before = int(emulator->journal(QStringLiteral("user_info")).size());
+    QJsonObject hang{{QStringLiteral("kind"), QStringLiteral("hang")},
+                     {QStringLiteral("seconds"), 2},
+                     {QStringLiteral("endpoints"), QJsonArray{QStringLiteral("user_info")}}};
+    ASSERT_FALSE(
+        emulator
+            ->control(QStringLiteral("fault"), QJsonObject{{QStringLiteral("server"), QStringLiteral("backend")},
+                                                           {QStringLiteral("fault"), hang}})
+            .isEmpty());
+    LogTail log;
+    rig.presenter->onViewLoad(); // "Refresh"
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return log.contains(QStringLiteral("refreshUserInfo() - request.allHTTPHeaderFields")); }, 5000));
+    rig.presenter->onClickLogout();
+    // The held-back reply (and the logout's own refresh) have arrived once the backend journaled both.
+    const bool arrived = emulator->waitForJournal(QStringLiteral("user_info"), before + 2, 10000);
+    emulator->setFault(QStringLiteral("backend"), QString());
+    ASSERT_TRUE(arrived);
+    rig.settle(500);
+    EXPECT_EQ(rig.presenter->viewState(), LoginViewState::showLoginForm);
+    EXPECT_EQ(rig.presenter->loginState(), LoginState::logout);
+    EXPECT_EQ(rig.tokens->getToken(), std::nullopt);
+    EXPECT_FALSE(rig.secrets->items.contains(kKey));
+    EXPECT_FALSE(rig.presenter->userDetails());
+    EXPECT_EQ(accountDefaults().stringValue(QStringLiteral("lastKnownLoginState")), QStringLiteral("logout"));
 }

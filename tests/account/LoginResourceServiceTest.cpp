@@ -168,6 +168,30 @@ TEST_F(LoginResourceServiceTest, TransportFailuresAreRetriedAfterOneTwoAndThreeS
     EXPECT_EQ(log.count(QStringLiteral("performRequest() - caller: LoginResourceService.login() - error: ")), 1);
 }
 
+// A backend that cannot be reached is down while the network is up; while the network's state says it
+// is down, the machine is offline (the alert only logs that).
+TEST_F(LoginResourceServiceTest, AnUnreachableBackendIsTheOfflineErrorOnlyWhileTheNetworkIsDown)
+{
+    const struct {
+        const char *name;
+        bool networkAvailable;
+        qint64 code;
+    } cases[] = {{"network up", true, AccountRequestSender::kCannotConnectCode},
+                 {"network down", false, AlertError::kNotConnectedToInternetCode}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        AccountRig rig(refusingURL());
+        rig.service->setInternetAvailable([available = c.networkAvailable] { return available; });
+        Captured<LoginEmailResponse> login;
+        rig.service->login(QStringLiteral("offline@example.org"), login.completion());
+        for (int retry = 1; retry <= 3; ++retry)
+            rig.passNextRetryPause();
+        ASSERT_TRUE(login.wait());
+        ASSERT_TRUE(login.error);
+        EXPECT_EQ(login.error->code, c.code);
+    }
+}
+
 TEST_F(LoginResourceServiceTest, AnswerWithoutJsonIsNotRetried)
 {
     LocalHttpServer server;

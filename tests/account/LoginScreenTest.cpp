@@ -1,4 +1,5 @@
 #include "AccountTestSupport.h"
+#include "LocalHttpServer.h"
 
 #include "account/LoginAndRegistrationPresenter.h"
 #include "account/LoginAndRegistrationViewNew.h"
@@ -15,12 +16,26 @@ struct ScreenRig : AccountRig {
     std::unique_ptr<LoginAndRegistrationViewNew> view;
     bool exposed = false;
 
-    ScreenRig() : AccountRig(refusingURL())
+    bool online = true;
+    int publications = 0;
+    bool settledInTime = false;
+
+    // `settled`: the presenter's start (a refresh while offline, and the states it publishes) is over
+    // before the screen is used, so that only the screen's own requests publish.
+    explicit ScreenRig(const QUrl &url = refusingURL(), bool settled = false) : AccountRig(url)
     {
+        online = !settled;
+        service->setInternetAvailable([this] { return online; });
         presenter = std::make_unique<LoginAndRegistrationPresenter>(*service, *tokens, accountDefaults());
+        QObject::connect(presenter.get(), &LoginAndRegistrationPresenter::viewStateChanged, [this] { ++publications; });
         view = std::make_unique<LoginAndRegistrationViewNew>(*presenter);
         view->show();
         exposed = QTest::qWaitForWindowExposed(view.get());
+        if (settled) {
+            // The start state, the refresh's end and the state it derives: three publications.
+            settledInTime = QTest::qWaitFor([this] { return publications >= 3; }, 5000);
+            online = true;
+        }
     }
 };
 
@@ -127,4 +142,46 @@ TEST(LoginScreenTest, AccountScreenShowsADashWithoutDetailsAndTheAddressWithThem
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return view.screen() == LoginAndRegistrationViewNew::LoginScreen::emailEntry; }, 2000));
     EXPECT_EQ(rig.tokens->getToken(), std::nullopt);
+}
+
+// A login request that fails (no server, too many requests, a server error) ends the busy look and
+// leaves the address the user typed in its field.
+TEST(LoginScreenTest, AFailedLoginRequestKeepsTheTypedAddress)
+{
+    struct Case {
+        const char *name;
+        std::optional<LocalHttpServer::Reply> reply; // none: nothing listens
+    };
+    const Case cases[] = {
+        {"offline", std::nullopt},
+        {"too many requests", LocalHttpServer::Reply{429, R"({"uuid":"u-1","message":"Too many logins"})"}},
+        {"server error", LocalHttpServer::Reply{500, R"({"error":"InternalServerError","message":"Oops"})"}},
+    };
+    for (const Case &c : cases) {
+        accountDefaults().clear();
+        LocalHttpServer server;
+        if (c.reply)
+            server.enqueue(*c.reply);
+        ScreenRig rig(c.reply ? server.url() : refusingURL(), true);
+        ASSERT_TRUE(rig.settledInTime) << c.name;
+        ASSERT_EQ(rig.publications, 3) << c.name;
+        LoginAndRegistrationViewNew &view = *rig.view;
+        const QString email = QStringLiteral("typed@example.org");
+        QTest::keyClicks(view.emailField(), email);
+        QTest::keyClick(view.emailField(), Qt::Key_Return);
+        ASSERT_TRUE(view.isLoading()) << c.name;
+        // A refused connection is tried again after 1, 2 and 3 seconds of the test's clock.
+        const bool ended = QTest::qWaitFor(
+            [&] {
+                if (view.isLoading() && !c.reply)
+                    rig.passNextRetryPause();
+                return !view.isLoading();
+            },
+            30000);
+        ASSERT_TRUE(ended) << c.name;
+        EXPECT_EQ(view.screen(), LoginAndRegistrationViewNew::LoginScreen::emailEntry) << c.name;
+        EXPECT_EQ(view.emailField()->text(), email) << c.name;
+        EXPECT_TRUE(view.submitButton()->isEnabled()) << c.name;
+        EXPECT_EQ(rig.publications, 3) << c.name;
+    }
 }

@@ -14,10 +14,12 @@ public:
         overlays.append(rawValue(type) + (preserveAppFocus ? QStringLiteral(",keep") : QString()) +
                         (showWhenIdle ? QStringLiteral(",idle") : QString()));
     }
-    void performPastingOnMainThread(const QString &text, std::function<void(bool)> completion) override
+    void performPastingOnMainThread(const QUuid &runId, const QString &text,
+                                    std::function<void(bool)> completion) override
     {
         events.append(QStringLiteral("paste"));
         pasted.append(text);
+        pastedRuns.append(runId);
         if (completion)
             completion(!text.isEmpty());
         setupMenuWithMainMenu();
@@ -40,7 +42,11 @@ public:
     }
     bool soundEnabled() const override { return sounds; }
     void playSound(const QString &name) override { played.append(name); }
-    void showErrorMessage(const QString &message) override { toasts.append(message); }
+    void showError(const AlertError &error) override
+    {
+        toasts.append(error.localizedDescription);
+        toastCodes.append(error.code);
+    }
     void copyToClipboard(const QString &text) override { clipboard = text; }
 
     bool hasResultsWindow = true;
@@ -49,9 +55,11 @@ public:
     QStringList overlays;
     QStringList events;
     QStringList pasted;
+    QList<QUuid> pastedRuns;
     QStringList shown;
     QStringList played;
     QStringList toasts;
+    QList<qint64> toastCodes;
     QString clipboard;
     int idles = 0;
     std::function<void()> pendingSwitch;

@@ -136,11 +136,11 @@ TEST_F(IntelligenceItemExecutorTest, PromptIdsForItems)
     const QString presetId = addPreset(QStringLiteral("emulator-fast"));
     const QString app = AppConstants::appLanguageCode();
     EXPECT_EQ(executor->promptIdForItemWithId(itemId(BuiltInPrompt::askAI)),
-              (DictationAIRequest{"ask_ai", "", "", "de", app}));
+              (AICompletionPromptId{"ask_ai", "", "", "de", app}));
     EXPECT_EQ(executor->promptIdForItemWithId(itemId(ToneOfVoice::formal)),
-              (DictationAIRequest{"tone", title(ToneOfVoice::formal), "", "de", app}));
+              (AICompletionPromptId{"tone", title(ToneOfVoice::formal), "", "de", app}));
     EXPECT_EQ(executor->promptIdForItemWithId(QStringLiteral("ja")),
-              (DictationAIRequest{"translate", "ja", "", "de", app}));
+              (AICompletionPromptId{"translate", "ja", "", "de", app}));
     for (const QString &none : {itemId(HardCodedItem::useAsIs), itemId(PostProcess::trimEndingPunctuation), presetId,
                                 QStringLiteral("nothing"), QString()})
         EXPECT_EQ(executor->promptIdForItemWithId(none), std::nullopt);
@@ -223,6 +223,37 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"presetOffline", true, "offline", "Request error during AI processing: Connection refused", false}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Servers that cannot be reached: while the network is up the failure carries Qt's error and is shown;
+// while the network's state says it is down it is the offline error, which the alert only logs.
+TEST_F(IntelligenceItemExecutorTest, UnreachableServersAreTheOfflineErrorOnlyWhileTheNetworkIsDown)
+{
+    const struct {
+        const char *name;
+        bool networkAvailable;
+        qint64 code;
+        const char *text;
+    } cases[] = {
+        {"network up", true, qint64(QNetworkReply::ConnectionRefusedError),
+         "Request error during AI processing: Connection refused"},
+        {"network down", false, AlertError::kNotConnectedToInternetCode,
+         "Request error during AI processing: The Internet connection appears to be offline."},
+    };
+    ASSERT_TRUE(emulator->setFault(QStringLiteral("ai-1"), QStringLiteral("offline")));
+    ASSERT_TRUE(emulator->setFault(QStringLiteral("ai-2"), QStringLiteral("offline")));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        host.pasted.clear();
+        host.toasts.clear();
+        host.toastCodes.clear();
+        harness->manager->setNetworkAvailable([available = c.networkAvailable] { return available; });
+        executor->executeActionForItemWithText(itemId(BuiltInPrompt::fixGrammar), QStringLiteral("my words"), false,
+                                               false, Type::paste);
+        ASSERT_TRUE(waitForDelivery());
+        EXPECT_EQ(host.toasts, QStringList{QString::fromUtf8(c.text)});
+        EXPECT_EQ(host.toastCodes, QList<qint64>{c.code});
+    }
+}
+
 TEST_F(IntelligenceItemExecutorTest, TheFailureSoundFollowsTheSoundSetting)
 {
     host.sounds = false;
@@ -237,12 +268,15 @@ TEST_F(IntelligenceItemExecutorTest, TheFailureSoundFollowsTheSoundSetting)
 TEST_F(IntelligenceItemExecutorTest, CancelAbortsTheRequestAndNothingIsDeliveredAfterwards)
 {
     ASSERT_TRUE(emulator->setFault(QStringLiteral("ai-1"), QStringLiteral("hang:2")));
-    executor->executeActionForItemWithText(itemId(BuiltInPrompt::askAI), QStringLiteral("x"), false, false,
+    const AIRun asked{QUuid::createUuid(), {}};
+    const AIRun local{QUuid::createUuid(), {}};
+    executor->executeActionForItemWithText(asked, itemId(BuiltInPrompt::askAI), QStringLiteral("x"), false, false,
                                            std::nullopt);
     QTest::qWait(300); // ai-1 holds the request
-    executor->executeActionForItemWithText(itemId(PostProcess::uppercaseAll), QStringLiteral("y"), false, false,
+    executor->executeActionForItemWithText(local, itemId(PostProcess::uppercaseAll), QStringLiteral("y"), false, false,
                                            std::nullopt);
-    executor->cancel();
+    executor->cancel(asked.id);
+    executor->cancel(local.id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !emulator->journal(QStringLiteral("completions")).isEmpty(); }, 10000));
     EXPECT_TRUE(emulator->journal(QStringLiteral("completions")).at(0).value("client_gone").toBool());
     QTest::qWait(300);
@@ -250,6 +284,35 @@ TEST_F(IntelligenceItemExecutorTest, CancelAbortsTheRequestAndNothingIsDelivered
     EXPECT_TRUE(host.shown.isEmpty());
     EXPECT_TRUE(host.toasts.isEmpty());
     EXPECT_EQ(emulator->journal(QStringLiteral("completions")).size(), 1); // ai-2 never asked
+}
+
+TEST_F(IntelligenceItemExecutorTest, ACancelEndsOnlyTheRunItNamesAndEachPasteCarriesItsRun)
+{
+    ASSERT_TRUE(emulator->setFault(QStringLiteral("ai-1"), QStringLiteral("hang:1")));
+    const AIRun cancelled{QUuid::createUuid(), {}};
+    const AIRun kept{QUuid::createUuid(), {}};
+    executor->executeActionForItemWithText(cancelled, itemId(BuiltInPrompt::askAI), QStringLiteral("x"), false, false,
+                                           std::nullopt);
+    executor->executeActionForItemWithText(kept, itemId(BuiltInPrompt::addEmoji), QStringLiteral("kept"), false, false,
+                                           std::nullopt);
+    executor->cancel(cancelled.id);
+    executor->cancel(QUuid::createUuid()); // a run that never was: nothing happens
+    ASSERT_TRUE(waitForDelivery());
+    EXPECT_EQ(host.pasted, QStringList{QStringLiteral("KEPT")});
+    EXPECT_EQ(host.pastedRuns, QList<QUuid>{kept.id});
+}
+
+TEST_F(IntelligenceItemExecutorTest, ARunIntoAnEditorGivesItEveryDeliveryAndPastesNothing)
+{
+    QStringList editor;
+    const AIRun run{QUuid::createUuid(), [&editor](const QString &text) { editor.append(text); }};
+    host.activeType = Type::dialog; // not consulted for an editor run
+    executor->executeActionForItemWithText(run, itemId(PostProcess::uppercaseAll), QStringLiteral("into editor"), false,
+                                           false, std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.isEmpty(); }, 5000));
+    EXPECT_EQ(editor, QStringList{QStringLiteral("INTO EDITOR")});
+    EXPECT_TRUE(host.pasted.isEmpty());
+    EXPECT_TRUE(host.shown.isEmpty());
 }
 
 TEST_F(IntelligenceItemExecutorTest, SwitchingBackPastesOnlyOnceThePreviousWindowIsActive)

@@ -2,12 +2,14 @@
 #include "app/AppMenuBar.h"
 #include "app/AppState.h"
 #include "app/LoginItemHelper.h"
+#include "core/AppConstants.h"
 #include "core/IntelligenceActionCategory.h"
 #include "core/UserDefaults.h"
 #include "core/alerts/AlertHooks.h"
 #include "core/store/CdSaveContext.h"
 #include "core/store/ManagedObjectContext.h"
 #include "core/store/PersistenceController.h"
+#include "core/store/Substitution.h"
 #include "core/store/UserShortcut.h"
 #include "core/system/AppStateRealtimeMirror.h"
 #include "core/system/SystemServices.h"
@@ -17,6 +19,7 @@
 #include "input/InputHooks.h"
 #include "ui/main/ContentView.h"
 #include "ui/main/MainWindow.h"
+#include "ui/main/SubstitutionsView.h"
 
 #include "ShellTestSupport.h"
 
@@ -76,6 +79,8 @@ protected:
         hooks.appStatus = [this] { return flowStatus; };
         hooks.setupMenuWithMainMenu = [this] { journal->append(QStringLiteral("flow.setupMenuWithMainMenu")); };
         hooks.cancelRecordingAndProcessing = [this] { journal->append(QStringLiteral("flow.cancel")); };
+        hooks.isContinuousSpeechActive = [this] { return flowStatus == AppActivity::continuousSpeechActive; };
+        hooks.stopContinuousSpeech = [this] { journal->append(QStringLiteral("flow.stopContinuousSpeech")); };
         delegate->setDictationHooks(std::move(hooks));
     }
 
@@ -268,7 +273,7 @@ TEST_F(AppDelegateTest, CancelDependsOnTheActivity)
         {AppActivity::recording, {QStringLiteral("flow.setupMenuWithMainMenu"), QStringLiteral("flow.cancel")}},
         {AppActivity::processing, {QStringLiteral("flow.setupMenuWithMainMenu"), QStringLiteral("flow.cancel")}},
         {AppActivity::continuousSpeechActive,
-         {QStringLiteral("microphone.stopContinuousSpeech"), QStringLiteral("flow.setupMenuWithMainMenu")}},
+         {QStringLiteral("flow.stopContinuousSpeech"), QStringLiteral("flow.setupMenuWithMainMenu")}},
     };
     for (const Case &c : cases) {
         flowStatus = c.status;
@@ -339,6 +344,56 @@ TEST_F(AppDelegateTest, InputHooksSeeTheAIItemsFromLaunchOn)
 
     delegate.reset();
     EXPECT_FALSE(InputServices::inputHooks().aiItemIds);
+}
+
+TEST_F(AppDelegateTest, TheLazyPanesFirstLaunchStepsRunWhenTheMainWindowIsCreated)
+{
+    class CountingAIItems : public AIItemServices {
+    public:
+        explicit CountingAIItems(QStringList &calls) : m_calls(calls) {}
+        QWidget *createAIPane() override
+        {
+            m_calls.append(QStringLiteral("create"));
+            return nullptr;
+        }
+        void prepareAIPane() override { m_calls.append(QStringLiteral("prepare")); }
+
+    private:
+        QStringList &m_calls;
+    };
+    QStringList aiCalls;
+    AppServices services = ShellTest::makeServices(journal, doubles);
+    services.aiItems = std::make_unique<CountingAIItems>(aiCalls);
+    delegate = std::make_unique<AppDelegate>(std::move(services));
+    ManagedObjectContext &context = *delegate->viewContext();
+    auto before = context.fetch<Substitution>();
+    ASSERT_TRUE(std::holds_alternative<std::vector<std::shared_ptr<Substitution>>>(before));
+    for (const auto &row : std::get<std::vector<std::shared_ptr<Substitution>>>(before))
+        context.deleteObject(*row);
+    ASSERT_FALSE(context.save());
+
+    delegate->applicationDidFinishLaunching();
+    ASSERT_TRUE(mainWindowShown(*delegate));
+    drainEvents();
+
+    ContentView *content = delegate->mainWindow()->contentView();
+    EXPECT_EQ(qobject_cast<SubstitutionsView *>(content->pane(ContentViewTab::substitutions)),
+              nullptr); // still built on first show
+    EXPECT_EQ(aiCalls, QStringList{QStringLiteral("prepare")});
+    auto after = context.fetch<Substitution>();
+    ASSERT_TRUE(std::holds_alternative<std::vector<std::shared_ptr<Substitution>>>(after));
+    QHash<QString, QString> stored;
+    for (const auto &row : std::get<std::vector<std::shared_ptr<Substitution>>>(after)) {
+        EXPECT_FALSE(row->isBlankNew());
+        stored.insert(row->input().value_or(QString()), row->output().value_or(QString()));
+    }
+    EXPECT_EQ(stored, AppConstants::defaultSubstitutions());
+
+    // A second showing adds nothing.
+    delegate->showMainWindow(ContentViewTab::history);
+    auto again = context.fetch<Substitution>();
+    EXPECT_EQ(std::get<std::vector<std::shared_ptr<Substitution>>>(again).size(), size_t(stored.size()));
+    EXPECT_EQ(aiCalls, QStringList{QStringLiteral("prepare")});
 }
 
 TEST_F(AppDelegateTest, StatusMenuCancelEntryFollowsTheFlowState)
@@ -525,12 +580,12 @@ TEST_F(AppDelegateTest, DockMenuListsTheShortcutsAndTheDockIconItem)
         QStringLiteral("CANCEL RECORDING"),
         QStringLiteral("---"),
         emoji(ShortcutAction::recordAndTranscribe) + title(ShortcutAction::recordAndTranscribe) +
-            QStringLiteral(" - ⌥Space"),
+            QStringLiteral(" - Alt+Space"),
         emoji(ShortcutAction::recordAndProcessWithAI) + title(ShortcutAction::recordAndProcessWithAI) +
             QStringLiteral(" | ") + title(IntelligenceActionCategory::action) + QStringLiteral(" | ✨ Add emoji | ") +
-            QStringLiteral(u"\U0001F4CB") + QStringLiteral("Paste - ⌃A"),
+            QStringLiteral(u"\U0001F4CB") + QStringLiteral("Paste - Ctrl+A"),
         QStringLiteral("---"),
-        QStringLiteral("Hide Dock icon"),
+        QStringLiteral("Hide from taskbar"),
     };
     EXPECT_EQ(texts, expected);
 
@@ -569,7 +624,7 @@ TEST_F(AppDelegateTest, HidingTheDockIconKeepsTheWindowReachable)
     EXPECT_EQ(AppState::shared().selectedContentViewTab(), ContentViewTab::settings);
 
     emit delegate->dockMenu()->aboutToShow();
-    EXPECT_EQ(delegate->dockMenu()->actions().last()->text(), QStringLiteral("Show Dock icon"));
+    EXPECT_EQ(delegate->dockMenu()->actions().last()->text(), QStringLiteral("Show in taskbar"));
     delegate->mainWindow()->hide();
     delegate->toggleDockIconVisibility();
     drainEvents();
@@ -632,6 +687,56 @@ TEST_F(AppDelegateTest, InternetAvailabilityFollowsTheNetworkSource)
         delegate.reset();
     }
     qunsetenv("ORDELLA_NETWORK_START_DELAY_MS");
+    AppState::shared().setInternetAvailable(true);
+}
+
+// The monitor waits for the network stack, a minute after the icon; one look taken at launch stands for
+// it until then, so a first dictation already knows a network that is down. The launch log says so.
+TEST_F(AppDelegateTest, ALookAtLaunchTellsTheNetworksStateBeforeTheMonitorStarts)
+{
+    struct Case {
+        const char *name;
+        bool sourceAvailable;
+        bool satisfied;
+        bool expected;
+        const char *logged;
+        // Only a network that is down needs watching before the network stack starts.
+        bool monitorStarted;
+    };
+    const Case cases[] = {
+        {"network down", true, false, false, "AppDelegate.takeFirstNetworkReading() - network offline", true},
+        {"network up", true, true, true, "AppDelegate.takeFirstNetworkReading() - network online", false},
+        {"nothing can tell", false, false, true,
+         "AppDelegate.takeFirstNetworkReading() - network state unknown, assuming online", false},
+    };
+    qunsetenv("ORDELLA_NETWORK_START_DELAY_MS");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState::shared().setInternetAvailable(true);
+        auto source = std::make_unique<FakeNetworkReachability>(c.sourceAvailable);
+        source->setSatisfied(c.satisfied);
+        FakeNetworkReachability *fake = source.get();
+        makeDelegate().setNetworkReachability(std::move(source));
+        const qsizetype before = ShellTest::logMessages().size();
+        delegate->applicationDidFinishLaunching();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return ShellTest::logMessagesSince(before).contains(QString::fromLatin1(c.logged)); }, 5000));
+        drainEvents();
+        EXPECT_EQ(fake->readings(), 1);
+        EXPECT_EQ(AppState::shared().internetAvailable(), c.expected);
+        EXPECT_EQ(fake->started(), c.monitorStarted);
+        const QStringList logged = ShellTest::logMessagesSince(before);
+        EXPECT_TRUE(logged.contains(QStringLiteral("applicationDidFinishLaunching() - 7. network state requested, "
+                                                   "network monitor deferred until the network stack starts")));
+        EXPECT_EQ(logged.contains(QStringLiteral("AppDelegate.startNetworkMonitor() - network monitor started")),
+                  c.monitorStarted);
+        if (c.monitorStarted) {
+            // The network comes up within the first minute: the next dictation may go out.
+            fake->setSatisfied(true);
+            EXPECT_TRUE(AppState::shared().internetAvailable());
+        }
+        delegate.reset();
+    }
     AppState::shared().setInternetAvailable(true);
 }
 

@@ -67,6 +67,7 @@ TEST_F(AppMenuBarTest, BuildsTheEntriesInOrder)
         QStringLiteral("---"),
         QStringLiteral(u"\U0001F3A4 Microphone"),
         QStringLiteral("---"),
+        QStringLiteral("Ordella Help"),
         QStringLiteral(u"\U0001F6AA Quit"),
         QStringLiteral("---"),
         QStringLiteral(u"\u274C Cancel"),
@@ -118,7 +119,7 @@ TEST_F(AppMenuBarTest, ShowsTheBindingOfEachPaneCommand)
     menu.awakeFromNib();
     open();
     // A key combination wins over a mouse button wherever it stands.
-    EXPECT_EQ(menu.historyMenuItem()->text(), QStringLiteral(u"\U0001F552 History - ⌥H"));
+    EXPECT_EQ(menu.historyMenuItem()->text(), QStringLiteral(u"\U0001F552 History - Alt+H"));
     EXPECT_EQ(menu.substitutionsMenuItem()->text(), QStringLiteral(u"\U0001F501 Substitutions - F5"));
     EXPECT_EQ(menu.fileToTextMenuItem()->text(), QStringLiteral(u"\U0001F4C1 Files - Mouse 4"));
     // A row with both a key and a mouse button never qualifies.
@@ -203,6 +204,7 @@ TEST_F(AppMenuBarTest, EachEntrySendsItsOption)
         {menu.historyMenuItem(), MenuOption::Kind::history},
         {menu.substitutionsMenuItem(), MenuOption::Kind::substitutions},
         {menu.fileToTextMenuItem(), MenuOption::Kind::fileToText},
+        {menu.helpMenuItem(), MenuOption::Kind::help},
         {menu.quitMenuItem(), MenuOption::Kind::quit},
         {menu.cancelMenuItem(), MenuOption::Kind::cancel},
     };

@@ -1,8 +1,11 @@
 #include "app/AppState.h"
 #include "ShellTestSupport.h"
+#include "app/services/StatusBannerBinding.h"
 #include "core/store/PersistenceController.h"
 #include "core/store/UserShortcut.h"
 #include "core/system/AppStateRealtimeMirror.h"
+#include "support/FakeClock.h"
+#include "support/StatusBannerView.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -143,6 +146,44 @@ TEST_F(AppStateTest, ClearStatusBannerHidesTheBanner)
     EXPECT_FALSE(state.statusBannerViewMessage());
     EXPECT_FALSE(state.statusBannerViewTimeoutSeconds());
     EXPECT_EQ(spy.count(), 1);
+}
+
+// The message and its time-out are written one after the other: the banner times out in either order.
+TEST_F(AppStateTest, ABannerTakesItsTimeOutWhateverOrderTheTwoAreWrittenIn)
+{
+    struct Case {
+        const char *name;
+        bool messageFirst;
+        std::optional<double> timeout;
+        qint64 clearedAtMs; // -1: still shown
+    };
+    const Case cases[] = {
+        {"message, then time-out", true, 5.0, 5000},
+        {"time-out, then message", false, 5.0, 5000},
+        {"message, then no time-out", true, std::nullopt, -1},
+    };
+    for (const Case &c : cases) {
+        AppState banners;
+        FakeClock clock;
+        std::unique_ptr<StatusBannerView> banner(
+            StatusBannerBinding::makeBanner(banners, nullptr, clock.callLaterFunction()));
+        if (c.messageFirst) {
+            banners.setStatusBannerViewMessage(QStringLiteral("Too many logins"));
+            banners.setStatusBannerViewTimeoutSeconds(c.timeout);
+        } else {
+            banners.setStatusBannerViewTimeoutSeconds(c.timeout);
+            banners.setStatusBannerViewMessage(QStringLiteral("Too many logins"));
+        }
+        qint64 clearedAt = -1;
+        QObject::connect(&banners, &AppState::statusBannerChanged, [&] {
+            if (!banners.statusBannerViewMessage() && clearedAt < 0)
+                clearedAt = clock.now;
+        });
+        EXPECT_TRUE(banners.isShowingBanner()) << c.name;
+        clock.advanceTo(60000);
+        EXPECT_EQ(clearedAt, c.clearedAtMs) << c.name;
+        EXPECT_EQ(banners.statusBannerViewMessage().has_value(), c.clearedAtMs < 0) << c.name;
+    }
 }
 
 TEST_F(AppStateTest, EveryNetworkUpdateIsPublished)

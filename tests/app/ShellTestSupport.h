@@ -92,7 +92,6 @@ public:
     explicit FakeMicrophone(Journal journal) : m_journal(std::move(journal)) {}
     QList<MicDevice> devices;
     std::optional<std::uint32_t> bestId;
-    bool continuousSpeechActive = false;
     MicrophoneAuthorization authorization = MicrophoneAuthorization::authorized;
     bool monitorSource = true;
 
@@ -114,12 +113,6 @@ public:
     {
         m_journal->append(QStringLiteral("microphone.setDefault(") + device.name + u')');
         bestId = device.id;
-    }
-    bool isContinuousSpeechActive() const override { return continuousSpeechActive; }
-    void stopContinuousSpeech() override
-    {
-        m_journal->append(QStringLiteral("microphone.stopContinuousSpeech"));
-        continuousSpeechActive = false;
     }
     MicrophoneAuthorization microphoneAuthorization() const override { return authorization; }
     bool hasMonitorSource() const override { return monitorSource; }

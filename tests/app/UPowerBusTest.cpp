@@ -1,4 +1,5 @@
 #include "platform/dbus/UPowerPowerSources.h"
+#include "testlib/PrivateBus.h"
 #include "testlib/SessionRequirement.h"
 
 #include <QDBusAbstractAdaptor>
@@ -11,7 +12,7 @@
 
 namespace {
 
-// A stand-in UPower daemon on the session bus: the daemon's OnBattery and the display device.
+// A stand-in UPower daemon on a bus of the test's own: the daemon's OnBattery and the display device.
 class FakeDaemon : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.UPower")
@@ -42,13 +43,14 @@ public:
 
 TEST(UPowerBusTest, ReadsAndFollowsTheDaemonOverTheBus)
 {
-    // The service gets a connection of its own, the reader the shared session connection.
-    QDBusConnection service = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-upower"));
-    QDBusConnection client = QDBusConnection::sessionBus();
-    if (!service.isConnected() || !client.isConnected())
-        ORDELLA_SKIP_WITHOUT_SESSION("no session bus (run through scripts/test.sh)");
-    if (!service.registerService(QLatin1String(UPowerPowerSources::kService)))
-        GTEST_SKIP() << "the UPower name is taken on this bus";
+    // A bus of its own, where the UPower name is free; the service and the reader each get a connection.
+    PrivateBus bus;
+    if (bus.address().isEmpty())
+        ORDELLA_SKIP_WITHOUT_SESSION(bus.error().toStdString());
+    QDBusConnection service = bus.connect(QStringLiteral("fake-upower"));
+    QDBusConnection client = bus.connect(QStringLiteral("upower-reader"));
+    ASSERT_TRUE(service.isConnected() && client.isConnected()) << service.lastError().message().toStdString();
+    ASSERT_TRUE(service.registerService(QLatin1String(UPowerPowerSources::kService)));
 
     QObject daemonObject;
     auto *daemon = new FakeDaemon(&daemonObject); // owned by daemonObject
@@ -92,8 +94,6 @@ TEST(UPowerBusTest, ReadsAndFollowsTheDaemonOverTheBus)
 
     service.unregisterObject(QLatin1String(UPowerPowerSources::kPath));
     service.unregisterObject(QLatin1String(UPowerPowerSources::kDisplayDevicePath));
-    service.unregisterService(QLatin1String(UPowerPowerSources::kService));
-    QDBusConnection::disconnectFromBus(QStringLiteral("fake-upower"));
 }
 
 } // namespace

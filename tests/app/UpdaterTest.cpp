@@ -215,14 +215,85 @@ TEST_F(UpdaterTest, BackgroundCheckThatFindsNothingIsSilent)
     EXPECT_TRUE(offers.isEmpty());
 }
 
+// A check that never read a feed says it failed, with the reason; it never claims "No updates found!".
 TEST_F(UpdaterTest, AFailingFeedIsAFailedCheck)
 {
-    FeedServer server(QByteArray("<html>oops</html>"), "500 Internal Server Error");
-    auto updater = updaterFor(server);
+    struct Case {
+        const char *name;
+        QByteArray body;
+        QByteArray status;
+        QString reasonPart;
+    };
+    const Case cases[] = {
+        {"HTTP error", QByteArray("<html>oops</html>"), "500 Internal Server Error", QStringLiteral("Internal")},
+        {"not a feed", QByteArray("<html>a captive portal</html>"), "200 OK", QString()},
+        {"oversized", QByteArray(5 * 1024 * 1024, 'x'), "200 OK", QStringLiteral("larger than 4 MB")},
+    };
+    for (const Case &c : cases) {
+        for (const bool userAsked : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (userAsked ? " (user asked)" : " (background)"));
+            toasts.clear();
+            FeedServer server(c.body, c.status);
+            auto updater = updaterFor(server);
+            delegate.setUserDidClickCheckForUpdateButton(userAsked);
+            if (userAsked)
+                updater->checkForUpdates();
+            else
+                updater->checkForUpdatesInBackground();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests == 1 && !updater->sessionInProgress(); }, 5000));
+            QCoreApplication::processEvents();
+            if (userAsked) {
+                ASSERT_EQ(toasts.size(), 1);
+                EXPECT_TRUE(toasts.first().startsWith(QStringLiteral("The check for updates failed: ")))
+                    << toasts.first().toStdString();
+                EXPECT_TRUE(toasts.first().contains(c.reasonPart)) << toasts.first().toStdString();
+                EXPECT_FALSE(toasts.first().contains(AppConstants::localizedNoUpdatesFound()));
+            } else {
+                EXPECT_TRUE(toasts.isEmpty());
+            }
+            EXPECT_FALSE(delegate.userDidClickCheckForUpdateButton());
+            EXPECT_FALSE(delegate.didFinishLoading());
+            EXPECT_TRUE(offers.isEmpty());
+        }
+    }
+}
+
+TEST_F(UpdaterTest, AnUnreachableFeedIsAFailedCheck)
+{
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        closedPort = probe.serverPort();
+    }
+    SoftwareUpdater updater(QUrl(QStringLiteral("http://127.0.0.1:%1/appcast.xml").arg(closedPort)),
+                            QStringLiteral("1.0.0"), delegate);
     delegate.setUserDidClickCheckForUpdateButton(true);
-    updater->checkForUpdates();
+    updater.checkForUpdates();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !toasts.isEmpty(); }, 5000));
-    EXPECT_FALSE(delegate.didFinishLoading());
+    EXPECT_TRUE(toasts.first().startsWith(QStringLiteral("The check for updates failed: ")))
+        << toasts.first().toStdString();
+}
+
+// "Check for Update" while a background offer is open: that dialog answers the click, and after its
+// "Not now" the reload an hour later waits for an idle moment again.
+TEST_F(UpdaterTest, AUserCheckDuringABackgroundOfferLeavesNoUserFlagBehind)
+{
+    FeedServer server(feed({{QStringLiteral("2.0.0"), QString()}}));
+    auto updater = updaterFor(server);
+    updater->checkForUpdatesInBackground();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return offers.size() == 1; }, 5000));
+
+    delegate.setUserDidClickCheckForUpdateButton(true);
+    delegate.reloadUpdateDialog();
+    EXPECT_EQ(offers.size(), 1);
+    offers.first().decline();
+    EXPECT_FALSE(delegate.userDidClickCheckForUpdateButton());
+
+    // The later reload during a dictation is postponed, not shown.
+    status = AppActivity::recording;
+    delegate.reloadUpdateDialog();
+    EXPECT_EQ(offers.size(), 1);
 }
 
 TEST_F(UpdaterTest, BackgroundOfferWaitsForAnIdleApplication)

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -66,6 +67,29 @@ inline QString probe(const QString &path)
         return QStringLiteral("<ffprobe printed: ") + lines.join(u'|') + u'>';
     // ffprobe prints the stream section before the format section.
     return lines[2] + QLatin1Char(',') + lines[0] + QLatin1Char(',') + lines[1];
+}
+
+// Overwrites every audio packet of an Opus ".caf" file with bytes no Opus decoder accepts, keeping its
+// header and packet table: the file still opens and has its length, and not one packet decodes.
+inline bool damageAudioPackets(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray bytes = file.readAll();
+    qint64 at = 8; // after the file header
+    while (at + 12 <= bytes.size()) {
+        qint64 size = 0;
+        for (int i = 0; i < 8; ++i)
+            size = (size << 8) | uchar(bytes[at + 4 + i]);
+        if (bytes.mid(at, 4) == "data") {
+            const qint64 from = at + 12 + 4; // after the edit count
+            const qint64 length = bytes.size() - from;
+            return length > 0 && file.seek(from) && file.write(QByteArray(length, char(0xFF))) == length;
+        }
+        at += 12 + size;
+    }
+    return false;
 }
 
 } // namespace AudioTestSupport

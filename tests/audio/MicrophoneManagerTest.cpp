@@ -202,6 +202,28 @@ TEST_F(MicrophoneManagerTest, RaisesTheChosenDeviceToFullVolumeUnmuted)
     }
 }
 
+// The settings pane's switch raises the selected microphone, whatever its index; without one it does nothing.
+TEST_F(MicrophoneManagerTest, TheSelectedMicrophoneIsRaisedOnRequestEvenAtIndexZero)
+{
+    m_sources.setNextIndex(0);
+    const auto mic = m_sources.addSource(QStringLiteral("Mic"), QStringLiteral("pci"), QString(), 0.2f, true);
+    auto manager = makeManager();
+    ASSERT_EQ(manager->selectedMic().id, 0u);
+    ASSERT_EQ(manager->selectedMic().name, QStringLiteral("Mic"));
+    m_sources.setSourceVolume(mic.index, 0.2f);
+    m_sources.setSourceMuted(mic.index, true);
+    pump(20);
+
+    EXPECT_TRUE(manager->maximizeSelectedMicrophoneVolume());
+    pump(20);
+    EXPECT_FLOAT_EQ(m_sources.source(mic.index).volume, 1.0f);
+    EXPECT_FALSE(m_sources.source(mic.index).muted);
+
+    FakeAudioSources empty;
+    MicrophoneManager none(empty, nullptr, m_defaults);
+    EXPECT_FALSE(none.maximizeSelectedMicrophoneVolume());
+}
+
 TEST_F(MicrophoneManagerTest, RefreshesAreRateLimitedUnlessForcedAndFailWithoutAServer)
 {
     m_sources.addSource(QStringLiteral("Mic"), QStringLiteral("pci"));

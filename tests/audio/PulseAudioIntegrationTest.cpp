@@ -369,7 +369,10 @@ TEST_F(PulseAudioIntegrationTest, PlaybackAndEventSoundsReachTheSpeaker)
     const QString path = m_dir.filePath(QStringLiteral("play.caf"));
     ASSERT_FALSE(MediaFile::encodeOpusCaf(path, tone, 16000).has_value());
     AudioPlaybackManager player(AudioOutput::createDefault());
-    ASSERT_TRUE(player.playAudio(QUrl::fromLocalFile(path)));
+    std::optional<bool> started;
+    player.playAudio(QUrl::fromLocalFile(path), [&](bool ok) { started = ok; });
+    ASSERT_TRUE(waitUntil([&] { return started.has_value(); }));
+    ASSERT_TRUE(*started);
     EXPECT_TRUE(waitUntil([&] { return !player.currentURL(); }, 10000)); // played to its end
     CanberraSoundEventPlayer events;
     events.play(QStringLiteral("dialog-information"));

@@ -4,7 +4,9 @@
 
 #include <OrdellaConfig.h>
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -46,18 +48,56 @@ TEST(AppConstants, OsVersionFromOsRelease)
     EXPECT_TRUE(AppConstants::osVersionStringFrom("ID=x\n").startsWith(QStringLiteral("Linux ")));
 }
 
-TEST(AppConstants, DeviceIdentifierIsMd5HexOfTheMachineId)
+TEST(AppConstants, DeviceIdentifierIsAnApplicationSpecificIdOfTheMachine)
 {
     const QRegularExpression hex32(QStringLiteral("^[0-9a-f]{32}$"));
     EXPECT_TRUE(hex32.match(AppConstants::deviceIdentifier()).hasMatch());
     EXPECT_EQ(AppConstants::deviceIdentifier(), AppConstants::deviceIdentifier());
-    // md5("abc")
-    EXPECT_EQ(AppConstants::deviceIdentifierFrom(QByteArray("abc")),
-              QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
-    // Unreadable id: the same placeholder digest everywhere.
+    // Values systemd-id128 machine-id --app-specific=7c3b91c1-8ad5-4928-aee9-d791912f71a0 gives on
+    // machines with these ids.
+    const std::pair<const char *, const char *> known[] = {
+        {"3d1219c7c4c5404aaa1f6d2a48adfda4", "0041ef4fe9424ad88990b30ee42528e0"},
+        {"00112233445566778899aabbccddeeff", "78fb943402a84878a6a4d8fa62b7726b"},
+        {"00112233445566778899AABBCCDDEEFF", "78fb943402a84878a6a4d8fa62b7726b"},
+    };
+    for (const auto &[machineId, expected] : known)
+        EXPECT_EQ(AppConstants::deviceIdentifierFrom(QByteArray(machineId)), QString::fromLatin1(expected))
+            << machineId;
+    // Never the machine id itself nor its plain digest, which any other program could compute.
+    for (const char *path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        QFile file(QString::fromLatin1(path));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray machineId = file.readAll().trimmed();
+        EXPECT_NE(AppConstants::deviceIdentifier(), QString::fromLatin1(machineId));
+        EXPECT_NE(AppConstants::deviceIdentifier(),
+                  QString::fromLatin1(QCryptographicHash::hash(machineId, QCryptographicHash::Md5).toHex()));
+    }
+    // Unreadable id: the same placeholder value everywhere.
     const QString placeholder = AppConstants::deviceIdentifierFrom(std::nullopt);
     EXPECT_TRUE(hex32.match(placeholder).hasMatch());
     EXPECT_EQ(placeholder, AppConstants::deviceIdentifierFrom(std::nullopt));
+    EXPECT_NE(placeholder,
+              QString::fromLatin1(QCryptographicHash::hash("C02ORDELLA00", QCryptographicHash::Md5).toHex()));
+}
+
+TEST(AppConstants, DateTimeShowsTheWholeMediumTimeOfTheLocale)
+{
+    const QDateTime when(QDate(2025, 3, 7), QTime(15, 4, 5));
+    struct Case {
+        const char *locale;
+        const char *time; // what must follow the short date
+    };
+    const Case cases[] = {
+        {"en_US", "3:04:05 PM"}, {"de_DE", "15:04:05"}, {"en_GB", "15:04:05"},    {"ko_KR", "오후 3시 4분 5초"},
+        {"zh_CN", "15:04:05"},   {"fa_IR", "۱۵:۰۴:۰۵"}, {"bg_BG", "15:04:05 ч."},
+    };
+    for (const Case &c : cases) {
+        const QLocale locale(QString::fromLatin1(c.locale));
+        EXPECT_EQ(AppConstants::formatDateTime(when, locale),
+                  locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') + QString::fromUtf8(c.time))
+            << c.locale;
+    }
 }
 
 TEST(AppConstants, LanguageCodeIsCutBeforeTheRegion)

@@ -15,10 +15,15 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <mutex>
+#include <sched.h>
+#include <string>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -518,20 +523,16 @@ TEST_F(LogManagerFiles, ManyThreadsLoggingThroughRotationsLoseNothing)
 
 // --- the real system log ---------------------------------------------------------------------------
 
-// Binds /dev/log for the test when no system logger owns it, and removes it afterwards. /dev/log is
-// the whole machine's: while it is bound every process's syslog() sends here, and a queue nobody reads
-// (ten datagrams) blocks them all, this test's own writer included. So a thread reads it all along.
+// The logger's end of a /dev/log of the test's own: a datagram socket at `path`, read all along by a
+// thread (a queue nobody reads, ten datagrams, would block the writer).
 class DevLogListener {
 public:
-    DevLogListener()
+    explicit DevLogListener(const QByteArray &path) : m_path(path)
     {
-        struct stat st {};
-        if (::lstat("/dev/log", &st) == 0 || ::access("/dev", W_OK) != 0)
-            return;
         m_fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, "/dev/log", sizeof address.sun_path - 1);
+        std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
         if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
             if (m_fd >= 0)
                 ::close(m_fd);
@@ -555,7 +556,7 @@ public:
     {
         if (m_fd < 0)
             return;
-        ::unlink("/dev/log");
+        ::unlink(m_path.constData());
         m_stop.store(true);
         m_reader.join();
         ::close(m_fd);
@@ -583,6 +584,7 @@ public:
     }
 
 private:
+    QByteArray m_path;
     int m_fd = -1;
     std::atomic<bool> m_stop{false};
     std::mutex m_mutex;
@@ -590,18 +592,76 @@ private:
     std::thread m_reader;
 };
 
+// Run by the test below in a process of its own, whose /dev/log is the test's socket: logs two records
+// with the default sink into the folder it is given.
+TEST(LogManagerSyslogWriter, DISABLED_WritesTwoRecords)
+{
+    const QString folder = qEnvironmentVariable("ORDELLA_SYSLOG_WRITER_FOLDER");
+    ASSERT_FALSE(folder.isEmpty());
+    LogManager log(folder);
+    log.log(LogLevel::warning, QStringLiteral("syslog probe"));
+    log.log(LogLevel::critical, QStringLiteral("syslog probe 2"));
+    ASSERT_TRUE(log.flush());
+}
+
+namespace {
+constexpr int kNoNamespace = 77;
+
+// Starts this test program's writer above in a private mount namespace, with the listener's socket
+// mounted on /dev/log there (the machine's /dev/log is left alone); its exit status, or kNoNamespace
+// when a mount namespace cannot be had (it needs root).
+int runWriterWithOwnDevLog(const QByteArray &socketPath, const QString &folder)
+{
+    qputenv("ORDELLA_SYSLOG_WRITER_FOLDER", folder.toLocal8Bit());
+    // The writer needs no display (in a namespace without a logger its /dev holds nothing else).
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::string self = "/proc/self/exe", filter = "--gtest_filter=LogManagerSyslogWriter.DISABLED_WritesTwoRecords",
+                disabled = "--gtest_also_run_disabled_tests";
+    char *argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only system calls between the fork and the exec.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            ::_exit(kNoNamespace);
+        struct stat st {};
+        if (::lstat("/dev/log", &st) != 0) {
+            // No logger on this machine: a /dev of the namespace's own, holding only the mount point.
+            if (::mount("tmpfs", "/dev", "tmpfs", 0, "mode=0755") != 0)
+                ::_exit(kNoNamespace);
+            const int fd = ::open("/dev/log", O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+            if (fd < 0)
+                ::_exit(kNoNamespace);
+            ::close(fd);
+        }
+        if (::mount(socketPath.constData(), "/dev/log", nullptr, MS_BIND, nullptr) != 0)
+            ::_exit(kNoNamespace);
+        ::execv(argv[0], argv);
+        ::_exit(127);
+    }
+    qunsetenv("ORDELLA_SYSLOG_WRITER_FOLDER");
+    if (platform.isNull())
+        qunsetenv("QT_QPA_PLATFORM");
+    else
+        qputenv("QT_QPA_PLATFORM", platform);
+    if (child < 0)
+        return -1;
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+} // namespace
+
 TEST_F(LogManagerFiles, DefaultSinkSendsRecordsToSyslogWithTheLevelsPriority)
 {
-    DevLogListener listener;
-    if (!listener.active())
-        ORDELLA_SKIP_WITHOUT_SESSION(
-            "a system logger owns /dev/log (or /dev is read-only); cannot observe syslog here");
-    {
-        LogManager log(folder());
-        log.log(LogLevel::warning, QStringLiteral("syslog probe"));
-        log.log(LogLevel::critical, QStringLiteral("syslog probe 2"));
-        ASSERT_TRUE(log.flush());
-    }
+    const QByteArray socketPath = QFile::encodeName(m_dir.filePath(QStringLiteral("log")));
+    DevLogListener listener(socketPath);
+    ASSERT_TRUE(listener.active()) << "cannot bind " << socketPath.constData();
+    const int status = runWriterWithOwnDevLog(socketPath, folder());
+    if (status == kNoNamespace)
+        ORDELLA_SKIP_WITHOUT_SESSION("a private mount namespace needs root (CI runs as root)");
+    ASSERT_EQ(status, 0) << "the writer failed";
     const QByteArray file = readAll(logFile());
     const QList<QByteArray> records = file.split('\n');
     ASSERT_GE(records.size(), 2);

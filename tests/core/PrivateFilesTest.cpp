@@ -56,6 +56,26 @@ TEST(PrivateFilesTest, TightensFoldersAndFilesButNotWhatALinkPointsTo)
     EXPECT_EQ(PrivateFiles::tighten(root.filePath(QStringLiteral("missing"))), 0);
 }
 
+// Tightening only takes rights away: a folder or file the user made read-only (0555, 0500, 0444)
+// never becomes writable, which would hide an unwritable recordings folder from the user.
+TEST(PrivateFilesTest, NeverGrantsARightThatWasNotThere)
+{
+    QTemporaryDir root;
+    const QString data = root.filePath(QStringLiteral("Ordella"));
+    const QString locked = data + QStringLiteral("/locked");
+    ASSERT_TRUE(QDir().mkpath(locked));
+    makeFile(data + QStringLiteral("/readonly.txt"), 0444);
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0500), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0555), 0);
+
+    EXPECT_EQ(PrivateFiles::tighten(data), 2);
+    EXPECT_EQ(modeOf(data), 0500u);
+    EXPECT_EQ(modeOf(locked), 0500u);
+    EXPECT_EQ(modeOf(data + QStringLiteral("/readonly.txt")), 0400u);
+    ::chmod(QFile::encodeName(data).constData(), 0700);
+    ::chmod(QFile::encodeName(locked).constData(), 0700);
+}
+
 // A folder the user chose and shares: only the entries that are ours change, the rest (and the
 // folder itself) keep their rights, and a folder that is not ours is not entered.
 TEST(PrivateFilesTest, OnlyWhatIsOursChangesInAFolderTheUserChose)

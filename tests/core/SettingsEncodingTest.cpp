@@ -4,6 +4,9 @@
 #include "core/OverlayPosition.h"
 #include "core/UserDefaults.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSettings>
@@ -207,4 +210,50 @@ TEST_F(UserDefaultsTest, AppStorageStoreFollowsTheSetting)
     m_defaults.setValue(QStringLiteral("localizedTranslationLanguages"), QStringLiteral("broken"));
     EXPECT_EQ(store.localizedTranslationLanguages(), defaultTranslationLanguages());
     EXPECT_EQ(changed.count(), 2);
+}
+
+// A settings file that cannot be read is kept aside under a dated name and the settings start from
+// their defaults; a readable one is read as it is.
+TEST(UserDefaultsDamageTest, AnUnreadableFileIsKeptAsideAndTheSettingsStartFromTheDefaults)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"random bytes", QByteArray("\x8f\x13\xfe\xff\x00\x92garbage\xc3", 14), true},
+        {"text that is not UTF-8", QByteArray("[General]\nflag=true\nname=caf\xe9\n"), true},
+        {"readable", QByteArray("[General]\nflag=true\n"), false},
+    };
+    for (const Case &c : cases) {
+        const QString application = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString path =
+            QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("OrdellaTest"), application)
+                .fileName();
+        QDir().mkpath(QFileInfo(path).path());
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.bytes);
+        }
+        UserDefaults defaults(QStringLiteral("OrdellaTest"), application);
+        EXPECT_EQ(defaults.startedFromDamagedFile(), c.damaged) << c.name;
+        EXPECT_EQ(defaults.damagedFileKeptAs().has_value(), c.damaged) << c.name;
+        EXPECT_EQ(defaults.boolValue(QStringLiteral("flag")), !c.damaged) << c.name;
+        if (const auto keptAs = defaults.damagedFileKeptAs()) {
+            EXPECT_TRUE(keptAs->startsWith(path + QStringLiteral(".corrupt-"))) << c.name;
+            QFile kept(*keptAs);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << c.name;
+            EXPECT_EQ(kept.readAll(), c.bytes) << c.name;
+            kept.remove();
+            // New values go to a new file, not among the old bytes.
+            defaults.setValue(QStringLiteral("flag"), true);
+            QFile fresh(path);
+            ASSERT_TRUE(fresh.open(QIODevice::ReadOnly)) << c.name;
+            EXPECT_FALSE(fresh.readAll().contains("garbage")) << c.name;
+        }
+        defaults.clear();
+        QFile::remove(path);
+    }
 }

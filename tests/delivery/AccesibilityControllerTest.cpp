@@ -6,6 +6,7 @@
 #include "doubles/FakeClipboardAccess.h"
 #include "doubles/FakeKeyChordPoster.h"
 #include "doubles/FakeRunningApplications.h"
+#include "doubles/FakeSelectionOwner.h"
 #include "doubles/FakeTextTyper.h"
 #include "doubles/FakeWindowSystem.h"
 
@@ -268,7 +269,12 @@ TEST(ClipboardHelper, ReadsTheSelectionAndCopiesWithoutBlocking)
 {
     auto clipboard = std::make_shared<FakeClipboardAccess>();
     auto keys = std::make_shared<FakeKeyChordPoster>();
-    ClipboardHelper helper(clipboard, keys, 30ms);
+    ClipboardHelper helper(clipboard, keys,
+                           ClipboardHelper::FrontApplication{
+                               std::make_shared<FakeSelectionOwner>(),
+                               std::make_shared<FrontmostAppClassifier>(std::make_shared<FakeWindowSystem>(),
+                                                                        std::make_shared<FakeRunningApplications>())},
+                           30ms);
 
     EXPECT_FALSE(helper.getSelectedTextFromFrontmostApp());
     clipboard->selection = QString();

@@ -20,6 +20,7 @@
 #include "platform/ClipboardAccess.h"
 #include "platform/KeyChordPoster.h"
 #include "platform/RunningApplications.h"
+#include "platform/SelectionOwner.h"
 #include "platform/TextTyper.h"
 #include "platform/WindowSystem.h"
 
@@ -52,10 +53,10 @@ TEST(DeliverySessionDriver, DISABLED_Serve)
                           QStringLiteral("DeliveryDriver-") + QUuid::createUuid().toString(QUuid::Id128));
     std::shared_ptr<KeyChordPoster> keys = KeyChordPoster::create();
     std::shared_ptr<ClipboardAccess> clipboard = ClipboardAccess::create();
-    auto helper = std::make_shared<ClipboardHelper>(clipboard, keys);
-    AccesibilityController controller(helper, keys, TextTyper::create(),
-                                      std::make_shared<FrontmostAppClassifier>(windows, RunningApplications::create()),
-                                      defaults);
+    auto classifier = std::make_shared<FrontmostAppClassifier>(windows, RunningApplications::create());
+    auto helper = std::make_shared<ClipboardHelper>(
+        clipboard, keys, ClipboardHelper::FrontApplication{SelectionOwner::create(), classifier});
+    AccesibilityController controller(helper, keys, TextTyper::create(), classifier, defaults);
 
     QElapsedTimer sinceCall;
     QObject::connect(&controller, &AccesibilityController::pasteKeystrokeSent,

@@ -2,7 +2,10 @@
 
 #include "platform/NetworkReachability.h"
 
+#include <QTimer>
+
 // A network the test connects and disconnects by hand; `available` false plays a machine with no source.
+// The one look at launch answers what the network is at that moment (unknown without a source).
 class FakeNetworkReachability : public NetworkReachability {
     Q_OBJECT
 
@@ -12,6 +15,14 @@ public:
     {
     }
 
+    void readOnce() override
+    {
+        ++m_readings;
+        QTimer::singleShot(0, this, [this] {
+            emit readingTaken(!m_available ? Reading::unknown
+                                           : (m_satisfied ? Reading::satisfied : Reading::unsatisfied));
+        });
+    }
     bool start() override
     {
         m_started = true;
@@ -19,6 +30,7 @@ public:
     }
     bool isSatisfied() const override { return m_satisfied; }
     bool started() const { return m_started; }
+    int readings() const { return m_readings; }
 
     void setSatisfied(bool satisfied)
     {
@@ -29,5 +41,6 @@ public:
 private:
     bool m_available;
     bool m_started = false;
+    int m_readings = 0;
     bool m_satisfied = true;
 };

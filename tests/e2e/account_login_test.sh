@@ -9,7 +9,9 @@ set -u
 . "$(dirname "$0")/emulator_lib.sh"
 e2e_require_session
 e2e_fresh_home
-command -v secret-tool >/dev/null || { echo "SKIP: no secret-tool"; exit 77; }
+command -v secret-tool >/dev/null || e2e_skip "no secret-tool"
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || e2e_skip "python3-pyatspi is not installed"
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 LOG="$XDG_DATA_HOME/Ordella/logs/app_log.txt"
 SETTINGS="$XDG_CONFIG_HOME/Ordella/Ordella.conf"
@@ -30,17 +32,19 @@ logged() { grep -aqF -- "$1" "$LOG"; }
 journal_count() { e2e_journal_count "$1"; }
 open_main_window() { e2e_open_main_window; }
 screen_is() { e2e_login_screen_is "$1"; }
+# An entry field of ours holds the keyboard focus (read over the accessibility bus).
+field_focused() { /usr/bin/python3 "$(dirname "$0")/helpers/atspi_focused.py" text; }
 
 # ---- login by code ----
 e2e_start_app
 check "the application finishes launching" wait_for 30 logged "applicationDidBecomeActive() - appFinishedLaunching: true"
 check "the start refresh reaches the backend" wait_for 20 logged "LoginResourceService.refreshUserInfo() - caller: AppDekelegate.init()"
 check "the main window opens" open_main_window
-sleep 0.5
+check "the e-mail field has the keyboard focus" wait_for 10 field_focused
 xdotool type --delay 50 "$EMAIL"
 xdotool key Return
 check "Return in the e-mail field asks for a login" wait_for 20 logged "LoginAndRegistrationViewNew - screen: waitingForOtp"
-sleep 0.5
+check "the code field has the keyboard focus" wait_for 10 field_focused
 xdotool type --delay 50 "123456"
 xdotool key Return
 check "Return in the code field confirms the login" wait_for 20 screen_is loggedIn
@@ -80,7 +84,7 @@ e2e_start_app
 wait_for 30 logged "applicationDidBecomeActive() - appFinishedLaunching: true"
 check "a fresh start shows the e-mail form" wait_for 30 screen_is emailEntry
 check "the main window opens on a fresh start" open_main_window
-sleep 0.5
+check "the e-mail field has the keyboard focus" wait_for 10 field_focused
 xdotool type --delay 50 "link@example.org"
 xdotool key Return
 check "the login waits for the link" wait_for 20 screen_is waitingForOtp
@@ -97,7 +101,7 @@ LOG="$XDG_DATA_HOME/Ordella/logs/app_log.txt"
 e2e_start_app
 wait_for 30 logged "applicationDidBecomeActive() - appFinishedLaunching: true"
 check "the main window opens for the Cancel case" open_main_window
-sleep 0.5
+check "the e-mail field has the keyboard focus" wait_for 10 field_focused
 xdotool type --delay 50 "cancel@example.org"
 xdotool key Return
 check "the login waits again" wait_for 20 screen_is waitingForOtp

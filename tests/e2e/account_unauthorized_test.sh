@@ -7,7 +7,7 @@ set -u
 . "$(dirname "$0")/emulator_lib.sh"
 e2e_require_session
 e2e_fresh_home
-command -v secret-tool >/dev/null || { echo "SKIP: no secret-tool"; exit 77; }
+command -v secret-tool >/dev/null || e2e_skip "no secret-tool"
 
 LOG="$XDG_DATA_HOME/Ordella/logs/app_log.txt"
 cleanup() {
@@ -33,9 +33,10 @@ e2e_emulator_fault ts-1 unauthorized
 e2e_emulator_fault ts-2 unauthorized
 check "a microphone is chosen" wait_for 10 logged "selectOptimalInputDevice() - selected mic: Ordella_Microphone"
 # Dictation needs another application in front (the session's target window, started once).
-bash "$E2E/target-window.sh" start >/dev/null 2>&1
+TARGET=$(bash "$E2E/target-window.sh" start 2>/dev/null)
 bash "$E2E/target-window.sh" focus >/dev/null || { echo "FAIL - target window did not take the focus"; exit 1; }
-sleep 0.5
+target_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$TARGET" ]; }
+check "the target window has the keyboard focus" wait_for 10 target_focused
 xdotool keydown "${XK_ALT_R:-108}"
 check "holding right Alt starts a recording" wait_for 5 logged "record() - requestID: "
 bash "$E2E/speak.sh" "hello world"

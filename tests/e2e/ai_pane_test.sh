@@ -7,7 +7,7 @@ set -u
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/emulator_lib.sh"
 e2e_require_session
-command -v secret-tool >/dev/null || { echo "SKIP: no secret-tool"; exit 77; }
+command -v secret-tool >/dev/null || e2e_skip "no secret-tool"
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || e2e_skip "python3-pyatspi is not installed"
 e2e_fresh_home
 

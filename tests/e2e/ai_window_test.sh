@@ -118,6 +118,7 @@ SENT=$(completions)
 xdotool key Escape
 check "Escape closes the dialog" wait_for 10 dialog_gone
 check "the target is unchanged" bash "$E2E/target-window.sh" wait "hello ai" 5
+sleep 3 # a request sent on Escape would have reached the emulator by now
 check "nothing more was sent" test "$(completions)" = "$SENT"
 
 check "reopened again" open_dialog
@@ -213,6 +214,7 @@ xdotool key Down Return
 check "...and closes on the choice" wait_for 10 not popup_open
 check "the chosen model is shown" wait_for 10 shown "push button" "Emulator Standard" 0 --desc "$MODEL_HELP"
 type_into "$PROMPT_HELP" "Talk like a pirate."
+sleep 2 # a prompt stored while typing would be in the store by now
 check "typing alone stores no prompt" not preset_stored "Pirate|Talk like a pirate.|emulator-standard"
 # The pointer leaves the pane for the sidebar.
 read -r SX SY _ < <(wfind "list item" --prefix "🤖")

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Text delivery into other applications on a real desktop: typed and pasted text arrives exactly,
 # the user's clipboard (text and image) is back afterwards, a terminal gets its own paste
-# keystroke, and the PRIMARY selection of another client is read as the selected text.
+# keystroke, and the PRIMARY selection of a client that is not in front is not taken for the selected text.
 #
 # Driven through the test hook in tests/delivery/DeliverySessionDriver.cpp (the delivery library
 # with the real X11 parts, commands over standard input) until dictation reaches it end to end.
@@ -12,11 +12,10 @@ e2e_fresh_home
 
 DRIVER="${ORDELLA_BUILD_DIR:-}/tests/ordella_delivery_tests"
 if [ ! -x "$DRIVER" ]; then
-    echo "SKIP: $DRIVER is not built"
-    exit 77
+    e2e_skip "$DRIVER is not built"
 fi
 for tool in xclip xdotool stterm; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
+    command -v "$tool" >/dev/null || e2e_skip "$tool is missing"
 done
 
 WORK="$HOME/delivery"
@@ -126,11 +125,11 @@ st_holds "echo terminal paste" || { echo "terminal holds: $(od -c "$ST_FILE" | h
 kill "$ST_PID" 2>/dev/null
 ST_PID=""
 
-# The selected text is the PRIMARY selection, whoever set it.
+# The PRIMARY selection of another client, not the application in front, is not the selected text.
 printf 'selected by another client' >"$WORK/selected.txt"
 own primary -i "$WORK/selected.txt"
 wait_for 5 bash -c "[ \"\$(xclip -selection primary -o)\" = 'selected by another client' ]"
 send "selection"
-check "the PRIMARY selection is read as the selected text" wait_line "^selection selected by another client$" 1
+check "another client's PRIMARY selection is not read as the selected text" wait_line "^selection-none$" 1
 
 e2e_finish

@@ -33,9 +33,10 @@ check "the target window is the active window" wait_for 10 target_in_front
 # Right Alt by key code: xdotool by name would press Alt_L first (see the e2e README).
 xdotool keydown "${XK_ALT_R:-108}"
 check "holding right Alt starts a recording" wait_for 5 logged "record() - requestID: "
+check "the recording captures the microphone" wait_for 5 e2e_app_capturing
 bash "$E2E/speak.sh" "hello world"
 xdotool keyup "${XK_ALT_R:-108}"
-check "releasing it stops the recording" wait_for 5 logged "onRecordingShortcut() - ++++ recording stopped ++++"
+check "releasing it stops the recording (its capture stream ends)" wait_for 5 e2e_app_not_capturing
 
 recording() { find "$RECORDINGS" -type f -name 'rec_*.caf' 2>/dev/null | head -n 1; }
 check "a recording appears under recordings/yyyy/MM/dd" wait_for 5 bash -c \

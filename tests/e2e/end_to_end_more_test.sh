@@ -16,7 +16,7 @@ LOG="$XDG_DATA_HOME/Ordella/logs/app_log.txt"
 trap dictation_cleanup EXIT
 
 log_count() { grep -acF -- "$1" "$LOG"; }
-# The level of the newest history row: 1 is a success.
+# The level of the newest history row: 4 is a success, 2 an error.
 newest_level() { newest_row | awk -F'|' '{ print $1 }'; }
 newest_file() { newest_row | awk -F'|' '{ print $3 }' | sed 's#^file://##'; }
 alert_card_shown() { [ "$(xwininfo -root -tree | grep -c "\"Ordella v[^\"]*\": (\"ordella\" \"Ordella\")  320x240+")" -ge 1 ]; }
@@ -37,7 +37,7 @@ files_before=$(recording_count)
 uploads_before=$(e2e_journal_count transcribe)
 say_while_holding "Nobody can hear this sentence right now."
 check "unreachable: a history row is written" rows_grow_to $((rows_before + 1))
-check "unreachable: the row is an error" [ "$(newest_level)" != 1 ]
+check "unreachable: the row is an error" [ "$(newest_level)" = 2 ]
 message=$(newest_row | awk -F'|' '{ print $2 }')
 echo "    the user is told: \"$message\""
 check "unreachable: the row says what went wrong" bash -c "[ -n '$message' ] && [ '$message' != '$TEXT' ]"
@@ -53,6 +53,8 @@ e2e_emulator_fault ts-2 null
 prepare_target
 say_while_holding "The servers are back again."
 check "unreachable, then back: the next dictation's text arrives" text_arrives "$TEXT"
+newest_level_is() { [ "$(newest_level)" = "$1" ]; }
+check "unreachable, then back: its row is a success" wait_for 10 newest_level_is 4
 check "unreachable, then back: the earlier recording is still there" [ -s "$kept" ]
 
 # ---- continuous voice to text over silence ----
@@ -62,7 +64,7 @@ prepare_target
 rows_before=$(history_count)
 files_before=$(recording_count)
 bash "$E2E/key.sh" tap Alt_R
-check "silence: monitoring starts" wait_for 10 e2e_log_has "ContinuousSpeechManager.startMonitoring() - Audio engine started"
+check "silence: monitoring starts (a capture stream opens)" wait_for 10 e2e_app_capturing
 check "silence: calibration completes" wait_for 10 e2e_log_has "ContinuousSpeechManager.handle() - Calibration complete"
 # Ten seconds of silence are what is tried here; nothing is awaited.
 sleep 10
@@ -71,7 +73,7 @@ utterance_dropped() {
 }
 check "silence: it kept listening (an utterance without speech was dropped)" utterance_dropped
 bash "$E2E/key.sh" tap Alt_R
-check "silence: toggling off stops monitoring" wait_for 10 e2e_log_has "ContinuousSpeechManager.stopMonitoring() - called"
+check "silence: toggling off stops monitoring (the capture stream ends)" wait_for 10 e2e_app_not_capturing
 check "silence: no recording file is left behind" wait_for 10 bash -c "[ \$(find '$XDG_DATA_HOME/Ordella' '$RECORDINGS' -name '*.caf' | wc -l) -eq $files_before ]"
 check "silence: nothing inserted" [ -z "$(target_text)" ]
 check "silence: no history row" [ "$(history_count)" -eq "$rows_before" ]
@@ -81,6 +83,8 @@ e2e_emulator_config "{\"transcript_text\": \"$TEXT\"}"
 records_before=$(log_count "record() - requestID: ")
 uploads_before=$(e2e_journal_count transcribe)
 bash "$E2E/speak.sh" "Nobody listens to this any more."
+# Were it still listening, the end of the utterance would be heard, recorded, uploaded and inserted by now.
+sleep 6
 check "off: speech starts no recording" [ "$(log_count "record() - requestID: ")" -eq "$records_before" ]
 check "off: nothing uploaded" [ "$(e2e_journal_count transcribe)" -eq "$uploads_before" ]
 check "off: nothing inserted" [ -z "$(target_text)" ]

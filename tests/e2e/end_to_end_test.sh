@@ -32,7 +32,8 @@ check "hold: the emulator's text arrives in the target window" text_arrives "$TE
 check "hold: the clipboard is the user's again" clipboard_is_users
 check "hold: a history row holds the text" rows_grow_to $((rows_before + 1))
 newest=$(newest_row)
-check "hold: the row is a success with the transcript" bash -c "[[ '$newest' == *'|$TEXT|'* ]]"
+# The level comes first: 4 is a success, 2 an error.
+check "hold: the row is a success with the transcript" bash -c "[[ '$newest' == '4|$TEXT|'* ]]"
 caf=$(printf '%s' "$newest" | awk -F'|' '{ print $3 }' | sed 's#^file://##')
 check "hold: the row names its .caf recording, and it exists" bash -c "[[ '$caf' == *.caf ]] && [ -s '$caf' ]"
 check "hold: the upload reached the first server" [ "$(e2e_journal_count transcribe ts-1)" -ge 1 ]
@@ -62,7 +63,7 @@ prepare_target
 rows_before=$(history_count)
 say_while_holding "Every server fails this time."
 check "all failing: an error row is written" rows_grow_to $((rows_before + 1))
-check "all failing: the row is an error" bash -c "[ \"\$(python3 -c 'import sqlite3,sys; print(sqlite3.connect(sys.argv[1]).execute(\"SELECT level FROM LogEntry ORDER BY timestamp DESC LIMIT 1\").fetchone()[0])' '$STORE')\" != 1 ]"
+check "all failing: the row is an error" bash -c "[ \"\$(python3 -c 'import sqlite3,sys; print(sqlite3.connect(sys.argv[1]).execute(\"SELECT level FROM LogEntry ORDER BY timestamp DESC LIMIT 1\").fetchone()[0])' '$STORE')\" = 2 ]"
 check "all failing: one alert card shows" wait_for 10 bash -c '[ "$(xwininfo -root -tree | grep -c "\"Ordella v[^\"]*\": (\"ordella\" \"Ordella\")  320x240+")" -ge 1 ]'
 check "all failing: nothing inserted" [ -z "$(target_text)" ]
 e2e_emulator_fault ts-1 null
@@ -153,7 +154,7 @@ e2e_emulator_fault ts-1 null
 set_right_alt continuousVoiceToText 1
 prepare_target
 bash "$E2E/key.sh" tap Alt_R
-check "continuous: monitoring starts" wait_for 10 e2e_log_has "ContinuousSpeechManager.startMonitoring() - Audio engine started"
+check "continuous: monitoring starts (a capture stream opens)" wait_for 10 e2e_app_capturing
 check "continuous: calibration completes" wait_for 10 e2e_log_has "ContinuousSpeechManager.handle() - Calibration complete"
 rows_before=$(history_count)
 bash "$E2E/speak.sh" "This is the first sentence of a long talk."
@@ -162,7 +163,7 @@ bash "$E2E/speak.sh" "And here comes the second one after a pause."
 check "continuous: two utterances are inserted in order" text_arrives "$TEXT$TEXT" 40
 check "continuous: two history rows" rows_grow_to $((rows_before + 2))
 bash "$E2E/key.sh" tap Alt_R
-check "continuous: toggling off stops monitoring" wait_for 10 e2e_log_has "ContinuousSpeechManager.stopMonitoring() - called"
+check "continuous: toggling off stops monitoring (the capture stream ends)" wait_for 10 e2e_app_not_capturing
 
 stop_cleanly() { e2e_stop_app 10; }
 check "quits with status 0 on SIGTERM" stop_cleanly

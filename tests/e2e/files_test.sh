@@ -4,7 +4,9 @@
 # A pasted path is uploaded (items in order, the file's SHA-256), transcribed on the same server with
 # its progress lines shown one by one, then the final text alone, and kept as one success entry; Copy
 # fills the clipboard. Then what goes wrong: an unsupported file, a refused or failed upload, a refused,
-# malformed or cut stream; Cancel while transcribing ends the stream; a name full of URL characters
+# malformed or cut stream; while a file is transcribed a pulsating bar moves, and Cancel takes it away
+# and ends the stream; Cancel while a large file is still
+# read ends the run as a cancellation and nothing is uploaded; a name full of URL characters
 # stays one path segment; a recording of the microphone and the computer's audio is transcribed pane by
 # pane; Download never replaces a file already in the folder.
 set -u
@@ -205,8 +207,32 @@ entries_before=$(sql "SELECT COUNT(*) FROM LogEntry")
 paste_path "$WORK/long-talk.ogg"
 progress_shows() { [[ "$(state text "File Transcript")" == "Transcribing: "* ]]; }
 check "cancel: progress lines show" wait_for 30 progress_shows
+# The pulsating bar: on screen while the file is transcribed, its pixels changing from one screenshot to the next.
+BAR="Transcription progress"
+bar_crop() {
+    python3 - "$1" $(wfind "progress bar" "$BAR") <<'PY'
+import hashlib, struct, sys, zlib
+path, cx, cy, w, h = sys.argv[1], *map(int, sys.argv[2:6])
+data, pos, idat, width = open(path, "rb").read(), 8, b"", 0
+while pos < len(data):
+    n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+    width = struct.unpack(">I", data[pos + 8:pos + 12])[0] if kind == b"IHDR" else width
+    idat += data[pos + 8:pos + 8 + n] if kind == b"IDAT" else b""
+    pos += 12 + n
+raw, stride = zlib.decompress(idat), 1 + 3 * width
+rows = [raw[y * stride + 1 + 3 * (cx - w // 2):y * stride + 1 + 3 * (cx - w // 2 + w)] for y in range(cy - h // 2, cy - h // 2 + h)]
+print(hashlib.sha1(b"".join(rows)).hexdigest())
+PY
+}
+bar_moves() {
+    bash "$E2E/screenshot.sh" "$WORK/bar-1.png" && bash "$E2E/screenshot.sh" "$WORK/bar-2.png" &&
+        [ "$(bar_crop "$WORK/bar-1.png")" != "$(bar_crop "$WORK/bar-2.png")" ]
+}
+check "cancel: the pulsating bar shows" shown "progress bar" "$BAR"
+check "cancel: the bar moves" wait_for 10 bar_moves
 click "push button" "Cancel"
 check "cancel: the transcription row goes" wait_for 10 not_shown label "Transcribing file..."
+check "cancel: the bar goes with it" wait_for 10 not_shown "progress bar" "$BAR"
 AT_CANCEL=$(state text "File Transcript")
 # The stream of the last upload's file, once the server has noticed that the client left.
 stream_gone() {
@@ -220,6 +246,21 @@ check "cancel: nothing is added after ($(printf %s "$KEPT" | wc -l) lines)" \
 check "cancel: no error row" not_shown label "Error" --prefix --in "File Transcript"
 check "cancel: no history entry" [ "$(sql "SELECT COUNT(*) FROM LogEntry")" -eq "$entries_before" ]
 e2e_emulator_config '{"stream_delay": 0.05, "progress_steps": 3}'
+
+# ---- Cancel while a large file is read: the upload row shows at once, and Cancel ends the run ---------------
+# Sparse, so it costs no disk; its digest still takes seconds.
+truncate -s 4G "$WORK/large.ogg"
+uploads_before=$(uploads) alerts_before=$(alerts)
+paste_path "$WORK/large.ogg"
+check "large file: the upload row shows while the file is read" wait_for 10 shown label "Uploading file..." --prefix
+click "push button" "Cancel"
+check "large file: the error row names the cancellation" wait_for 10 error_row_is "Error: The upload was cancelled."
+check "large file: the upload row goes" wait_for 10 not_shown label "Uploading file..." --prefix
+check "large file: one alert" [ "$(alerts)" -eq $((alerts_before + 1)) ]
+# Long enough for the whole file's digest, after which an uncancelled run would upload it.
+sleep 20
+check "large file: nothing is uploaded, then or later" [ "$(uploads)" -eq "$uploads_before" ]
+rm -f "$WORK/large.ogg"
 
 # ---- a name full of URL characters stays one path segment -------------------------------------------------
 ODD='a?b#c%.ogg'

@@ -8,11 +8,8 @@
 set -u
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/emulator_lib.sh"
-e2e_require_session
-/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || e2e_skip "python3-pyatspi is not installed"
+e2e_require_accessibility
 e2e_fresh_home
-# Widgets are found on screen through the accessibility bus.
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 DATA="$XDG_DATA_HOME/Ordella"
 LOG="$DATA/logs/app_log.txt"
@@ -68,9 +65,10 @@ check "logs in" log_in
 check "quits to seed the store" e2e_stop_app 10
 
 mkdir -p "$RECORDINGS"
-tone() { ffmpeg -v error -y -f lavfi -i "sine=frequency=$2:duration=$3" -af volume=0.8 -ar 16000 -ac 1 "$1"; }
-ERROR_REC="$RECORDINGS/rec_error.wav"
-OLD_REC="$RECORDINGS/rec_old.wav"
+# WAV content under the recorders' own names: only those are ever deleted by the app.
+tone() { ffmpeg -v error -y -f lavfi -i "sine=frequency=$2:duration=$3" -af volume=0.8 -ar 16000 -ac 1 -f wav "$1"; }
+ERROR_REC="$RECORDINGS/rec_error.caf"
+OLD_REC="$RECORDINGS/rec_old.caf"
 tone "$ERROR_REC" 660 3
 tone "$OLD_REC" 440 1
 NOW=$(now_ms)

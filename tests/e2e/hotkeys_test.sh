@@ -17,11 +17,8 @@
 set -u
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/emulator_lib.sh"
-e2e_require_session
-/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || e2e_skip "python3-pyatspi is not installed"
+e2e_require_accessibility
 e2e_fresh_home
-
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 HERE=$(cd "$(dirname "$0")" && pwd)
 LOG="$XDG_DATA_HOME/Ordella/logs/app_log.txt"
 DB="$XDG_DATA_HOME/Ordella/Persistence.sqlite"
@@ -47,11 +44,11 @@ PY
 
 # --- the recorder fields of the main window (over the accessibility bus) -----------------------------
 fields() { /usr/bin/python3 "$HERE/helpers/shortcut_fields.py"; }
-field_texts() { fields | cut -f2 | tr '\n' ' '; }
+field_texts() { fields | cut -f2 | tr '\n' '|'; }
 # field_line TEXT: the line of the first field showing the text ("" for the blank row).
 field_line() { fields | awk -F'\t' -v t="$1" '$2 == t { print; found = 1; exit } END { exit !found }'; }
 field_shows() { field_line "$1" >/dev/null; }
-# fields_are "TEXT TEXT ... ": the texts of all fields, each followed by a space.
+# fields_are "TEXT|TEXT|...|": the texts of all fields, each followed by "|" (texts hold spaces: "Right Alt").
 fields_are() { [ "$(field_texts)" = "$1" ]; }
 # reveal_field TEXT: scrolls the list (the wheel over a field in view) until the field is in view; prints "x y".
 reveal_field() {
@@ -131,8 +128,8 @@ e2e_start_app
 check "the application finishes launching" wait_for 30 e2e_log_has "applicationDidBecomeActive() - appFinishedLaunching: true"
 check "the main window shows" wait_for 20 e2e_main_window
 check "a microphone is chosen" wait_for 10 e2e_log_has "selectOptimalInputDevice() - selected mic: "
-DEFAULTS="Right-⌥ ⌥S ⌥⇧S ⌥W ⌥⇧W ⌥L ⌥⇧L ⌥U ⌥⇧U ⌃⌥U ⌥T ⌥⇧T ⌥H "
-check "the main window lists the default set and a blank row" wait_for 20 fields_are "$DEFAULTS "
+DEFAULTS="Right Alt|Alt+S|Alt+Shift+S|Alt+W|Alt+Shift+W|Alt+L|Alt+Shift+L|Alt+U|Alt+Shift+U|Ctrl+Alt+U|Alt+T|Alt+Shift+T|Alt+H|"
+check "the main window lists the default set and a blank row" wait_for 20 fields_are "${DEFAULTS}|"
 check "the main window closes on Escape" e2e_close_main_window
 
 # --- the other clients' windows: a text window and xev (keys and buttons it receives) --------------------
@@ -172,6 +169,7 @@ bash "$E2E/target-window.sh" clear
 records=$(count "record() - requestID: ")
 xdotool type --delay 50 "hello"
 check "unbound keys reach the window" bash "$E2E/target-window.sh" wait "hello" 10
+sleep 1 # a recording started by one of them would be logged by now
 check "and start no recording" test "$(count "record() - requestID: ")" = "$records"
 
 # --- a stopped application freezes nothing ------------------------------------------------------------------
@@ -200,7 +198,7 @@ open_main_tab() {
     at=$(/usr/bin/python3 "$HERE/helpers/atspi_state.py" find "list item" "🏠" --prefix) || return 1
     set -- $at
     xdotool mousemove "$1" "$2" click 1
-    wait_for 10 field_shows "⌥S"
+    wait_for 10 field_shows "Alt+S"
 }
 
 # --- the recorder field: records a new combination that works at once ---------------------------------------
@@ -208,20 +206,20 @@ check "the main window opens again at its Main tab" open_main_tab
 click_field ""
 check "a click on the blank row's field starts recording" wait_for 10 e2e_log_has "EventTapManager.isRecording{}"
 xdotool key ctrl+alt+s
-check "the field shows Control+Alt+S as ⌃+⌥+S while recording" wait_for 10 field_shows "⌃+⌥+S"
+check "the field shows Control+Alt+S as Ctrl+Alt+S while recording" wait_for 10 field_shows "Ctrl+Alt+S"
 xdotool key Return
-check "Return stores it: the field shows ⌃⌥S" wait_for 10 field_shows "⌃⌥S"
+check "Return stores it: the field shows Ctrl+Alt+S" wait_for 10 field_shows "Ctrl+Alt+S"
 check "the store holds the row" test "$(sql "select count(*) from UserShortcut where shortcutString = '⌃⌥S'")" = 1
-check "a new blank row follows it" wait_for 10 fields_are "$DEFAULTS⌃⌥S  "
+check "a new blank row follows it" wait_for 10 fields_are "${DEFAULTS}Ctrl+Alt+S||"
 
-# refusal LOGGED KEYS...: a click on the ⌃⌥S field, the keys, then the log's line and the old text shown again.
+# refusal LOGGED KEYS...: a click on the Ctrl+Alt+S field, the keys, then the log's line and the old text shown again.
 refusal() {
     local logged=$1 before
     shift
     before=$(count "$logged")
-    click_field "⌃⌥S" || return 1
+    click_field "Ctrl+Alt+S" || return 1
     "$@"
-    wait_for 10 more_than "$before" "$logged" && wait_for 10 field_shows "⌃⌥S"
+    wait_for 10 more_than "$before" "$logged" && wait_for 10 field_shows "Ctrl+Alt+S"
 }
 modifiers_alone() {
     xdotool keydown ctrl keydown alt

@@ -3,7 +3,7 @@
 # default shortcuts (right Alt alone among them): the warning card shows, once for the launch.
 set -u
 . "$(dirname "$0")/lib.sh"
-e2e_require_session
+e2e_require_accessibility
 e2e_fresh_home
 
 LOG="$XDG_DATA_HOME/Ordella/logs/app_log.txt"
@@ -21,7 +21,11 @@ card_windows() { xdotool search --onlyvisible --name '^Ordella v' 2>/dev/null | 
 e2e_start_app
 check "the log names the collision" \
     wait_for 20 grep -aqF "checkForIncompatibilities() - hit: xneur is using hotkey 61 too!" "$LOG"
-check "the warning card shows" wait_for 10 bash -c "[ \$(xdotool search --onlyvisible --name '^Ordella v' 2>/dev/null | wc -l) -ge 1 ]"
+# The card's own text on screen, read over the accessibility bus (the main window has the same title).
+card_text_shown() {
+    /usr/bin/python3 "$(dirname "$0")/atspi_find.py" label "Warning: possible collision between used hotkey 'Right Alt'" --prefix >/dev/null
+}
+check "the warning card shows" wait_for 10 card_text_shown
 check "the warning was raised once for this launch" \
     test "$(grep -acF "checkForIncompatibilities() - hit: xneur is using hotkey 61 too!" "$LOG")" = 1
 echo "     (card windows: $(card_windows))"

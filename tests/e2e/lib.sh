@@ -30,6 +30,32 @@ e2e_require_session() {
     e2e_release_stuck_keys
 }
 
+# For the tests that find the application's widgets over the accessibility bus.
+e2e_require_accessibility() {
+    e2e_require_session
+    /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || e2e_skip "python3-pyatspi is not installed"
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+}
+
+# Two monitors side by side: this session when it has them, else a dual-layout session of the test's own,
+# named in OWN_SESSION for the test to stop on exit.
+e2e_use_dual_session() {
+    OWN_SESSION=""
+    [ "$(xrandr --listmonitors 2>/dev/null | head -n1 | awk '{print $2}')" = "2" ] && return 0
+    local session_env="" session_err attempt
+    session_err=$(mktemp "${TMPDIR:-/tmp}/ordella-dual-session.XXXXXX")
+    # The session's own start check can miss its time on a loaded machine: the start is tried again.
+    for attempt in 1 2 3; do
+        session_env=$(ORDELLA_E2E_LAYOUT=dual bash "$E2E/session.sh" start 2>"$session_err") && break
+        session_env=""
+        echo "# starting the dual-monitor session, attempt $attempt: $(grep -m1 'timed out\|failed' "$session_err")"
+    done
+    rm -f "$session_err"
+    [ -n "$session_env" ] || { echo "FAIL - could not start a dual-monitor session"; exit 1; }
+    eval "$session_env"
+    OWN_SESSION="$ORDELLA_E2E_DIR"
+}
+
 # The X server's keys that are down: key codes, one a line.
 e2e_keys_down() {
     python3 - <<'PY'
@@ -64,6 +90,10 @@ e2e_key_to_window() {
 
 e2e_fresh_home() {
     E2E_HOME=$(mktemp -d "${TMPDIR:-/tmp}/ordella-e2e-home.XXXXXX")
+    # Removed once the test's shell has exited, however it ends (its own EXIT trap, a time-out's kill);
+    # disowned, so a bare `wait` in a test does not wait for it.
+    (tail --pid=$$ -f /dev/null; rm -rf -- "$E2E_HOME") </dev/null >/dev/null 2>&1 &
+    disown $!
     export HOME="$E2E_HOME"
     export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
     mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$HOME/Documents"
@@ -106,6 +136,12 @@ e2e_stop_app() {
     ORDELLA_PID=""
     return $rc
 }
+
+# True while the application has a capture stream on the sound server (a source output of its process).
+e2e_app_capturing() {
+    [ -n "$ORDELLA_PID" ] && pactl list source-outputs 2>/dev/null | grep -qF "application.process.id = \"$ORDELLA_PID\""
+}
+e2e_app_not_capturing() { ! e2e_app_capturing; }
 
 # Microseconds since the epoch.
 e2e_now_us() { local t=$EPOCHREALTIME; echo $((10#${t%.*} * 1000000 + 10#${t#*.})); }

@@ -158,7 +158,9 @@ wait "$SPEAK_PID"
 SPEAK_PID=""
 
 # ---- the transcribing overlay, while the transcription server hangs ----
-e2e_emulator_fault ts-1 hang:60
+# The server answers 15 s after the upload: soon after the cancel, so a cancel that did not work shows.
+e2e_emulator_fault ts-1 hang:15
+uploads_before=$(e2e_journal_count transcribe)
 xdotool mousemove 992 508 click 1
 check "a click on the recording overlay ends the recording" wait_for 10 logged "++++ recording stopped ++++"
 check "the transcribing overlay is at (904, 484, 112, 112)" wait_for 10 overlay_at "904 484 112 112"
@@ -182,6 +184,11 @@ show_said
 xdotool mousemove 1006 540 click 1
 check "its cancel button cancels the transcription" wait_for 10 logged "recording/processing has been cancelled by the user"
 check "the button is back" wait_for 10 overlay_of_side 48
+# The upload's journal line is written when the server answers (or finds the client gone); an answer
+# still taken would be in the window a moment later.
+upload_over() { [ "$(e2e_journal_count transcribe)" -gt "$uploads_before" ]; }
+check "the server's answer time has come" wait_for 25 upload_over
+sleep 2
 check "nothing was inserted" test -z "$(bash "$E2E/target-window.sh" text)"
 check "no click on the overlays reached the window below" test "$(presses_seen_by_xev)" -eq "$presses_before"
 e2e_emulator_fault ts-1 null

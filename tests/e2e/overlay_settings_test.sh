@@ -9,21 +9,7 @@ e2e_require_session
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || e2e_skip "python3-pyatspi is not installed"
 
 # Two monitors are the point: a dual-layout session of our own unless this one has two heads.
-OWN_SESSION=""
-if [ "$(xrandr --listmonitors 2>/dev/null | head -n1 | awk '{print $2}')" != "2" ]; then
-    session_env=""
-    session_err=$(mktemp "${TMPDIR:-/tmp}/ordella-dual-session.XXXXXX")
-    # The session's own start check can miss its time on a loaded machine: the start is tried again.
-    for attempt in 1 2 3; do
-        session_env=$(ORDELLA_E2E_LAYOUT=dual bash "$E2E/session.sh" start 2>"$session_err") && break
-        session_env=""
-        echo "# starting the dual-monitor session, attempt $attempt: $(grep -m1 'timed out\|failed' "$session_err")"
-    done
-    rm -f "$session_err"
-    [ -n "$session_env" ] || { echo "FAIL - could not start a dual-monitor session"; exit 1; }
-    eval "$session_env"
-    OWN_SESSION="$ORDELLA_E2E_DIR"
-fi
+e2e_use_dual_session
 e2e_fresh_home
 
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1

@@ -163,7 +163,8 @@ bash "$E2E/target-window.sh" focus >/dev/null
 TYPED="overlays never take the keyboard from the window in front of them"
 xdotool type --delay 50 "$TYPED" &
 TYPER=$!
-sleep 0.5
+typing_arrived() { [ -n "$(bash "$E2E/target-window.sh" text)" ]; }
+wait_for 10 typing_arrived
 taps=$(count_logged "AirButtonView tapped")
 xdotool mousemove 960 540 click 1
 wait_for 5 bash -c "[ \$(grep -acF 'AirButtonView tapped' '$LOG') -gt $taps ]"

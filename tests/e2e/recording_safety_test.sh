@@ -19,7 +19,11 @@ cleanup() {
     [ -n "$ORDELLA_PID" ] && e2e_stop_app 5 >/dev/null 2>&1
     xdotool keyup "${XK_ALT_R:-108}" 2>/dev/null
     bash "$E2E/target-window.sh" stop >/dev/null 2>&1
-    [ -n "$SMALL" ] && umount "$SMALL" 2>/dev/null && rmdir "$SMALL"
+    # The folder goes also when the small disk could not be mounted on it (rmdir leaves a busy mount alone).
+    if [ -n "$SMALL" ]; then
+        umount "$SMALL" 2>/dev/null
+        rmdir "$SMALL" 2>/dev/null
+    fi
 }
 trap cleanup EXIT
 
@@ -209,7 +213,13 @@ if mount -t tmpfs -o size=320k,mode=0700 tmpfs "$SMALL" 2>/dev/null; then
     after_write_error() {
         awk '/the recording could not be written/ { failed = 1 } failed && /'"$1"'/ { seen = 1 } END { exit !seen }' "$LOG"
     }
-    check "the user sees the write error" wait_for 5 after_write_error 'showODLToast\(\)'
+    # The toast's red card in the middle of the screen (the log line comes before the never-show-again check).
+    toast_on_screen() {
+        local png="$HOME/toast.png" sw sh
+        read -r sw sh < <(xdotool getdisplaygeometry)
+        bash "$E2E/screenshot.sh" "$png" >/dev/null 2>&1 && e2e_red_card_at "$png" $((sw / 2)) $((sh / 2))
+    }
+    check "the user sees the write error" wait_for 10 toast_on_screen
     check "the application returns to idle" wait_for 5 after_write_error 'caller: setupMenuWithMainMenu\(\)'
     stop_speaking
     check "the partial file is kept and plays" decodes_at_least "$SMALL/recordings" 1.0
@@ -225,7 +235,10 @@ if mount -t tmpfs -o size=320k,mode=0700 tmpfs "$SMALL" 2>/dev/null; then
     check "and holds speech" holds_speech "$NEXT"
     check "quits with status 0" e2e_stop_app 10
 else
-    echo "skip - a small file system cannot be mounted here (needs root); full-disk checks left out"
+    # Without the small disk the full-disk checks cannot run: a skip on a developer's machine (unless a
+    # check above failed), a failure under CI.
+    [ "$FAILED" -eq 0 ] || { e2e_finish; exit 1; }
+    e2e_skip "a small file system cannot be mounted here (needs root): the full-disk checks"
 fi
 
 e2e_finish

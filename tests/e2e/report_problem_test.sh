@@ -9,7 +9,7 @@ set -u
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/emulator_lib.sh"
 e2e_require_session
-command -v secret-tool >/dev/null || { echo "SKIP: no secret-tool"; exit 77; }
+command -v secret-tool >/dev/null || e2e_skip "no secret-tool"
 e2e_fresh_home
 # The application's own temporary folder: a request body left behind would show here.
 export TMPDIR="$HOME/tmp"

@@ -5,11 +5,8 @@
 set -u
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/emulator_lib.sh"
-e2e_require_session
-/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || e2e_skip "python3-pyatspi is not installed"
+e2e_require_accessibility
 e2e_fresh_home
-
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 HERE=$(cd "$(dirname "$0")" && pwd)
 DB="$XDG_DATA_HOME/Ordella/Persistence.sqlite"
 CONF="$XDG_CONFIG_HOME/Ordella/Ordella.conf"

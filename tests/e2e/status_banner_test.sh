@@ -6,7 +6,7 @@ set -u
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/emulator_lib.sh"
 e2e_require_session
-command -v secret-tool >/dev/null || { echo "SKIP: no secret-tool"; exit 77; }
+command -v secret-tool >/dev/null || e2e_skip "no secret-tool"
 e2e_fresh_home
 
 cleanup() {
@@ -23,7 +23,8 @@ secret-tool clear user accountToken 2>/dev/null
 # (The strip stays left of the floating button's default place.)
 banner_fraction() {
     local png="$HOME/banner.png"
-    bash "$E2E/screenshot.sh" "$png" "$W" >/dev/null 2>&1 || { echo 0; return; }
+    # No screenshot, no fraction: the callers' checks fail rather than read it as "banner gone".
+    bash "$E2E/screenshot.sh" "$png" "$W" >/dev/null 2>&1 || return 1
     python3 - "$png" <<'PY'
 import struct, sys, zlib
 data = open(sys.argv[1], "rb").read()
@@ -47,8 +48,8 @@ for y in range(172, 200, 2):
 print("%.2f" % (light / total))
 PY
 }
-banner_shown() { awk -v f="$(banner_fraction)" 'BEGIN { exit !(f > 0.9) }'; }
-banner_gone() { awk -v f="$(banner_fraction)" 'BEGIN { exit !(f < 0.1) }'; }
+banner_shown() { local f; f=$(banner_fraction) && awk -v f="$f" 'BEGIN { exit !(f > 0.9) }'; }
+banner_gone() { local f; f=$(banner_fraction) && awk -v f="$f" 'BEGIN { exit !(f < 0.1) }'; }
 
 e2e_start_emulator
 e2e_start_app

@@ -5,7 +5,7 @@
 set -u
 . "$(dirname "$0")/lib.sh"
 e2e_require_session
-command -v Xvfb >/dev/null || { echo "SKIP: no Xvfb"; exit 77; }
+command -v Xvfb >/dev/null || e2e_skip "no Xvfb"
 e2e_fresh_home
 
 LOG="$XDG_DATA_HOME/Ordella/logs/app_log.txt"

@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -262,6 +263,102 @@ TEST_F(FilesPipelineTest, CancelEndsTheStreamAndNothingIsAppendedAfter)
     EXPECT_TRUE(m_effects.history.isEmpty());
     EXPECT_EQ(completions, 1);
     EXPECT_FALSE(m_model->isProcessing());
+}
+
+// The upload row's Cancel or the path's clear button ends the run wherever its upload stage is: while
+// the file is read for its digest (the row shows at once), while a server is sought, or while the
+// request is out. It is reported as a cancellation, never as a time-out, and no upload follows.
+TEST_F(FilesPipelineTest, CancellingTheUploadEndsTheRunAsACancellationWhereverItIs)
+{
+    enum class Stage { hashing, waitingForServer, sending };
+    struct Case {
+        const char *name;
+        Stage stage;
+        bool clearButton;
+    };
+    const Case cases[] = {
+        {"Cancel while hashing", Stage::hashing, false},
+        {"clear while hashing", Stage::hashing, true},
+        {"Cancel while a server is sought", Stage::waitingForServer, false},
+        {"clear while a server is sought", Stage::waitingForServer, true},
+        {"Cancel while sending", Stage::sending, false},
+        {"clear while sending", Stage::sending, true},
+    };
+    const QJsonArray elements = emulator()->balancerElements();
+    // A large file whose digest takes a while; sparse, so it costs no disk.
+    const QString large = m_dir.filePath(QStringLiteral("large.ogg"));
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("OggS");
+        ASSERT_TRUE(file.resize(qint64(256) << 20));
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_effects = {};
+        makeModel(emulator()->token());
+        emulator()->clearFaults();
+        m_balancing.setBalancersFromBackend(elements);
+        std::function<void()> releaseRefresh;
+        m_balancing.setRefreshFunction([&](const QString &, bool, BalancingManager::RefreshDone done) {
+            releaseRefresh = [this, elements, done] {
+                m_balancing.setBalancersFromBackend(elements);
+                done(std::nullopt);
+            };
+        });
+        if (c.stage == Stage::waitingForServer)
+            m_balancing.setBalancers({});
+        if (c.stage == Stage::sending)
+            emulator()->setFault(QStringLiteral("ts-1"),
+                                 QJsonObject{{QStringLiteral("kind"), "hang"},
+                                             {QStringLiteral("seconds"), 10},
+                                             {QStringLiteral("endpoints"), QJsonArray{"file_upload"}}});
+        const qsizetype uploadsBefore = emulator()->journal(QStringLiteral("file_upload")).size();
+        const QString path = c.stage == Stage::hashing ? large : audioFile(QStringLiteral("f.ogg"));
+        m_model->setFilePath(path);
+        // Busy from the start: the upload row and its Cancel show while the file is read.
+        EXPECT_TRUE(m_model->isProcessing());
+        switch (c.stage) {
+        case Stage::hashing:
+            break;
+        case Stage::waitingForServer:
+            ASSERT_TRUE(QTest::qWaitFor([&] { return bool(releaseRefresh); }, 20000));
+            break;
+        case Stage::sending:
+            ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->hasUploadTask(); }, 20000));
+            break;
+        }
+        if (c.clearButton)
+            m_model->clearFilePath();
+        else
+            m_model->cancelUpload();
+        ASSERT_TRUE(waitForEntries(1));
+
+        EXPECT_EQ(m_model->errorMessage(), QStringLiteral("The upload was cancelled."));
+        EXPECT_EQ(m_model->errorStatusCode(), std::nullopt);
+        ASSERT_EQ(m_effects.history.size(), 1);
+        EXPECT_EQ(m_effects.history[0].level, HistoryManagerLogLevel::error);
+        EXPECT_EQ(m_effects.history[0].message, m_model->errorMessage());
+        EXPECT_EQ(m_effects.alertStatuses.size(), 1);
+        EXPECT_EQ(m_effects.sounds, QStringList{QStringLiteral("Basso")});
+
+        // Nothing starts afterwards: not when the digest is over, not when the server list arrives.
+        if (c.stage == Stage::hashing) {
+            ASSERT_TRUE(QTest::qWaitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 60000));
+        }
+        if (releaseRefresh)
+            releaseRefresh();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(m_model->hasUploadTask());
+        EXPECT_FALSE(m_model->isProcessing());
+        EXPECT_EQ(m_effects.history.size(), 1);
+        if (c.stage != Stage::sending) {
+            EXPECT_EQ(emulator()->journal(QStringLiteral("file_upload")).size(), uploadsBefore);
+        }
+    }
+    emulator()->clearFaults();
+    m_balancing.setRefreshFunction({});
 }
 
 TEST_F(FilesPipelineTest, ANewerRunDropsTheOlderRunsResult)

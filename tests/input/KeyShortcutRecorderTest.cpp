@@ -113,7 +113,7 @@ TEST_F(KeyShortcutRecorderTest, ControlOptionSIsShownJoinedStoredPlainAndFiresGl
 
     typeControlOptionS();
     EXPECT_EQ(recorder->currentString(), QStringLiteral(u"\u2303\u2325S")); // releases did not shorten it
-    EXPECT_EQ(recorder->displayText(), QStringLiteral(u"\u2303+\u2325+S"));
+    EXPECT_EQ(recorder->displayText(), QStringLiteral("Ctrl+Alt+S"));
     EXPECT_EQ(recorder->accessibleName(), recorder->displayText()) << "screen readers read what is drawn";
     special(36); // Enter
 
@@ -123,7 +123,7 @@ TEST_F(KeyShortcutRecorderTest, ControlOptionSIsShownJoinedStoredPlainAndFiresGl
     EXPECT_FALSE(row->hasChanges());
     const KeyCombination combination{1, ModifierFlags::control | ModifierFlags::option};
     EXPECT_EQ(m_registry->getShortcut(*KeyboardShortcutManager::registryName(*row)), combination);
-    EXPECT_EQ(recorder->displayText(), QStringLiteral(u"\u2303\u2325S"));
+    EXPECT_EQ(recorder->displayText(), QStringLiteral("Ctrl+Alt+S"));
     EXPECT_EQ(recorder->accessibleName(), recorder->displayText());
     // The first binding in the last row added an empty row below it.
     EXPECT_EQ(rows().size(), 2u);
@@ -193,7 +193,7 @@ TEST_F(KeyShortcutRecorderTest, RefusalsLeaveTheRowExactlyAsItWas)
         expectRecordingOver(recorder);
         EXPECT_TRUE(snapshot(row) == before);
         EXPECT_FALSE(row->hasChanges());
-        EXPECT_EQ(recorder->displayText(), QStringLiteral(u"\u2303\u2325U"));
+        EXPECT_EQ(recorder->displayText(), QStringLiteral("Ctrl+Alt+U"));
         EXPECT_EQ(recorder->accessibleName(), recorder->displayText());
         EXPECT_EQ(m_sounds.isEmpty(), std::string_view(c.name).find("Escape") != std::string_view::npos);
     }
@@ -212,13 +212,13 @@ TEST_F(KeyShortcutRecorderTest, SingleModifiersAreStoredWithTheirSide)
 
     click(rightField);
     press(flagsEvent(61, ModifierFlags::option));
-    EXPECT_EQ(rightField->displayText(), QStringLiteral(u"Right-\u2325"));
+    EXPECT_EQ(rightField->displayText(), QStringLiteral("Right Alt"));
     press(flagsEvent(61, 0)); // releasing empties the tap's text; the field keeps ⌥
     special(36);
     EXPECT_EQ(right->shortcutString(), QStringLiteral(u"\u2325"));
     EXPECT_EQ(right->singleModifierDirection(), QStringLiteral("right"));
     EXPECT_EQ(right->modifierEventKeyCode(), 61);
-    EXPECT_EQ(rightField->displayText(), QStringLiteral(u"Right-\u2325"));
+    EXPECT_EQ(rightField->displayText(), QStringLiteral("Right Alt"));
 
     // The same modifier on the other side is another binding.
     click(leftField);
@@ -228,6 +228,35 @@ TEST_F(KeyShortcutRecorderTest, SingleModifiersAreStoredWithTheirSide)
     EXPECT_EQ(left->singleModifierDirection(), QStringLiteral("left"));
     EXPECT_EQ(m_keyboard->keysSet(), (std::set<std::uint16_t>{58, 61}));
     EXPECT_TRUE(m_sounds.isEmpty());
+}
+
+TEST_F(KeyShortcutRecorderTest, RowsStoredInGlyphsShowWordsAndStillRefuseTheSameCombination)
+{
+    // Rows as earlier builds stored them: glyph texts, a side for the single modifier.
+    const auto stored = addRow(QStringLiteral("recordAndProcessWithAI"), QStringLiteral(u"\u2325\u21E7S"));
+    const auto rightOption = addRow(QStringLiteral("recordAndTranscribe"), QStringLiteral(u"\u2325"), 61);
+    rightOption->setSingleModifierDirection(QStringLiteral("right"));
+    const auto row = addRow(QStringLiteral("showHistory"), QString());
+    addRow(QStringLiteral("showSubstitutions"), QString());
+    save();
+    EXPECT_EQ(field(stored)->displayText(), QStringLiteral("Alt+Shift+S"));
+    EXPECT_EQ(field(rightOption)->displayText(), QStringLiteral("Right Alt"));
+
+    // Alt+Shift+S recorded now is the stored combination: refused, nothing changes.
+    auto *recorder = field(row);
+    click(recorder);
+    press(flagsEvent(58, ModifierFlags::option));
+    press(flagsEvent(56, ModifierFlags::option | ModifierFlags::shift));
+    press(keyEvent(InputEventType::keyDown, 1, ModifierFlags::option | ModifierFlags::shift, QStringLiteral(u"\u00CD"),
+                   QStringLiteral("s")));
+    EXPECT_EQ(recorder->currentString(), QStringLiteral(u"\u2325\u21E7S"));
+    EXPECT_EQ(recorder->displayText(), QStringLiteral("Alt+Shift+S"));
+    special(36);
+    expectRecordingOver(recorder);
+    EXPECT_FALSE(m_sounds.isEmpty()) << "a refusal is heard";
+    EXPECT_EQ(row->shortcutString(), QString());
+    EXPECT_EQ(recorder->displayText(), QString());
+    EXPECT_EQ(stored->shortcutString(), QStringLiteral(u"\u2325\u21E7S"));
 }
 
 TEST_F(KeyShortcutRecorderTest, EveryWayOutEndsRecordingAndGivesTheKeyboardBack)
@@ -350,7 +379,7 @@ TEST_F(KeyShortcutRecorderTest, LookingInWithoutPressingAnythingKeepsTheBinding)
         expectRecordingOver(recorder);
         EXPECT_EQ(m_registry->getShortcut(*KeyboardShortcutManager::registryName(*row)), altH);
         EXPECT_TRUE(m_hook.hotKeys.count(altH));
-        EXPECT_EQ(recorder->displayText(), QStringLiteral(u"\u2325H"));
+        EXPECT_EQ(recorder->displayText(), QStringLiteral("Alt+H"));
     }
 }
 
@@ -361,27 +390,15 @@ TEST_F(KeyShortcutRecorderTest, AFunctionKeyAloneIsAHotKeyWithoutModifiers)
     auto *recorder = field(row);
     click(recorder);
     press(keyEvent(InputEventType::keyDown, 111, ModifierFlags::control, QString(), QString()));
-    EXPECT_EQ(recorder->displayText(), QStringLiteral(u"⌃+F12"));
+    EXPECT_EQ(recorder->displayText(), QStringLiteral("Ctrl+F12"));
     special(36);
     EXPECT_EQ(row->shortcutString(), QStringLiteral(u"⌃F12"));
     EXPECT_EQ(m_registry->getShortcut(*KeyboardShortcutManager::registryName(*row)),
               (KeyCombination{111, ModifierFlags::control}));
 }
 
-TEST(KeyShortcutRecorderText, JoinedAndControlCharacterTexts)
+TEST(KeyShortcutRecorderText, CharacterCounts)
 {
-    const std::pair<QString, QString> joined[] = {
-        {QStringLiteral(u"\u2303\u2325S"), QStringLiteral(u"\u2303+\u2325+S")},
-        {QStringLiteral(u"\u2303F12"), QStringLiteral(u"\u2303+F12")},
-        {QStringLiteral(u"\u2325F1"), QStringLiteral(u"\u2325+F1")},
-        {QStringLiteral(u"\u2318Fn"), QStringLiteral(u"\u2318+Fn")},
-        {QStringLiteral(u"\u2325F"), QStringLiteral(u"\u2325+F")},
-        {QStringLiteral("F12F3"), QStringLiteral("F12+F3")},
-        {QStringLiteral(u"\u2325\U0001F600"), QStringLiteral(u"\u2325+\U0001F600")},
-        {QStringLiteral(u"?\u20DD"), QStringLiteral(u"?\u20DD")},
-    };
-    for (const auto &[in, out] : joined)
-        EXPECT_EQ(KeyShortcutRecorder::joinedShortcutText(in), out) << in.toStdString();
     EXPECT_EQ(KeyShortcutRecorder::characterCount(QStringLiteral(u"?\u20DD")), 1);
     EXPECT_EQ(KeyShortcutRecorder::characterCount(QStringLiteral(u"\u2325\u21E7S")), 3);
 }

@@ -21,11 +21,13 @@ TEST_F(UserShortcutQueriesTest, DisplayTitles)
         QString expected;
     };
     const Case cases[] = {
-        {QStringLiteral("right"), QStringLiteral(u"\u2325"), -1, QStringLiteral(u"Right-\u2325")},
-        {QStringLiteral("left"), QStringLiteral(u"\u2318"), -1, QStringLiteral(u"Left-\u2318")},
-        {QString(), QStringLiteral(u"\u2325\u21E7S"), -1, QStringLiteral(u"\u2325\u21E7S")},
-        {QString(), QStringLiteral(u"\u2318"), -1, QStringLiteral(u"\u2318")},
-        {std::nullopt, QStringLiteral(u"\u2325S"), -1, QStringLiteral(u"\u2325S")},
+        {QStringLiteral("right"), QStringLiteral(u"\u2325"), -1, QStringLiteral("Right Alt")},
+        {QStringLiteral("left"), QStringLiteral(u"\u2318"), -1, QStringLiteral("Left Super")},
+        {QStringLiteral("left"), QStringLiteral(u"\u2303"), -1, QStringLiteral("Left Ctrl")},
+        {QString(), QStringLiteral(u"\u2325\u21E7S"), -1, QStringLiteral("Alt+Shift+S")},
+        {QString(), QStringLiteral(u"\u2318"), -1, QStringLiteral("Super")},
+        {std::nullopt, QStringLiteral(u"\u2325S"), -1, QStringLiteral("Alt+S")},
+        {std::nullopt, QStringLiteral("F12"), -1, QStringLiteral("F12")},
         {std::nullopt, std::nullopt, 2, QStringLiteral("Mouse 2")},
         {std::nullopt, QStringLiteral(u"\u2325S"), 3, QStringLiteral("Mouse 3")}, // stale key text
         {QString(), std::nullopt, 1, QStringLiteral("Mouse 1")},

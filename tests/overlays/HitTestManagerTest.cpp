@@ -1,7 +1,5 @@
 #include "overlays/HitTestManager.h"
 
-#include "platform/InputEvent.h"
-
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -112,19 +110,6 @@ TEST_F(HitTestManagerTest, AnActionRunsForAPressAndAReleaseInTheSameRegion)
     EXPECT_TRUE(manager.leftMouseUp(QPointF(40, 40)));
     EXPECT_TRUE(ran.isEmpty());
     EXPECT_FALSE(manager.leftMouseDown(QPointF(500, 500)));
-}
-
-TEST_F(HitTestManagerTest, TheInputHookIsNeverAskedToSwallow)
-{
-    manager.addSquareOverlayRegion(QStringLiteral("recording"), QRectF(0, 0, 112, 112), record(QStringLiteral("x")));
-    for (const auto type :
-         {InputEventType::leftMouseDown, InputEventType::leftMouseUp, InputEventType::rightMouseDown}) {
-        InputEvent event;
-        event.type = type;
-        event.location = QPoint(50, 50);
-        EXPECT_FALSE(manager.shouldSwallowMouseEvent(event));
-    }
-    EXPECT_TRUE(ran.isEmpty());
 }
 
 TEST_F(HitTestManagerTest, InputRegionOfAWindowIsTheUnionOfItsRegions)

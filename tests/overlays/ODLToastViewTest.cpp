@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLayout>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -133,6 +134,36 @@ TEST_F(ODLToastViewTest, FixedSizeAndLongTextShrinksToAtMostHalf)
     EXPECT_LT(longCard.textScale(), 1.0);
     EXPECT_GE(longCard.textScale(), ODLToastView::kMinimumTextScale - 1e-9);
     EXPECT_EQ(longCard.size(), QSize(320, 240));
+}
+
+// A long path has no place to break at a word: it breaks anywhere, so the whole message fits the
+// card at half size or more, and the text itself stays as it was.
+TEST_F(ODLToastViewTest, ALongPathBreaksAnywhereAndTheWholeMessageFits)
+{
+    const QString path = QStringLiteral("/home/someone-with-a-long-name/.local/share/Ordella/"
+                                        "Persistence.sqlite.corrupt-20260315-101112-123-4");
+    const QString messages[] = {
+        QStringLiteral("Ordella could not read its database and started a new one. The old file was kept as \"") +
+            path + QStringLiteral("\"."),
+        QStringLiteral("/a-single-very-long-word-").repeated(6),
+    };
+    for (const QString &message : messages) {
+        SCOPED_TRACE(message.toStdString());
+        ODLToastRequest request = requestWith(message);
+        request.warningLevel = ODLToastViewWarningLevel::warning;
+        ODLToastView card(request);
+        const QPixmap rendered = card.grab(); // lays the card out as shown
+        EXPECT_EQ(rendered.size(), QSize(320, 240) * rendered.devicePixelRatio());
+        QLabel *text = label(card, "messageText");
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(), message);
+        EXPECT_GE(card.textScale(), ODLToastView::kMinimumTextScale - 1e-9);
+        EXPECT_LE(card.layout()->totalMinimumSize().width(), ODLToastView::kWidth);
+        EXPECT_LE(text->minimumSizeHint().width(), text->width());
+        EXPECT_LE(text->heightForWidth(text->width()), text->height());
+        EXPECT_GE(text->geometry().top(), 0);
+        EXPECT_LE(text->geometry().bottom(), ODLToastView::kHeight);
+    }
 }
 
 TEST_F(ODLToastViewTest, ClickRunsTheActionOnceThenCloses)

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -201,6 +203,108 @@ TEST_F(OverlayDisplayTest, TheButtonTapsOrIsDraggedAndItsDropIsRemembered)
     EXPECT_EQ(panel().panel().geometry(), QRect(976, 482, 112, 112));
 }
 
+// Every overlay follows the pointer once it has moved more than 5 pixels from the press, wherever the
+// press was; a shorter move is a click on what was pressed. A drag that starts on the "❌" cancels
+// nothing.
+TEST_F(OverlayDisplayTest, EveryOverlayIsDraggedOrClickedByTheFivePixelRule)
+{
+    const QPoint body(40, 40);
+    const QPoint cancel(102, 56);
+    const QPoint button(24, 24);
+    const QPoint click(3, 4); // exactly 5 pixels
+    const QPoint drag(6, 0);
+    const QPoint far(-300, 120);
+    struct Case {
+        const char *what;
+        OverlayType type;
+        AppActivity status;
+        QPoint at;
+        QPoint move;
+        QStringList journal;
+    };
+    const QStringList none;
+    const QStringList ends{QStringLiteral("endRecording")};
+    const QStringList cancels{QStringLiteral("cancel")};
+    const QStringList taps{QStringLiteral("tap")};
+    const Case cases[] = {
+        {"recording, click", OverlayType::recording, AppActivity::recording, body, click, ends},
+        {"recording, drag", OverlayType::recording, AppActivity::recording, body, drag, none},
+        {"recording, click on the cancel button", OverlayType::recording, AppActivity::recording, cancel, click,
+         cancels},
+        {"recording, drag from the cancel button", OverlayType::recording, AppActivity::recording, cancel, far, none},
+        {"transcribing, click", OverlayType::transcribing, AppActivity::processing, body, click, none},
+        {"transcribing, drag", OverlayType::transcribing, AppActivity::processing, body, drag, none},
+        {"transcribing, click on the cancel button", OverlayType::transcribing, AppActivity::processing, cancel, click,
+         cancels},
+        {"transcribing, drag from the cancel button", OverlayType::transcribing, AppActivity::processing, cancel, far,
+         none},
+        {"AI processing, click", OverlayType::intelligizing, AppActivity::processing, body, click, none},
+        {"AI processing, drag", OverlayType::intelligizing, AppActivity::processing, body, far, none},
+        {"AI processing, click on the cancel button", OverlayType::intelligizing, AppActivity::processing, cancel,
+         click, cancels},
+        {"AI processing, drag from the cancel button", OverlayType::intelligizing, AppActivity::processing, cancel,
+         drag, none},
+        {"button, click", OverlayType::button, AppActivity::idle, button, click, taps},
+        {"button, drag", OverlayType::button, AppActivity::idle, button, far, none},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        defaults.clear();
+        build();
+        status = c.status;
+        show(c.type);
+        journal.clear();
+        const QPoint origin = panel().panel().pos();
+        // The window takes the pointer where the press is.
+        EXPECT_TRUE(shapes.shapes(&window()).input.contains(c.at));
+        const bool dragged = std::hypot(c.move.x(), c.move.y()) > 5;
+        mouse(QEvent::MouseButtonPress, origin + c.at);
+        mouse(QEvent::MouseMove, origin + c.at + c.move / 2);
+        mouse(QEvent::MouseMove, origin + c.at + c.move);
+        mouse(QEvent::MouseButtonRelease, origin + c.at + c.move);
+        settle();
+        EXPECT_EQ(journal, c.journal);
+        EXPECT_EQ(panel().panel().pos(), dragged ? origin + c.move : origin);
+        EXPECT_EQ(defaults.dictionary<QPointF>(QStringLiteral("draggedOverlayPositionPerScreen")).contains(screenKey()),
+                  dragged);
+        // The click regions follow the window.
+        const bool isButton = c.type == OverlayType::button;
+        const OverlayHitRegion *region =
+            hitTest.regionAt(QPointF(panel().panel().pos() + (isButton ? button : cancel)));
+        ASSERT_NE(region, nullptr);
+        EXPECT_EQ(region->id, isButton ? QStringLiteral("button") : QStringLiteral("cancel"));
+    }
+}
+
+// The recording overlay dropped elsewhere: the overlays after it open there, also after a restart.
+TEST_F(OverlayDisplayTest, TheOverlaysAfterADroppedRecordingOverlayOpenWhereItWasDropped)
+{
+    status = AppActivity::recording;
+    show(OverlayType::recording, false, false);
+    const QPoint origin = panel().panel().pos();
+    mouse(QEvent::MouseButtonPress, origin + QPoint(56, 56));
+    mouse(QEvent::MouseMove, origin + QPoint(156, 6));
+    mouse(QEvent::MouseButtonRelease, origin + QPoint(156, 6));
+    settle();
+    const QRect dropped(origin + QPoint(100, -50), QSize(112, 112));
+    ASSERT_EQ(panel().panel().geometry(), dropped);
+    EXPECT_EQ(panel().currentOverlayType(), OverlayType::recording);
+
+    status = AppActivity::processing;
+    show(OverlayType::transcribing, false, false);
+    EXPECT_EQ(panel().panel().geometry(), dropped);
+    status = AppActivity::idle;
+    show(OverlayType::button);
+    EXPECT_EQ(panel().panel().geometry(), QRect(dropped.center() - QPoint(23, 23), QSize(48, 48)));
+
+    build();
+    show(OverlayType::button);
+    EXPECT_EQ(panel().panel().geometry(), QRect(dropped.center() - QPoint(23, 23), QSize(48, 48)));
+    status = AppActivity::recording;
+    show(OverlayType::recording, false, false);
+    EXPECT_EQ(panel().panel().geometry(), dropped);
+}
+
 TEST_F(OverlayDisplayTest, DropOfTheButtonAndOfTheRecordingOverlay)
 {
     show(OverlayType::button);
@@ -305,6 +409,38 @@ TEST_F(OverlayDisplayTest, HiddenButtonComesBackWhenDueAlsoAfterARestart)
     EXPECT_EQ(panel().currentOverlayType(), OverlayType::button);
 }
 
+TEST_F(OverlayDisplayTest, ALaterChoiceCancelsATimedHide)
+{
+    struct Case {
+        const char *name;
+        QList<bool> choices; // writes of the button's setting after the timed hide
+    };
+    const std::vector<Case> cases{
+        // The pane's switch on and off, or on and then "Hide Air Button".
+        {"turned on and off again", {true, false}},
+        {"hidden for good while hidden for a while", {false}},
+        {"turned on again", {true}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        build();
+        show(OverlayType::button);
+        display->hideAirButton(900s);
+        ASSERT_TRUE(display->isHideTimerPending());
+        for (const bool on : c.choices)
+            defaults.setValue(QStringLiteral("floatingButtonActivation"), on);
+        EXPECT_FALSE(display->isHideTimerPending());
+        EXPECT_FALSE(defaults.contains(OverlayDisplayController::kReshowTimeKey));
+
+        // A restart after the re-show time keeps the choice.
+        clock = clock.addSecs(901);
+        build();
+        display->restoreHiddenAirButton();
+        EXPECT_EQ(defaults.boolValue(QStringLiteral("floatingButtonActivation")), c.choices.last());
+        EXPECT_FALSE(display->isHideTimerPending());
+    }
+}
+
 TEST_F(OverlayDisplayTest, NoReshowTimeOrAnUnreadableOneChangesNothing)
 {
     display->restoreHiddenAirButton();
@@ -349,6 +485,35 @@ TEST_F(OverlayDisplayTest, CancelButtonsFollowTheAIToolsSwitchOnTheRecordingOver
         screens->removeCancelButtons();
         EXPECT_EQ(cancelShown(), c.cancelAfterRemove) << name;
     }
+}
+
+// The AI tools switched on while a plain recording overlay is up: its "❌" goes, and with it the
+// "cancel" region, so no invisible cancel target is left; the rest of the overlay still ends the
+// recording on a click.
+TEST_F(OverlayDisplayTest, AIToolsTurnedOnDuringARecordingTakeOnlyTheCancelButtonAway)
+{
+    status = AppActivity::recording;
+    show(OverlayType::recording, false, false);
+    ASSERT_EQ(regionIds(), (QStringList{QStringLiteral("cancel"), QStringLiteral("recording")}));
+    defaults.setValue(QStringLiteral("floatingRecordShowAITools"), true);
+    screens->removeCancelButtons();
+    EXPECT_EQ(panel().overlayButton(), nullptr);
+    EXPECT_EQ(regionIds(), QStringList{QStringLiteral("recording")});
+    EXPECT_EQ(shapes.shapes(&window()).input, QRegion(0, 0, 112, 112));
+
+    const QPoint origin = panel().panel().pos();
+    journal.clear();
+    // Where the cancel button was, then the middle of the waveform.
+    for (const QPoint &at : {QPoint(102, 56), QPoint(56, 56)}) {
+        mouse(QEvent::MouseButtonPress, origin + at);
+        mouse(QEvent::MouseButtonRelease, origin + at);
+    }
+    EXPECT_EQ(journal, (QStringList{QStringLiteral("endRecording"), QStringLiteral("endRecording")}));
+
+    // Switched off again: the button and its region are back, the region first.
+    screens->addCancelButtons();
+    EXPECT_NE(panel().overlayButton(), nullptr);
+    EXPECT_EQ(regionIds(), (QStringList{QStringLiteral("cancel"), QStringLiteral("recording")}));
 }
 
 TEST_F(OverlayDisplayTest, ResetPlacementForgetsWhereTheOverlaySits)

@@ -29,6 +29,8 @@ struct ShapeCase {
     // The parts of the window's bounding shape besides the content: the cancel button and the hit regions.
     QRegion fixed;
     bool followsContent;
+    // The window also takes the pointer where the content draws (to be dragged there).
+    bool inputFollowsContent;
 };
 
 } // namespace
@@ -40,10 +42,10 @@ TEST(OverlayShapeTest, TheBoundingShapeIsSetOnlyWhenTheDrawnPartsChange)
     const QRegion cancel(QRect(92, 46, 20, 20), QRegion::Ellipse);
     const ShapeCase cases[] = {
         // The "recording" region takes clicks all over: the shape is the whole window whatever is drawn.
-        {"recording", OverlayType::recording, false, QRegion(0, 0, 112, 112), false},
+        {"recording", OverlayType::recording, false, QRegion(0, 0, 112, 112), false, false},
         // With the radial menu the clicks are the menu's: the shape follows the bars.
-        {"recording with AI tools", OverlayType::recording, true, QRegion(), true},
-        {"transcribing", OverlayType::transcribing, false, cancel, true},
+        {"recording with AI tools", OverlayType::recording, true, QRegion(), true, false},
+        {"transcribing", OverlayType::transcribing, false, cancel, true, true},
     };
     for (const ShapeCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,10 +76,14 @@ TEST(OverlayShapeTest, TheBoundingShapeIsSetOnlyWhenTheDrawnPartsChange)
             changes += c.followsContent && step != last;
             last = step;
             EXPECT_EQ(shapes.shapes(window).bounding, c.fixed + step);
+            if (c.inputFollowsContent) {
+                EXPECT_EQ(shapes.shapes(window).input, hitTest.inputRegion(controller.panel().geometry()) + step);
+            }
         }
         EXPECT_EQ(shapes.shapes(window).boundingSets - setsAtStart, changes);
-        // The input shape is the hit regions' alone and is not set again while the content animates.
-        EXPECT_EQ(shapes.shapes(window).inputSets, inputSetsAtStart);
+        // Otherwise the input shape is the hit regions' alone and is not set again while the content
+        // animates; when it follows, it is set only when the drawn parts change.
+        EXPECT_EQ(shapes.shapes(window).inputSets - inputSetsAtStart, c.inputFollowsContent ? changes : 0);
 
         // A region added meanwhile stays part of the shape as the content moves on.
         hitTest.addCircularRegion(QStringLiteral("extra"), QPointF(936 + 30, 452 + 20), 5, [] {});

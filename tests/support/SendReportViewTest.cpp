@@ -5,14 +5,20 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -108,3 +114,76 @@ TEST_F(SendReportViewTest, leavingThePaneWhileSendingStillSends)
 }
 
 } // namespace
+
+namespace {
+
+// Panes on one gathering pool, whose log archive waits at a gate the test opens.
+struct GatheringRig {
+    QTemporaryDir dir;
+    QThreadPool pool;
+    QSemaphore gate;
+    std::atomic<int> running{0};
+    std::atomic<int> mostAtOnce{0};
+    std::atomic<int> started{0};
+
+    GatheringRig() { pool.setMaxThreadCount(1); }
+    ~GatheringRig() { pool.waitForDone(); }
+
+    SendReportView *makePane()
+    {
+        SendReportView::Environment environment;
+        environment.token = [] { return std::optional<QString>(); };
+        environment.userEmail = [] { return std::optional<QString>(); };
+        environment.logsFolder = dir.path();
+        environment.gatherPool = &pool;
+        environment.getLogZip = [this]() -> std::optional<QString> {
+            ++started;
+            const int now = ++running;
+            int most = mostAtOnce;
+            while (now > most && !mostAtOnce.compare_exchange_weak(most, now)) {
+            }
+            gate.acquire();
+            const QString zip = dir.filePath(QStringLiteral("ODL_logs.zip"));
+            QFile file(zip);
+            file.open(QIODevice::WriteOnly);
+            file.write(QByteArray("PK\x03\x04logs", 8));
+            --running;
+            return zip;
+        };
+        return new SendReportView(environment);
+    }
+};
+
+} // namespace
+
+TEST(SendReportGatheringTest, aPaneOpenedAgainWaitsForTheGatheringStillRunning)
+{
+    GatheringRig rig;
+    std::unique_ptr<SendReportView> first(rig.makePane());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.started == 1; }, 10000));
+    first.reset(); // the tab is left while its archives are gathered
+    std::unique_ptr<SendReportView> second(rig.makePane());
+    // The second gathering is held back until the first is done, so the first cannot take its files.
+    QTest::qWait(200);
+    EXPECT_EQ(rig.started, 1);
+    rig.gate.release(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !second->isProcessing(); }, 20000));
+    EXPECT_EQ(rig.started, 2);
+    EXPECT_EQ(rig.mostAtOnce, 1);
+    EXPECT_TRUE(second->sendButton()->isEnabled());
+    EXPECT_TRUE(QFileInfo::exists(rig.dir.filePath(QStringLiteral("UserDefaultsBackup.zip"))));
+}
+
+TEST(SendReportGatheringTest, aPaneLeftBeforeItsGatheringStartedGathersNothing)
+{
+    GatheringRig rig;
+    std::unique_ptr<SendReportView> first(rig.makePane());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.started == 1; }, 10000));
+    std::unique_ptr<SendReportView> second(rig.makePane()); // queued behind the first
+    second.reset();                                         // and left before it could start
+    std::unique_ptr<SendReportView> third(rig.makePane());
+    rig.gate.release(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !third->isProcessing(); }, 20000));
+    EXPECT_EQ(rig.started, 2); // the first and the third
+    EXPECT_TRUE(third->sendButton()->isEnabled());
+}

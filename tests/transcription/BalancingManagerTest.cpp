@@ -26,13 +26,13 @@ protected:
         m_manager = std::make_unique<BalancingManager>(m_defaults);
         m_manager->setClock([this] { return m_now; });
         m_manager->setRefreshFunction(
-            [this](const QString &caller, bool ignoreDebounceTime, std::function<void()> done) {
+            [this](const QString &caller, bool ignoreDebounceTime, BalancingManager::RefreshDone done) {
                 m_refreshCallers.append(caller);
                 EXPECT_TRUE(ignoreDebounceTime);
-                if (m_refreshReply)
+                if (m_refreshReply && !m_refreshError)
                     m_manager->setBalancersFromBackend(*m_refreshReply);
                 if (done)
-                    done();
+                    done(m_refreshError);
             });
         m_manager->setInternetAvailableFunction([this] { return m_online; });
     }
@@ -49,11 +49,24 @@ protected:
         return result;
     }
 
+    BackendBalancerPtr untried(const QSet<QString> &tried)
+    {
+        BackendBalancerPtr result;
+        bool called = false;
+        m_manager->getUntriedEndpoint(tried, [&](BackendBalancerPtr record) {
+            called = true;
+            result = std::move(record);
+        });
+        EXPECT_TRUE(called);
+        return result;
+    }
+
     UserDefaults m_defaults{QStringLiteral("OrdellaTest"), QStringLiteral("Balancing")};
     std::unique_ptr<BalancingManager> m_manager;
     QDateTime m_now = QDateTime(QDate(2026, 12, 14), QTime(10, 0), Qt::UTC);
     QStringList m_refreshCallers;
     std::optional<QJsonArray> m_refreshReply;
+    std::optional<QString> m_refreshError;
     bool m_online = true;
 };
 
@@ -125,6 +138,42 @@ TEST_F(BalancingManagerTest, NoServerLeftRefreshesOnceThenChoosesWithoutSkipping
     m_manager->setBalancers({});
     EXPECT_EQ(endpoint(), nullptr);
     EXPECT_EQ(m_refreshCallers.size(), 1);
+}
+
+// A refresh that fails leaves nothing to choose from: the skipped server is not handed back.
+TEST_F(BalancingManagerTest, AFailedRefreshAnswersNone)
+{
+    m_manager->setBalancersFromBackend(QJsonArray{server(QStringLiteral("a")), server(QStringLiteral("b"))});
+    const BackendBalancerPtr a = m_manager->balancers()[0];
+    m_manager->balancers()[1]->isOnline = false;
+    m_refreshReply = QJsonArray{server(QStringLiteral("a")), server(QStringLiteral("b"))};
+    m_refreshError = QStringLiteral("The Internet connection appears to be offline.");
+    EXPECT_EQ(endpoint(a), nullptr);
+    EXPECT_EQ(untried({a->uuid}), nullptr);
+    EXPECT_EQ(m_refreshCallers.size(), 2);
+}
+
+// Servers a request tried stay passed over, also after a refresh replaced the list with new records.
+TEST_F(BalancingManagerTest, TriedServersArePassedOverAcrossAListReplacement)
+{
+    const QJsonArray abc{server(QStringLiteral("a")), server(QStringLiteral("b")), server(QStringLiteral("c"))};
+    m_manager->setBalancersFromBackend(abc);
+    const QSet<QString> ab{QStringLiteral("uuid-a"), QStringLiteral("uuid-b")};
+    EXPECT_EQ(untried({})->name, QStringLiteral("a"));
+    EXPECT_EQ(untried(ab)->name, QStringLiteral("c"));
+    m_manager->balancers()[2]->isOnline = false;
+    m_refreshReply = abc;
+    EXPECT_EQ(untried(ab)->name, QStringLiteral("c")); // the refreshed c is online again
+    ASSERT_EQ(m_refreshCallers.size(), 1);
+
+    // Every server tried: the refresh brings no new one, so none.
+    QSet<QString> all = ab;
+    all.insert(QStringLiteral("uuid-c"));
+    EXPECT_EQ(untried(all), nullptr);
+    EXPECT_EQ(m_refreshCallers.size(), 2);
+    // A server the refresh adds is still a candidate.
+    m_refreshReply = QJsonArray{server(QStringLiteral("a")), server(QStringLiteral("d"))};
+    EXPECT_EQ(untried(all)->name, QStringLiteral("d"));
 }
 
 TEST_F(BalancingManagerTest, AStaleListIsRefreshedInTheBackgroundButNeverWithoutNetwork)

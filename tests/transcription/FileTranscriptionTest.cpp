@@ -173,14 +173,23 @@ TEST_F(FileTranscriptionTest, FailuresSayWhatHappened)
         EXPECT_TRUE(outcome.error->isServerError(QStringLiteral("FileNotFound")));
         EXPECT_EQ(outcome.status, 404);
     }
-    {
-        SCOPED_TRACE("server offline");
+    // A server that cannot be reached is offline itself while the network is up, and the machine is
+    // offline (silent) while the network's state says it is down.
+    const struct {
+        const char *name;
+        bool networkAvailable;
+        qint64 code;
+    } unreachable[] = {{"server offline, network up", true, -1004}, {"network down", false, -1009}};
+    for (const auto &c : unreachable) {
+        SCOPED_TRACE(c.name);
         emulator()->setFault(QStringLiteral("ts-1"), QStringLiteral("offline"));
         emulator()->setFault(QStringLiteral("ts-2"), QStringLiteral("offline"));
-        AudioUploadManager manager(environment());
+        UploadEnvironment unreachableEnvironment = environment();
+        unreachableEnvironment.internetAvailable = [available = c.networkAvailable] { return available; };
+        AudioUploadManager manager(unreachableEnvironment);
         const FileOutcome outcome = upload(manager, path, QStringLiteral("a.caf"), QString());
         ASSERT_TRUE(outcome.error);
-        EXPECT_EQ(outcome.error->code, -1004);
+        EXPECT_EQ(outcome.error->code, c.code);
         EXPECT_FALSE(outcome.error->debugDescription.contains(QStringLiteral("127.0.0.1")));
     }
     {

@@ -33,10 +33,10 @@ protected:
                                           {QStringLiteral("servers"), QJsonObject{}}});
         m_balancing.setBalancersFromBackend(emulator()->balancerElements());
         m_refreshes = 0;
-        m_balancing.setRefreshFunction([this](const QString &, bool, std::function<void()> done) {
+        m_balancing.setRefreshFunction([this](const QString &, bool, BalancingManager::RefreshDone done) {
             ++m_refreshes;
             if (done)
-                done();
+                done(std::nullopt);
         });
         m_journalStart = emulator()->journal(QStringLiteral("transcribe")).size();
     }
@@ -217,15 +217,73 @@ TEST_F(RecordingUploadTest, WhenEveryServerFailsTheCallerGetsExactlyOneError)
     EXPECT_EQ(m_refreshes, 1);
 }
 
+// Each listed server is asked once, in list order, until one answers: servers that pass the request
+// on ("NoOnlineFarms") or fail never hide a healthy one, and nothing is asked twice.
 TEST_F(RecordingUploadTest, ServersThatKeepPassingTheRequestOnCannotMakeItLoop)
 {
-    emulator()->setFault(QStringLiteral("ts-1"), QStringLiteral("error:NoOnlineFarms"));
-    emulator()->setFault(QStringLiteral("ts-2"), QStringLiteral("error:NoOnlineFarms"));
-    const RecordingOutcome outcome = uploadOnce();
-    ASSERT_EQ(outcome.finished, 1);
-    ASSERT_EQ(outcome.errors.size(), 1);
-    EXPECT_TRUE(outcome.errors[0].isServerError(QStringLiteral("NoOnlineFarms")));
-    EXPECT_EQ(emulator()->journal(QStringLiteral("transcribe")).size() - m_journalStart, 2);
+    struct Case {
+        const char *name;
+        const char *faults[3];              // ts-1, ts-2, ts-3; null: healthy
+        bool replaceListWhileSecondIsAsked; // a user-information refresh with new records, all online
+        const char *textFrom;               // null: the request ends with an error
+        const char *errorIdentifier;
+    };
+    const Case cases[] = {
+        {"two pass it on", {"error:NoOnlineFarms", "error:NoOnlineFarms", nullptr}, false, "ts-3", nullptr},
+        {"one passes it on, one fails", {"error:NoOnlineFarms", "http500", nullptr}, false, "ts-3", nullptr},
+        {"every server passes it on",
+         {"error:NoOnlineFarms", "error:NoOnlineFarms", "error:NoOnlineFarms"},
+         false,
+         nullptr,
+         "NoOnlineFarms"},
+        {"the list is replaced mid-request", {"http500", "http500", nullptr}, true, "ts-3", nullptr},
+        {"the list is replaced and every server fails",
+         {"http500", "http500", "http500"},
+         true,
+         nullptr,
+         "InternalServerError"},
+    };
+    const QJsonArray elements = emulator()->balancerElements();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        emulator()->clearFaults();
+        for (int i = 0; i < 3; ++i) {
+            if (c.faults[i])
+                emulator()->setFault(QStringLiteral("ts-%1").arg(i + 1), QString::fromLatin1(c.faults[i]));
+        }
+        m_balancing.setBalancersFromBackend(elements);
+        const qsizetype journalStart = emulator()->journal(QStringLiteral("transcribe")).size();
+
+        AudioUploadManager manager(environment());
+        int requestsSent = 0;
+        QObject::connect(&manager, &AudioUploadManager::uploadTaskChanged, [&] {
+            if (manager.hasUploadTask() && ++requestsSent == 2 && c.replaceListWhileSecondIsAsked)
+                m_balancing.setBalancersFromBackend(elements);
+        });
+        RecordingOutcome outcome;
+        manager.uploadRecording(upload(writeCafRecording(m_dir)), outcome.callbacks());
+        ASSERT_TRUE(outcome.waitFinished());
+        EXPECT_EQ(outcome.finished, 1);
+        if (c.textFrom) {
+            ASSERT_EQ(outcome.results.size(), 1);
+            EXPECT_EQ(outcome.results[0].value(QStringLiteral("server")).toString(), QString::fromLatin1(c.textFrom));
+            EXPECT_TRUE(outcome.errors.isEmpty());
+        } else {
+            EXPECT_TRUE(outcome.results.isEmpty());
+            ASSERT_EQ(outcome.errors.size(), 1);
+            EXPECT_TRUE(outcome.errors[0].isServerError(QString::fromLatin1(c.errorIdentifier)))
+                << outcome.errors[0].debugDescription.toStdString();
+        }
+        // One request per server, in list order.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return emulator()->journal(QStringLiteral("transcribe")).size() - journalStart >= 3; }, 5000));
+        const QList<QJsonObject> lines = emulator()->journal(QStringLiteral("transcribe")).mid(journalStart);
+        QStringList asked;
+        for (const QJsonObject &line : lines)
+            asked.append(line.value(QStringLiteral("server")).toString());
+        EXPECT_EQ(asked, (QStringList{QStringLiteral("ts-1"), QStringLiteral("ts-2"), QStringLiteral("ts-3")}));
+        EXPECT_EQ(requestsSent, 3);
+    }
 }
 
 TEST_F(RecordingUploadTest, UnauthorizedIsReportedAsSuchAndKeepsTheServer)

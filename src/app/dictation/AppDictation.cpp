@@ -12,6 +12,7 @@
 #include "core/store/PersistenceController.h"
 #include "core/system/SystemServices.h"
 #include "input/InputHooks.h"
+#include "input/KeyboardShortcutManager.h"
 
 namespace {
 ManagedObjectContext &viewContextOf(AppDelegate &delegate)
@@ -73,8 +74,9 @@ void AppDictation::install()
     hooks.setupMenuWithMainMenu = [&controller] { controller.setupMenuWithMainMenu(); };
     hooks.setupMenuWithRecording = [&controller](AppActivity activity) { controller.setupMenuWithRecording(activity); };
     hooks.setupMenuWithTranslation = [&controller] { controller.setupMenuWithTranslation(); };
-    hooks.performPastingOnMainThread = [&controller](const QString &text, std::function<void(bool)> completion) {
-        controller.performPastingOnMainThread(text, std::move(completion));
+    hooks.performPastingOnMainThread = [&controller](const QString &text, std::function<void(bool)> completion,
+                                                     const std::optional<QUuid> &runId) {
+        controller.performPastingOnMainThread(text, std::move(completion), runId);
     };
     hooks.cancelRecordingAndProcessing = [&controller] { controller.cancelRecordingAndProcessing(); };
     hooks.isContinuousSpeechActive = [this] { return m_continuousSpeech->isActive(); };
@@ -86,6 +88,17 @@ void AppDictation::install()
         controller.onRecordingShortcut(start, action, itemId, dictationShortcut(row));
     };
     m_delegate.setDictationHooks(std::move(hooks));
+
+    // The recording actions go through the shortcut layer's recording callback (the delegate's, which
+    // comes back to the controller above), as every recording shortcut does once the application runs.
+    m_flow->handlers().setRecordingCallback([&controller](bool start, ShortcutAction action,
+                                                          const std::optional<QString> &itemId,
+                                                          const DictationShortcut &shortcut) {
+        if (const auto &callback = KeyboardShortcutManager::shared().onRecordingShortcut; callback && shortcut.row)
+            callback(start, action, itemId, shortcut.row);
+        else
+            controller.onRecordingShortcut(start, action, itemId, shortcut);
+    });
 
     connect(&controller, &DictationController::appStatusChanged, &m_delegate, [this](AppActivity status) {
         m_delegate.setTargetPID(m_flow->controller().targetPID());

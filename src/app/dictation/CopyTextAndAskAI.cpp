@@ -12,6 +12,13 @@ void log(LogLevel level, const QString &message)
 {
     LogManager::shared().log(level, message);
 }
+
+std::optional<QString> textOf(const SelectionClipboard::Snapshot &clipboard)
+{
+    if (!clipboard || !clipboard->hasText() || clipboard->text().isEmpty())
+        return std::nullopt;
+    return clipboard->text();
+}
 } // namespace
 
 CopyTextAndAskAI::CopyTextAndAskAI(DictationController &controller, DictationServices services, QObject *parent)
@@ -44,6 +51,9 @@ void CopyTextAndAskAI::copyTextAndAskAI(const std::optional<QString> &itemId, co
         log(LogLevel::info,
             text ? QStringLiteral(".copyTextAndAskAI{} - selectedText : <privatized> ( from getStringWithCommandC() )")
                  : QStringLiteral(".copyTextAndAskAI{} - selectedText : NIL"));
+        // Nothing selected: the text the user copied last is the one meant.
+        if (!text)
+            text = textOf(saved);
         self->runOnSelection(saved, text, itemId, shortcut);
     });
 }
@@ -67,12 +77,12 @@ void CopyTextAndAskAI::runOnSelection(const SelectionClipboard::Snapshot &saved,
     }
 
     // The run's result comes back through the controller's insertion, which drops it after a cancel.
-    m_controller.setAIRunOwner(QUuid::createUuid());
-    const AIRunStart start =
-        m_services.ai.executeActionForItemWithText(*itemId, *selection, false, false, shortcut.completionType());
+    const QUuid run = m_controller.beginAIRun();
+    const AIRunStart start = m_services.ai.executeActionForItemWithText(AIRun{run, {}}, *itemId, *selection, false,
+                                                                        false, shortcut.completionType());
     if (start == AIRunStart::noItem) {
         log(LogLevel::warning, QStringLiteral("copyTextAndAskAI{} - found no Item for itemId: ") + *itemId);
-        m_controller.setAIRunOwner(std::nullopt);
+        m_controller.endAIRun(run);
         m_services.alerts.showErrorDialog(
             DictationError::message(std::nullopt, localized("The AI action of this shortcut no longer exists.")),
             std::nullopt, true, false);

@@ -7,8 +7,8 @@
 class DictationController;
 
 // The copy-text action: runs the shortcut's AI item on the text selected in the application in
-// front, leaving the user's clipboard as it was (every format). Nothing goes to an AI server when
-// no text was selected.
+// front, else on the clipboard's text, leaving the user's clipboard as it was (every format).
+// Nothing goes to an AI server when there is no text in either.
 class CopyTextAndAskAI : public QObject {
     Q_OBJECT
 

@@ -236,6 +236,10 @@ bool DictationController::startRecording(const QUuid &id)
             if (self)
                 self->handleRecordingWriteFailed(id, filePath, reason);
         },
+        [self, id](const QString &folder, const QString &reason) {
+            if (self)
+                self->handleRecordingFileNotCreated(id, folder, reason);
+        },
     });
     m_recordAudio = recorder;
     m_pendingRecorders[id] = recorder;
@@ -322,6 +326,7 @@ void DictationController::recordingShortcutKeyUp()
 void DictationController::stopRecordingAndTranscribe()
 {
     if (m_recordAudio) {
+        noteRecordingStopped();
         m_recordAudio->stop();
         log(LogLevel::info, QStringLiteral("onRecordingShortcut() - ++++ recording stopped ++++"));
     } else {
@@ -341,6 +346,12 @@ void DictationController::stopRecordingAndTranscribe()
     }
 }
 
+void DictationController::noteRecordingStopped()
+{
+    if (m_request)
+        m_recordingStopTimes.try_emplace(m_request->id, m_services.clock.now());
+}
+
 void DictationController::onRecorderFinishTimeout()
 {
     if (!m_request || m_request->stage != Stage::stopping)
@@ -355,6 +366,23 @@ void DictationController::onRecorderFinishTimeout()
 
 void DictationController::handleRecorderFailed(const QUuid &id, const QString &reason)
 {
+    endFailedStart(id, reason,
+                   DictationError::message(std::nullopt, localized("The recording could not be started. Please check "
+                                                                   "your microphone.")));
+}
+
+void DictationController::handleRecordingFileNotCreated(const QUuid &id, const QString &folder, const QString &reason)
+{
+    // The microphone is fine: the user has to pick a folder the recording can be written to.
+    endFailedStart(id, reason,
+                   DictationError::message(std::nullopt, localized("The recording could not be started: the folder "
+                                                                   "\"%1\" is not writable. Please choose another "
+                                                                   "recordings folder in Settings.")
+                                                             .arg(folder)));
+}
+
+void DictationController::endFailedStart(const QUuid &id, const QString &reason, const DictationError &error)
+{
     if (auto node = m_pendingRecorders.extract(id); !node.empty())
         QTimer::singleShot(0, this, [recorder = std::move(node.mapped())] {});
     const QuitCheck quitCheck{*this};
@@ -364,8 +392,6 @@ void DictationController::handleRecorderFailed(const QUuid &id, const QString &r
         return;
     m_recorderFinishTimer.stop();
     stopRecordingDurationTimer(QStringLiteral("startRecording()"), QStringLiteral("recorder failed"));
-    const DictationError error = DictationError::message(
-        std::nullopt, localized("The recording could not be started. Please check your microphone."));
     finishRequest(id);
     m_services.alerts.showErrorDialog(error, std::nullopt, true, false);
 }
@@ -434,7 +460,11 @@ void DictationController::handleRecordingFinished(const QUuid &id, const QString
                             QStringLiteral(" - recording completed with status ") + boolText(success) +
                             QStringLiteral(" - url: ") + QUrl::fromLocalFile(filePath).toString());
 
-    const qint64 durationMs = (m_services.clock.now() - startTime).count();
+    // The recording ended when it was stopped; the time its file took to finish is not part of it.
+    std::chrono::milliseconds endTime = m_services.clock.now();
+    if (auto stopped = m_recordingStopTimes.extract(id); !stopped.empty())
+        endTime = stopped.mapped();
+    const qint64 durationMs = (endTime - startTime).count();
     const int minimum = m_services.settings.minimumRecordingDuration();
     if (durationMs < minimum) {
         log(LogLevel::warning, QStringLiteral("startRecording() - requestID ") + idText(id) +
@@ -512,8 +542,11 @@ void DictationController::handleRecordingCompletion(const QString &filePath, boo
     const ShortcutAction resolvedAction = floatingAction.value_or(action);
     const std::optional<QString> resolvedItemId = floatingItemId ? floatingItemId : itemId;
     std::optional<DictationAIRequest> aiRequest;
-    if (resolvedItemId)
-        aiRequest = m_services.ai.promptIdForItemWithId(*resolvedItemId);
+    if (resolvedItemId) {
+        if (const auto record = m_services.ai.promptIdForItemWithId(*resolvedItemId))
+            aiRequest = DictationAIRequest{record->promptId, record->promptParam, record->text, record->textLang,
+                                           record->appLang};
+    }
     const bool diarization = resolvedAction == ShortcutAction::voiceToDialog;
     const std::optional<QString> inputLanguageCode = active ? active->inputLanguageCode : std::nullopt;
 
@@ -590,6 +623,9 @@ void DictationController::handleTranscriptionResult(const UploadContext &context
             break;
         case ShortcutAction::recordAndProcessWithAI:
             processTranscriptWithAI(context, *text);
+            // A single JSON reply brings the server's completion beside the transcript.
+            if (completion && isCurrent(context.requestId) && m_request->stage == Stage::awaitingCompletion)
+                deliverCompletion(context, *completion);
             break;
         default:
             // Kept in the history only; the request is over.
@@ -671,21 +707,26 @@ void DictationController::processTranscriptWithAI(const UploadContext &context, 
         return;
     }
     setStage(context.requestId, Stage::runningAI);
-    m_aiRunOwner = context.requestId;
-    const AIRunStart start =
-        m_services.ai.executeActionForItemWithText(context.itemId, transcript, false, true, std::nullopt);
+    // The run carries the request's id: its paste goes to the request's target, and cancel names it.
+    m_aiRuns.insert(context.requestId);
+    const AIRunStart start = m_services.ai.executeActionForItemWithText(AIRun{context.requestId, {}}, context.itemId,
+                                                                        transcript, false, true, std::nullopt);
     switch (start) {
     case AIRunStart::started:
         break;
     case AIRunStart::awaitingServerCompletion:
-        if (isCurrent(context.requestId) && m_request->stage == Stage::runningAI)
+        m_aiRuns.remove(context.requestId); // nothing runs here: the upload brings the result
+        if (isCurrent(context.requestId) && m_request->stage == Stage::runningAI) {
             m_request->stage = Stage::awaitingCompletion;
+            // The transcription server now runs the AI item: its overlay takes the transcribing one's place.
+            m_services.overlays.showOverlay(DictationOverlay::intelligizing);
+        }
         break;
     case AIRunStart::noItem:
         log(LogLevel::error, QStringLiteral("AppDelegate.handleRecordingCompletion() - requestID: ") +
                                  idText(context.requestId) + QStringLiteral(" - no AI item for itemId: ") +
                                  context.itemId);
-        m_aiRunOwner.reset();
+        m_aiRuns.remove(context.requestId);
         // The dictation is not lost: its transcript goes in as plain text.
         reportFailure(
             context.requestId, context.filePath,
@@ -718,14 +759,22 @@ void DictationController::deliverCompletion(const UploadContext &context, const 
 
 // MARK: - Insertion
 
-void DictationController::performPastingOnMainThread(const QString &text, std::function<void(bool)> completion)
+void DictationController::performPastingOnMainThread(const QString &text, std::function<void(bool)> completion,
+                                                     const std::optional<QUuid> &runId)
 {
-    onGuiThread([this, text, completion = std::move(completion)] {
+    onGuiThread([this, text, completion = std::move(completion), runId] {
         // An AI run delivers here; its request may have been cancelled meanwhile.
-        const std::optional<QUuid> owner = m_aiRunOwner;
-        m_aiRunOwner.reset();
-        performPasting(text, owner, completion);
+        if (runId)
+            m_aiRuns.remove(*runId);
+        performPasting(text, runId, completion);
     });
+}
+
+QUuid DictationController::beginAIRun()
+{
+    const QUuid id = QUuid::createUuid();
+    m_aiRuns.insert(id);
+    return id;
 }
 
 void DictationController::pasteForSideRequest(const QString &text, const QUuid &id)
@@ -910,8 +959,10 @@ void DictationController::cancelRecordingAndProcessing()
 
     if (m_request)
         m_cancelledRequests.insert(m_request->id);
-    if (m_aiRunOwner)
-        m_cancelledRequests.insert(*m_aiRunOwner);
+    // Only the AI runs this flow started: a run of the results window goes on.
+    const QSet<QUuid> aiRuns = std::exchange(m_aiRuns, {});
+    for (const QUuid &run : aiRuns)
+        m_cancelledRequests.insert(run);
     // Taken out first: a side request's cancel may end it.
     auto sideRequests = std::exchange(m_sideRequests, {});
     for (auto &[id, cancel] : sideRequests) {
@@ -920,10 +971,13 @@ void DictationController::cancelRecordingAndProcessing()
             cancel();
     }
 
-    if (m_recordAudio)
+    if (m_recordAudio) {
+        noteRecordingStopped();
         m_recordAudio->stop();
+    }
     m_services.uploader.cancelUpload();
-    m_services.ai.cancel();
+    for (const QUuid &run : aiRuns)
+        m_services.ai.cancel(run);
     m_services.continuousSpeech.stopMonitoring();
 
     m_request.reset();

@@ -67,7 +67,10 @@ public:
 
     // The insertion of a finished text that arrives from outside the flow (the AI executor, the
     // continuous speech mode); any thread. The completion gets whether the text was not empty.
-    void performPastingOnMainThread(const QString &text, std::function<void(bool)> completion = {});
+    // `runId` names the AI run the text comes from: the run of a request goes to that request's target
+    // and is dropped after its cancel; a run the flow did not start goes to the front application.
+    void performPastingOnMainThread(const QString &text, std::function<void(bool)> completion = {},
+                                    const std::optional<QUuid> &runId = std::nullopt);
 
     void cancelRecordingAndProcessing();
     // Quitting: a recording still running is cancelled and its file finished; `ready` runs (once) when
@@ -83,8 +86,9 @@ public:
     bool isCancelled(const QUuid &id) const;
     // Inserts a side request's text; returns to idle only when no dictation runs.
     void pasteForSideRequest(const QString &text, const QUuid &id);
-    // The request whose AI run delivers through performPastingOnMainThread().
-    void setAIRunOwner(const std::optional<QUuid> &id) { m_aiRunOwner = id; }
+    // An AI run the flow starts (copy-text): cancel names it to the AI executor until it delivers.
+    QUuid beginAIRun();
+    void endAIRun(const QUuid &id) { m_aiRuns.remove(id); }
 
     // Test hooks: shorter minutes and a shorter wait for a recorder that never reports.
     void setMinuteLength(std::chrono::milliseconds length) { m_minuteLength = length; }
@@ -118,6 +122,8 @@ private:
     };
 
     bool isCurrent(const QUuid &id) const { return m_request && m_request->id == id; }
+    // Remembers when the current request's recorder was told to stop: the end of its recording.
+    void noteRecordingStopped();
     void setStage(const QUuid &id, Stage stage);
     void setAppStatus(AppActivity status);
     void onGuiThread(std::function<void()> work);
@@ -132,6 +138,8 @@ private:
     void handleRecordingFinished(const QUuid &id, const QString &filePath, bool success,
                                  std::chrono::milliseconds startTime);
     void handleRecorderFailed(const QUuid &id, const QString &reason);
+    void handleRecordingFileNotCreated(const QUuid &id, const QString &folder, const QString &reason);
+    void endFailedStart(const QUuid &id, const QString &reason, const DictationError &error);
     void handleRecordingWriteFailed(const QUuid &id, const QString &filePath, const QString &reason);
     void notifyIfQuitReady();
     // Tells a waiting quit when the handler that made it ready returns.
@@ -177,7 +185,9 @@ private:
     std::chrono::milliseconds m_recorderFinishTimeout{15'000};
     QSet<QUuid> m_cancelledRequests;
     QSet<QUuid> m_abandonedRequests;
+    std::map<QUuid, std::chrono::milliseconds> m_recordingStopTimes;
     std::map<QUuid, std::function<void()>> m_sideRequests;
     std::function<void()> m_quitReady;
-    std::optional<QUuid> m_aiRunOwner;
+    // The AI runs this flow started that have not pasted yet.
+    QSet<QUuid> m_aiRuns;
 };

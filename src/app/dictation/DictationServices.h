@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/dictation/ports/AIExecutor.h"
+#include "ai/AIExecutor.h"
 #include "app/dictation/ports/ContinuousSpeech.h"
 #include "app/dictation/ports/DictationAppState.h"
 #include "app/dictation/ports/DictationMicrophone.h"

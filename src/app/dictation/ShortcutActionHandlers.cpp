@@ -115,22 +115,31 @@ void ShortcutActionHandlers::handleRecording(bool hold, ShortcutAction action, c
         // none) must not record forever.
         if (m_controller.acceptsNewRecording())
             m_controller.startRecordingDurationTimer(m_settings.tapAndRecordTimeoutMinutes());
-        m_controller.onRecordingShortcut(true, action, itemId, shortcut);
+        recordingShortcut(true, action, itemId, shortcut);
         return;
     }
     if (m_controller.acceptsNewRecording()) {
         m_controller.startRecordingDurationTimer(m_settings.tapAndRecordTimeoutMinutes());
-        m_controller.onRecordingShortcut(true, action, itemId, shortcut);
+        recordingShortcut(true, action, itemId, shortcut);
         return;
     }
     if (action == ShortcutAction::recordAndProcessWithAI)
         m_controller.stopRecordingDurationTimer(QStringLiteral("recordAndProcessWithAI"), QStringLiteral("} else {"));
-    m_controller.onRecordingShortcut(false, action, itemId, shortcut);
+    recordingShortcut(false, action, itemId, shortcut);
 }
 
 void ShortcutActionHandlers::handleRecordingKeyUp(bool hold, const std::optional<QString> &itemId,
                                                   const DictationShortcut &shortcut, ShortcutAction action)
 {
     if (hold)
-        m_controller.onRecordingShortcut(false, action, itemId, shortcut);
+        recordingShortcut(false, action, itemId, shortcut);
+}
+
+void ShortcutActionHandlers::recordingShortcut(bool start, ShortcutAction action, const std::optional<QString> &itemId,
+                                               const DictationShortcut &shortcut)
+{
+    if (m_recordingCallback)
+        m_recordingCallback(start, action, itemId, shortcut);
+    else
+        m_controller.onRecordingShortcut(start, action, itemId, shortcut);
 }

@@ -8,6 +8,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <optional>
 
 class CopyTextAndAskAI;
@@ -33,6 +34,12 @@ public:
     void keyUp(ShortcutAction action, bool hold, const std::optional<QString> &itemId,
                const DictationShortcut &shortcut);
 
+    // Where the recording actions start and stop a recording. The application routes them through the
+    // shortcut layer's stored recording callback; unset, they go to the controller itself.
+    using RecordingCallback = std::function<void(bool start, ShortcutAction action,
+                                                 const std::optional<QString> &itemId, const DictationShortcut &)>;
+    void setRecordingCallback(RecordingCallback callback) { m_recordingCallback = std::move(callback); }
+
     // The main-window tab a show action opens ("AI", "History", "Substitutions", "Files"), else none.
     static std::optional<QString> tabForAction(ShortcutAction action);
 
@@ -41,10 +48,13 @@ private:
                          const DictationShortcut &shortcut);
     void handleRecordingKeyUp(bool hold, const std::optional<QString> &itemId, const DictationShortcut &shortcut,
                               ShortcutAction action);
+    void recordingShortcut(bool start, ShortcutAction action, const std::optional<QString> &itemId,
+                           const DictationShortcut &shortcut);
 
     DictationController &m_controller;
     CopyTextAndAskAI &m_copyText;
     TranscribeLast &m_transcribeLast;
     DictationSettings &m_settings;
     MainWindowOpener &m_windows;
+    RecordingCallback m_recordingCallback;
 };

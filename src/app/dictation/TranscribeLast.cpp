@@ -2,6 +2,7 @@
 
 #include "app/dictation/DictationController.h"
 
+#include "core/Localization.h"
 #include "core/LogManager.h"
 
 #include <QJsonDocument>
@@ -49,9 +50,27 @@ void TranscribeLast::transcribeLast(const DictationShortcut &shortcut)
     if (!entry || !entry->filePath || !entry->requestId)
         return;
     // A history row can name any path (an old or damaged store): only our own recordings leave the computer.
-    if (!m_services.recorders.isRecordingFile(*entry->filePath)) {
+    switch (m_services.recorders.checkRecordingFile(*entry->filePath)) {
+    case DictationRecorderFactory::FileCheck::recording:
+        break;
+    case DictationRecorderFactory::FileCheck::missing:
+        log(LogLevel::error,
+            QStringLiteral("ShortcutAction.transcribeLast - the recording is gone, not sent: ") + *entry->filePath);
+        m_services.alerts.showErrorDialog(
+            DictationError::message(std::nullopt, localized("The last recording cannot be transcribed again: the "
+                                                            "file \"%1\" no longer exists.")
+                                                      .arg(*entry->filePath)),
+            std::nullopt, true, false);
+        return;
+    case DictationRecorderFactory::FileCheck::outside:
         log(LogLevel::error,
             QStringLiteral("ShortcutAction.transcribeLast - not a recording of ours, not sent: ") + *entry->filePath);
+        m_services.alerts.showErrorDialog(
+            DictationError::message(std::nullopt, localized("The last recording cannot be transcribed again: the "
+                                                            "file \"%1\" is not in a recordings folder, so it is "
+                                                            "not sent.")
+                                                      .arg(*entry->filePath)),
+            std::nullopt, true, false);
         return;
     }
 

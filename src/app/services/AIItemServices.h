@@ -21,4 +21,7 @@ public:
     }
     // The main window's AI pane; none without the AI subsystem.
     virtual QWidget *createAIPane() { return nullptr; }
+    // What the AI pane keeps true of the presets and settings (a blank preset, translation languages
+    // with a code), run when the main window is created whether or not the pane is ever built.
+    virtual void prepareAIPane() {}
 };

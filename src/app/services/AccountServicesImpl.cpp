@@ -107,6 +107,16 @@ std::optional<QString> AccountServicesImpl::token()
     return AccountTokenStore::shared().getToken();
 }
 
+void AccountServicesImpl::refreshAndReport(const QString &caller, bool ignoreDebounceTime,
+                                           std::function<void(const std::optional<QString> &error)> done)
+{
+    service().refreshUserInfo(caller, ignoreDebounceTime,
+                              [done = std::move(done)](const std::optional<AlertError> &error) {
+                                  if (done)
+                                      done(error ? std::optional<QString>(error->localizedDescription) : std::nullopt);
+                              });
+}
+
 void AccountServicesImpl::refreshAndWait(const QString &caller, bool ignoreDebounceTime, std::function<void()> done)
 {
     service().refreshUserInfo(caller, ignoreDebounceTime, [done = std::move(done)](const auto &) {

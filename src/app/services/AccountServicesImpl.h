@@ -23,6 +23,9 @@ public:
     // What the other subsystems take of the account: the token and the refresh, with a call when it is over.
     static std::optional<QString> token();
     static void refreshAndWait(const QString &caller, bool ignoreDebounceTime, std::function<void()> done);
+    // The same, telling `done` the failed refresh's error text (none when it was applied or skipped).
+    static void refreshAndReport(const QString &caller, bool ignoreDebounceTime,
+                                 std::function<void(const std::optional<QString> &error)> done);
     // Where the user information's "ai"."models" and "ai"."servers" go (the AI completion client's lists).
     static void setAIListTargets(std::function<void(const QJsonArray &)> models,
                                  std::function<void(const QJsonArray &)> servers);

@@ -3,8 +3,10 @@
 #include "ai/IntelligenceItemExecutor.h"
 #include "ai/IntelligenceViewModel.h"
 #include "app/AppDelegate.h"
+#include "app/AppState.h"
 #include "app/dictation/adapters/AppDelegateIntelligenceHost.h"
 #include "app/services/AppIntelligenceResults.h"
+#include "ui/ai/IntelligencePaneUpkeep.h"
 #include "ui/ai/IntelligenceView.h"
 
 #include "core/AppStorageStore.h"
@@ -16,6 +18,7 @@ AppAIExecutor::AppAIExecutor(IntelligenceManager::TokenProvider tokenProvider,
     : m_manager(std::make_unique<IntelligenceManager>(std::move(tokenProvider), std::move(refreshUserInfo))),
       m_host(std::make_unique<AppDelegateIntelligenceHost>())
 {
+    m_manager->setNetworkAvailable([] { return AppState::shared().internetAvailable(); });
 }
 
 AppAIExecutor::~AppAIExecutor() = default;
@@ -42,6 +45,24 @@ QWidget *AppAIExecutor::createIntelligenceView()
                                 *m_appStorage, intelligenceViewModel()});
 }
 
+void AppAIExecutor::prepareIntelligenceView()
+{
+    IntelligencePaneUpkeep::pruneTranslationLanguages(UserDefaults::standard());
+    auto addBlankPreset = [manager = m_manager.get()] {
+        AppDelegate *delegate = AppDelegate::shared();
+        ManagedObjectContext *context = delegate ? delegate->viewContext() : nullptr;
+        IntelligencePaneUpkeep::addNewPresetIfNeeded(context ? *context : PersistenceController::shared().viewContext(),
+                                                     manager->aiModelItems());
+    };
+    // The blank preset takes the first model: before the first list of models arrives (a first launch,
+    // not logged in yet) it waits for it, or for the pane.
+    if (!m_manager->aiModelItems().isEmpty())
+        addBlankPreset();
+    else
+        QObject::connect(m_manager.get(), &IntelligenceManager::aiModelItemsChanged, m_manager.get(), addBlankPreset,
+                         Qt::SingleShotConnection);
+}
+
 IntelligenceItemExecutor &AppAIExecutor::executor()
 {
     if (!m_executor) {
@@ -52,16 +73,16 @@ IntelligenceItemExecutor &AppAIExecutor::executor()
     return *m_executor;
 }
 
-std::optional<DictationAIRequest> AppAIExecutor::promptIdForItemWithId(const QString &itemId)
+std::optional<AICompletionPromptId> AppAIExecutor::promptIdForItemWithId(const QString &itemId)
 {
     return executor().promptIdForItemWithId(itemId);
 }
 
-AIRunStart AppAIExecutor::executeActionForItemWithText(const QString &itemId, const QString &text,
+AIRunStart AppAIExecutor::executeActionForItemWithText(const AIRun &run, const QString &itemId, const QString &text,
                                                        bool switchToPreviousApp, bool expectingCompletion,
                                                        std::optional<IntelligenceActionCompletionType> completionType)
 {
-    return executor().executeActionForItemWithText(itemId, text, switchToPreviousApp, expectingCompletion,
+    return executor().executeActionForItemWithText(run, itemId, text, switchToPreviousApp, expectingCompletion,
                                                    completionType);
 }
 
@@ -70,8 +91,8 @@ void AppAIExecutor::openIntelligenceResultsWindow(const QString &text)
     executor().openIntelligenceResultsWindow(text);
 }
 
-void AppAIExecutor::cancel()
+void AppAIExecutor::cancel(const QUuid &runId)
 {
     if (m_executor)
-        m_executor->cancel();
+        m_executor->cancel(runId);
 }

@@ -2,7 +2,7 @@
 
 #include "ai/IntelligenceManager.h"
 
-#include "app/dictation/ports/AIExecutor.h"
+#include "ai/AIExecutor.h"
 
 #include <memory>
 
@@ -26,13 +26,15 @@ public:
     IntelligenceViewModel &intelligenceViewModel();
     // The AI pane of the main window (its preset editors).
     QWidget *createIntelligenceView();
+    // The pane's upkeep of the presets and settings, without building the pane.
+    void prepareIntelligenceView();
 
-    std::optional<DictationAIRequest> promptIdForItemWithId(const QString &itemId) override;
-    AIRunStart executeActionForItemWithText(const QString &itemId, const QString &text, bool switchToPreviousApp,
-                                            bool expectingCompletion,
+    std::optional<AICompletionPromptId> promptIdForItemWithId(const QString &itemId) override;
+    AIRunStart executeActionForItemWithText(const AIRun &run, const QString &itemId, const QString &text,
+                                            bool switchToPreviousApp, bool expectingCompletion,
                                             std::optional<IntelligenceActionCompletionType> completionType) override;
     void openIntelligenceResultsWindow(const QString &text) override;
-    void cancel() override;
+    void cancel(const QUuid &runId) override;
 
 private:
     IntelligenceItemExecutor &executor();

@@ -12,7 +12,9 @@
 #include "platform/WindowSystem.h"
 #include "transcription/delivery/SubstitutionEngine.h"
 
+#include <QPointer>
 #include <QTimer>
+#include <QUuid>
 #include <QWidget>
 
 namespace {
@@ -36,30 +38,12 @@ AppIntelligenceResults::~AppIntelligenceResults() = default;
 
 void AppIntelligenceResults::openIntelligenceResultsWindow(const QString &text)
 {
-    m_pendingEditorResults = 0;
     m_controller->openIntelligenceResultsWindow(text);
     // Ask the window manager on the user's behalf: focus-stealing prevention may refuse a plain request
     // while another application is in front.
     QWidget *window = m_controller->window();
     if (const auto windowSystem = AppHelpers::windowSystem(); window && windowSystem && windowSystem->isAvailable())
         windowSystem->activateWindow(WindowSystem::WindowId(window->winId()));
-}
-
-bool AppIntelligenceResults::takeEditorResult(const QString &text)
-{
-    if (m_pendingEditorResults == 0)
-        return false;
-    --m_pendingEditorResults;
-    if (IntelligenceResultsView *view = m_controller->view()) {
-        AppDelegate *delegate = AppDelegate::shared();
-        view->replaceEditorText(delegate && delegate->viewContext() ? applySubstitutions(*delegate->viewContext(), text)
-                                                                    : applySubstitutions(text));
-    } else {
-        LogManager::shared().log(
-            LogLevel::warning, QStringLiteral("takeEditorResult() - the AI results window has closed, result dropped"));
-    }
-    setupMenuWithMainMenu();
-    return true;
 }
 
 void AppIntelligenceResults::executeActionForItemWithText(
@@ -76,9 +60,22 @@ void AppIntelligenceResults::pasteToPreviousWindowThenClose(const QString &text,
 
 void AppIntelligenceResults::runItemInEditor(const QString &itemId, const QString &text)
 {
-    ++m_pendingEditorResults;
-    if (m_executor.executeActionForItemWithText(itemId, text, false, false, std::nullopt) == AIRunStart::noItem)
-        --m_pendingEditorResults;
+    // The content shown now; new content (or a closed window) does not take this result.
+    QPointer<IntelligenceResultsView> view = m_controller->view();
+    AIRun run{QUuid::createUuid(), [this, view](const QString &result) {
+                  if (view) {
+                      AppDelegate *delegate = AppDelegate::shared();
+                      view->replaceEditorText(delegate && delegate->viewContext()
+                                                  ? applySubstitutions(*delegate->viewContext(), result)
+                                                  : applySubstitutions(result));
+                  } else {
+                      LogManager::shared().log(LogLevel::warning,
+                                               QStringLiteral("runItemInEditor() - the AI results window has closed "
+                                                              "or shows other text, result dropped"));
+                  }
+                  setupMenuWithMainMenu();
+              }};
+    m_executor.executeActionForItemWithText(run, itemId, text, false, false, std::nullopt);
 }
 
 void AppIntelligenceResults::closeIntelligenceResultsWindow()

@@ -22,7 +22,7 @@ AppServices makeAppServices()
     services.account = std::make_unique<AccountServicesImpl>();
 
     auto transcription =
-        std::make_unique<TranscriptionAppServices>(&AccountServicesImpl::token, &AccountServicesImpl::refreshAndWait);
+        std::make_unique<TranscriptionAppServices>(&AccountServicesImpl::token, &AccountServicesImpl::refreshAndReport);
     services.dictation.uploaderFactory =
         std::make_unique<AudioUploadManagerUploaderFactory>(transcription->environment());
     services.transcription = std::move(transcription);

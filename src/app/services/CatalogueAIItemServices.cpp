@@ -27,3 +27,8 @@ QWidget *CatalogueAIItemServices::createAIPane()
 {
     return m_ai.createIntelligenceView();
 }
+
+void CatalogueAIItemServices::prepareAIPane()
+{
+    m_ai.prepareIntelligenceView();
+}

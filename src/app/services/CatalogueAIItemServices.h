@@ -13,6 +13,7 @@ public:
     QStringList aiItemIds() const override;
     std::optional<QString> titleForAIItem(const QString &itemId) const override;
     QWidget *createAIPane() override;
+    void prepareAIPane() override;
 
 private:
     AppAIExecutor &m_ai;

@@ -36,7 +36,7 @@ public:
     virtual void registerEventTap(bool userTriggered) { (void)userTriggered; }
     virtual void deregisterEventTap() {}
 
-    // UserShortcut.displayTitle: the binding's text ("⌥Space", "Right-⌥", "Mouse 3").
+    // UserShortcut.displayTitle: the binding's text in this desktop's words ("Alt+Space", "Right Alt", "Mouse 3").
     virtual QString displayTitle(const UserShortcut &shortcut) const;
     // UserShortcut.titleForAIItem: the AI item's title; may schedule the category repair.
     virtual std::optional<QString> titleForAIItem(const std::shared_ptr<UserShortcut> &shortcut) const

@@ -27,9 +27,6 @@ public:
     virtual std::optional<MicDevice> bestMicrophone() { return std::nullopt; }
     virtual void setSystemDefaultInputDevice(const MicDevice &device) { (void)device; }
 
-    virtual bool isContinuousSpeechActive() const { return false; }
-    virtual void stopContinuousSpeech() {}
-
     virtual MicrophoneAuthorization microphoneAuthorization() const;
     virtual bool hasMonitorSource() const { return false; }
 

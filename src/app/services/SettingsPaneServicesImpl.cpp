@@ -86,11 +86,7 @@ QWidget *SettingsPaneServicesImpl::createSettingsView()
     };
     hooks.setLoginItem = [](bool enabled) { return LoginItemHelper::setLoginItem(enabled); };
     hooks.playSound = [](const QString &name) { SoundHelper::shared().playSound(name); };
-    hooks.maximizeSelectedMicrophone = [] {
-        MicrophoneManager &manager = MicrophoneManager::shared();
-        if (const std::uint32_t id = manager.selectedMic().id; id != 0)
-            manager.maximizeMicrophoneVolume(id);
-    };
+    hooks.maximizeSelectedMicrophone = [] { MicrophoneManager::shared().maximizeSelectedMicrophoneVolume(); };
     return new NewSettingsView(UserDefaults::standard(), std::move(hooks));
 }
 

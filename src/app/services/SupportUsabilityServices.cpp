@@ -4,6 +4,7 @@
 #include "app/AppPermissionHelper.h"
 #include "app/AppState.h"
 #include "app/services/SendReportEnvironment.h"
+#include "app/services/StatusBannerBinding.h"
 #include "audio/AudioPlatform.h"
 #include "platform/AudioSources.h"
 #include "support/LegacyPreferencesBridge.h"
@@ -17,6 +18,7 @@
 
 #include <QEvent>
 #include <QPointer>
+#include <QThreadPool>
 
 namespace {
 
@@ -155,17 +157,17 @@ void SupportUsabilityServices::requestMicrophoneAccess()
 
 void SupportUsabilityServices::attachToContentView(ContentView &content)
 {
-    content.setSendReportFactory([] { return new SendReportView(makeSendReportEnvironment()); });
-
-    auto *status = new StatusBannerView(
-        StatusBannerView::Hooks{[](bool showing) { AppState::shared().setIsShowingBanner(showing); },
-                                [] { AppState::shared().clearStatusBanner(); },
-                                {}},
-        &content);
-    QObject::connect(&AppState::shared(), &AppState::statusBannerChanged, status, [status] {
-        status->follow(AppState::shared().statusBannerViewMessage(),
-                       AppState::shared().statusBannerViewTimeoutSeconds());
+    // Every report pane gathers its archives on this one thread: a pane opened again while the last
+    // one still gathers waits for it instead of working over the same files.
+    auto *gatherPool = new QThreadPool(&content);
+    gatherPool->setMaxThreadCount(1);
+    content.setSendReportFactory([gatherPool] {
+        SendReportView::Environment environment = makeSendReportEnvironment();
+        environment.gatherPool = gatherPool;
+        return new SendReportView(std::move(environment));
     });
+
+    StatusBannerView *status = StatusBannerBinding::makeBanner(AppState::shared(), &content);
     auto *usability = new UsabilityBannerView(
         manager(),
         [](UsabilityWarning warning) {
@@ -174,5 +176,4 @@ void SupportUsabilityServices::attachToContentView(ContentView &content)
         },
         UsabilityBannerView::defaultPadding, &content);
     new BannerPlacer(content, *status, *usability);
-    status->follow(AppState::shared().statusBannerViewMessage(), AppState::shared().statusBannerViewTimeoutSeconds());
 }

@@ -1,7 +1,7 @@
 #include "audio/media/OpusCafWriter.h"
 
-#include "audio/media/RecordingFormat.h"
 #include "core/LogManager.h"
+#include "core/RecordingFormat.h"
 
 extern "C" {
 #include <libavutil/opt.h>

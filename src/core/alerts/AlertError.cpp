@@ -62,10 +62,40 @@ AlertError AlertError::platform(const QString &domain, qint64 code, const QStrin
                       QStringLiteral("Error Domain=%1 Code=%2 \"%3\"").arg(domain).arg(code).arg(description)};
 }
 
-AlertError AlertError::fromNetworkError(QNetworkReply::NetworkError error, const QString &description)
+bool AlertError::isOfflineFailure(QNetworkReply::NetworkError error, bool networkAvailable)
 {
-    const bool offline =
-        error == QNetworkReply::TemporaryNetworkFailureError || error == QNetworkReply::NetworkSessionFailedError;
-    return platform(QStringLiteral("QNetworkReply"), offline ? kNotConnectedToInternetCode : qint64(error),
-                    description);
+    switch (error) {
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+        return true;
+    // The ways a request meets a network that is not there.
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::UnknownProxyError:
+        return !networkAvailable;
+    default:
+        return false;
+    }
+}
+
+AlertError AlertError::offline()
+{
+    return platform(QStringLiteral("NSURLErrorDomain"), kNotConnectedToInternetCode,
+                    QStringLiteral("The Internet connection appears to be offline."));
+}
+
+AlertError AlertError::fromNetworkError(QNetworkReply::NetworkError error, bool networkAvailable,
+                                        const QString &description)
+{
+    if (isOfflineFailure(error, networkAvailable))
+        return offline();
+    return platform(QStringLiteral("QNetworkReply"), qint64(error), description);
 }

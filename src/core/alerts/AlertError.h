@@ -24,7 +24,14 @@ struct AlertError {
     // A platform error: "Error Domain=<domain> Code=<code> "<description>"".
     static AlertError platform(const QString &domain, qint64 code, const QString &description);
 
-    // A failed network request. Failures that mean the machine has no network get the
-    // not-connected code; the rest keep Qt's error number.
-    static AlertError fromNetworkError(QNetworkReply::NetworkError error, const QString &description);
+    // Whether a request failed because this machine is offline. Qt's own "network not accessible"
+    // failures always are; a failure to reach the server is while the network's state says offline.
+    // Online, "host not found" is a wrong server name and a refusal a server that is down.
+    static bool isOfflineFailure(QNetworkReply::NetworkError error, bool networkAvailable);
+    // What every kind of request ends with when the machine is offline: logged, never shown.
+    static AlertError offline();
+    // A failed network request: the offline error when it means the machine is offline, otherwise
+    // Qt's error number with `description`.
+    static AlertError fromNetworkError(QNetworkReply::NetworkError error, bool networkAvailable,
+                                       const QString &description);
 };

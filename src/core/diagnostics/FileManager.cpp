@@ -29,27 +29,36 @@ FileOperationError zipFailed(const QString &why)
 }
 } // namespace
 
-std::optional<QString> FileManager::sha256Hash(const QString &path)
+std::optional<QString> FileManager::sha256Hash(const QString &path, const std::function<bool()> &cancelled)
 {
     if (!QFileInfo::exists(path))
         return std::nullopt;
     QFile file(path);
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file) || file.error() != QFile::NoError) {
+    const auto failed = [&file] {
         LogManager::shared().log(LogLevel::error,
                                  QStringLiteral("FileManager.sha256Hash() - Failed to compute SHA-256 hash: ") +
                                      file.errorString());
         return std::nullopt;
+    };
+    if (!file.open(QIODevice::ReadOnly))
+        return failed();
+    // Chunks, so a large file can be given up part-way.
+    constexpr qint64 kChunkBytes = 1 << 20;
+    QByteArray chunk(kChunkBytes, Qt::Uninitialized);
+    for (;;) {
+        if (cancelled && cancelled())
+            return std::nullopt;
+        const qint64 read = file.read(chunk.data(), kChunkBytes);
+        if (read < 0)
+            return failed();
+        if (read == 0)
+            break;
+        hash.addData(QByteArrayView(chunk.constData(), read));
     }
+    if (file.error() != QFile::NoError)
+        return failed();
     return QString::fromLatin1(hash.result().toHex());
-}
-
-std::optional<qint64> FileManager::fileSize(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.exists())
-        return std::nullopt;
-    return info.size();
 }
 
 std::optional<FileOperationError> FileManager::zipFolder(const QString &folder, const QString &zipPath)

@@ -8,9 +8,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QTemporaryDir>
 #include <QTextBoundaryFinder>
 
+#include <filesystem>
+
 #include <algorithm>
+#include <system_error>
 
 namespace {
 // The archive's own diagnostics go to the system log, as the log itself may be what is broken.
@@ -99,21 +103,18 @@ std::optional<QString> LogArchive::getLogZip() const
     const QString zipPath = logsFolder.filePath(QStringLiteral("ODL_logs.zip"));
     systemLog(LogLevel::info, QStringLiteral("LogManager.getLogZip() - zipFileURL: ") + zipPath);
 
-    if (QFileInfo::exists(zipPath)) {
-        QFile old(zipPath);
-        if (!old.remove()) {
-            systemLog(LogLevel::error, QStringLiteral("LogManager.getLogZip() - failed to remove existing zip file: ") +
-                                           old.errorString());
-            return std::nullopt;
-        }
-    }
-    const QString workPath = logsFolder.filePath(QStringLiteral("ODL_logs"));
-    QDir work(workPath);
-    if ((work.exists() && !work.removeRecursively()) || !QDir().mkpath(workPath)) {
-        systemLog(LogLevel::error,
-                  QStringLiteral("LogManager.getLogZip() - failed to create temporary directory: ") + workPath);
+    // The work folder of earlier versions, left by a run that did not finish.
+    const QString oldWorkPath = logsFolder.filePath(QStringLiteral("ODL_logs"));
+    if (QFileInfo::exists(oldWorkPath))
+        QDir(oldWorkPath).removeRecursively();
+    // Built under names of its own and renamed into place: another gathering never finds it half made.
+    QTemporaryDir work(logsFolder.filePath(QStringLiteral("ODL_logs.XXXXXX")));
+    if (!work.isValid()) {
+        systemLog(LogLevel::error, QStringLiteral("LogManager.getLogZip() - failed to create temporary directory: ") +
+                                       work.errorString());
         return std::nullopt;
     }
+    const QString partPath = work.path() + QStringLiteral(".zip");
 
     if (const auto shortLog = getShortLog(kShortLogCharacters)) {
         QFile shortFile(*shortLog);
@@ -134,12 +135,19 @@ std::optional<QString> LogArchive::getLogZip() const
     if (auto error = writeAtomically(work.filePath(QStringLiteral("os_details.txt")), systemDetails().text()))
         systemLog(LogLevel::error, QStringLiteral("LogManager.getLogZip() - failed to write OS details: ") + *error);
 
-    const auto zipError = FileManager::zipFolder(workPath, zipPath);
-    const bool removed = work.removeRecursively();
-    if (zipError || !removed) {
+    const auto zipError = FileManager::zipFolder(work.path(), partPath);
+    const bool removed = work.remove();
+    std::error_code renameError;
+    if (!zipError)
+        std::filesystem::rename(QFile::encodeName(partPath).toStdString(), QFile::encodeName(zipPath).toStdString(),
+                                renameError);
+    if (zipError || renameError || !removed) {
+        QFile::remove(partPath);
         systemLog(LogLevel::error,
                   QStringLiteral("LogManager.getLogZip() - error creating zip or process details file: ") +
-                      (zipError ? zipError->localizedDescription : QStringLiteral("could not remove ") + workPath));
+                      (zipError      ? zipError->localizedDescription
+                       : renameError ? QString::fromStdString(renameError.message())
+                                     : QStringLiteral("could not remove ") + work.path()));
         return std::nullopt;
     }
     return zipPath;

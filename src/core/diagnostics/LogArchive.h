@@ -10,7 +10,8 @@
 
 // The diagnostics archive of a problem report, made beside the log file: "ODL_logs.zip" with the
 // short log, a copy of the log, the user's running programs and the machine description, as plain
-// members. Also the short log on its own. One archive at a time; blocks the calling thread while it
+// members. Also the short log on its own. The archive is built under a name of its own and renamed
+// into place, so a gathering never sees another's half-made one. Blocks the calling thread while it
 // copies and zips. Failures go to the system log and give no result.
 class LogArchive {
 public:

@@ -30,7 +30,8 @@ namespace AppConstants {
 const QList<DefaultUserShortcut> &defaultUserShortcuts();
 // Modifier flags -> key codes that never reach a shortcut: Command+Tab.
 const QMap<ModifierFlags::Flags, QSet<std::uint16_t>> &blockedKeyCombinations();
-// Applications that paste with paste-and-match-style; empty.
+// Applications pasted into with the "paste and match style" keystroke (Control+Shift+V): the terminal
+// emulators, by WM_CLASS instance or class or process name, in lower case.
 const QSet<QString> &appsThatPreferPasteAndMatchStyle();
 } // namespace AppConstants
 

@@ -1,11 +1,11 @@
 #include "core/store/MaintenanceManager.h"
 
-#include "core/AppConstants.h"
 #include "core/LogManager.h"
 #include "core/UserDefaults.h"
 #include "core/store/CdSaveContext.h"
 #include "core/store/LogEntry.h"
 #include "core/store/PersistenceController.h"
+#include "core/store/RecordingFolders.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -108,12 +108,7 @@ void MaintenanceManager::setHistoryRetentionDays(int days)
 
 QStringList MaintenanceManager::recordingsFolders() const
 {
-    QStringList folders;
-    const QUrl chosen(m_defaults.stringValue(QStringLiteral("saveRecordingsFolder")));
-    if (chosen.isLocalFile())
-        folders << chosen.toLocalFile();
-    folders << AppConstants::defaultRecordingsPath();
-    return folders;
+    return RecordingFolders::all(m_defaults);
 }
 
 void MaintenanceManager::historyCleanup()
@@ -243,6 +238,12 @@ void MaintenanceManager::removeUnusedRecordings(ManagedObjectContext &context, c
         if (std::none_of(folders.begin(), folders.end(), [&](const QString &f) { return known->startsWith(f); })) {
             log(LogLevel::info, QStringLiteral("removeUnusedRecordings() - kept ") + path +
                                     QStringLiteral(": not in the recordings folder"));
+            continue;
+        }
+        // Only files our recorders named: a file the user picked for the Files window stays, wherever it lies.
+        if (!RecordingFolders::isRecordingFileName(info.fileName())) {
+            log(LogLevel::info, QStringLiteral("removeUnusedRecordings() - kept ") + path +
+                                    QStringLiteral(": not a recording of ours"));
             continue;
         }
         candidates << stored;

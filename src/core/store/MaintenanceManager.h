@@ -12,7 +12,8 @@ class UserDefaults;
 // Removes history entries: those older than the retention period (at launch and when the history
 // settings close) and single ones for the history list. A recording file goes with its entry, but
 // only after the commit that removed the entry succeeded, only when it lies in a recordings folder
-// (never a file the user picked elsewhere) and only when no remaining entry still refers to it.
+// and bears a recorder's name (never a file the user picked) and only when no remaining entry still
+// refers to it.
 class MaintenanceManager {
 public:
     static constexpr int kDefaultHistoryRetentionDays = 365;
@@ -39,8 +40,8 @@ public:
     // Removes the file if it exists; failures are logged only.
     static void removeFileIfExists(const QUrl &url);
 
-    // The folders whose files the history may delete: the "saveRecordingsFolder" setting and the
-    // default recordings folder.
+    // The folders whose files the history may delete: the "saveRecordingsFolder" setting, the
+    // default recordings folder and every folder recordings were written to before.
     QStringList recordingsFolders() const;
 
 private:

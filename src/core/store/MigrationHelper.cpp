@@ -13,6 +13,9 @@
 
 namespace {
 const QString kLastKnownBuildKey = QStringLiteral("lastKnownBuild");
+// Set once the category migration has run on this installation: every build of this series is
+// numbered below 216, so the build number alone would run it again after every update.
+const QString kCategoryMigrationDoneKey = QStringLiteral("categoryMigrationDone");
 
 void log(LogLevel level, const QString &text)
 {
@@ -52,15 +55,22 @@ bool MigrationHelper::checkAndMigrate(ManagedObjectContext &context, UserDefault
                             .arg(currentBuild)
                             .arg(lastKnownBuild));
 
-    // Due for data of builds up to 215, once per build: a build that already stored itself has
-    // migrated its data.
-    const bool due = lastKnownBuild <= kLastBuildBeforeCategoryMigration && (!known || lastKnownBuild != currentBuild);
+    // Due for data of builds up to 215, once per installation. A build that already stored itself
+    // has migrated its data (before the mark existed): mark it done without rewriting the rows.
+    const bool oldData = lastKnownBuild <= kLastBuildBeforeCategoryMigration;
+    const bool done = defaults.boolValue(kCategoryMigrationDoneKey);
+    const bool ranAtThisBuild = known && lastKnownBuild == currentBuild;
+    const bool due = oldData && !done && !ranAtThisBuild;
     if (!due) {
         log(LogLevel::info, QStringLiteral("checkAndMigrate() - no migration needed this time"));
+        if (oldData && !done)
+            defaults.setValue(kCategoryMigrationDoneKey, true);
     } else if (!migratePre_build_216(context)) {
         log(LogLevel::warning, QStringLiteral("checkAndMigrate() - migration not saved, it runs again at the next "
                                               "start"));
         return true;
+    } else {
+        defaults.setValue(kCategoryMigrationDoneKey, true);
     }
     // The same build again writes nothing: the settings file is left alone on an ordinary launch.
     if (!known || lastKnownBuild != currentBuild)

@@ -5,9 +5,10 @@
 class ManagedObjectContext;
 class UserDefaults;
 
-// Brings stored data of older builds up to date, once per start, before the default shortcut set
-// is made. The running build is stored in "lastKnownBuild" only when the due migration saved, so a
-// failed migration runs again at the next start.
+// Brings stored data of older builds up to date, checked once per start, before the default shortcut
+// set is made. The category migration runs once per installation ("categoryMigrationDone"); the
+// running build is stored in "lastKnownBuild" only when the due migration saved, so a failed
+// migration runs again at the next start.
 class MigrationHelper {
 public:
     static constexpr int kLastBuildBeforeCategoryMigration = 215;

@@ -1,10 +1,21 @@
 #include "core/store/RecordingDuration.h"
 
-#include "audio/media/MediaFile.h"
+namespace {
+RecordingDurationReader &reader()
+{
+    static RecordingDurationReader instance;
+    return instance;
+}
+} // namespace
+
+void installRecordingDurationReader(RecordingDurationReader newReader)
+{
+    reader() = std::move(newReader);
+}
 
 std::optional<double> recordingDurationSeconds(const QUrl &fileURL)
 {
-    if (!fileURL.isLocalFile())
+    if (!fileURL.isLocalFile() || !reader())
         return std::nullopt;
-    return MediaFile::duration(fileURL.toLocalFile());
+    return reader()(fileURL.toLocalFile());
 }

@@ -9,9 +9,6 @@
 #include <QCoreApplication>
 
 namespace {
-constexpr KeyChordPoster::Keysym kControlL = 0xffe3;
-constexpr KeyChordPoster::Keysym kLetterA = 0x61;
-
 std::optional<WindowSystem::WindowId> windowToReturnTo(WindowSystem &system)
 {
     const qint64 ownPid = QCoreApplication::applicationPid();
@@ -41,13 +38,6 @@ bool postCommandTabKeystroke()
             QStringLiteral("postCommandTabKeystroke() - no window of another application to return to"));
     }
     return true;
-}
-
-void postSelectAllKeystroke()
-{
-    if (const auto poster = keyChordPoster(); !poster || !poster->postKeyChord({kControlL, kLetterA})) {
-        LogManager::shared().log(LogLevel::warning, QStringLiteral("postSelectAllKeystroke() - keystroke not posted"));
-    }
 }
 
 } // namespace AppHelpers

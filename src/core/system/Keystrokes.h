@@ -6,7 +6,4 @@ namespace AppHelpers {
 // (the remembered window, else the front-most window of another process). Always true.
 bool postCommandTabKeystroke();
 
-// Select-all in the focused window: Control+A.
-void postSelectAllKeystroke();
-
 } // namespace AppHelpers

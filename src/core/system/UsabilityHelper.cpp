@@ -33,7 +33,7 @@ QMap<quint16, QString> UsabilityHelper::collidingHotkeys()
 {
     // The name goes in after translation, so translators keep the placeholder.
     return {{kRightAltKeyCode,
-             localized("Warning: possible collision between used hotkey 'Right ⌥' and the default hotkey for an app "
+             localized("Warning: possible collision between used hotkey 'Right Alt' and the default hotkey for an app "
                        "you are running, '%1'...",
                        "Error shown to user.")
                  .arg(kCollidingAppName)}};

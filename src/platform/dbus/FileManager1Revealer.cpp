@@ -12,7 +12,8 @@ namespace {
 constexpr int kReplyTimeoutMs = 5000;
 }
 
-FileManager1Revealer::FileManager1Revealer(FolderOpener openFolder) : m_openFolder(std::move(openFolder))
+FileManager1Revealer::FileManager1Revealer(FolderOpener openFolder, std::optional<QDBusConnection> bus)
+    : m_openFolder(std::move(openFolder)), m_bus(std::move(bus))
 {
     if (!m_openFolder) {
         m_openFolder = [](const QString &folderPath) { QDesktopServices::openUrl(QUrl::fromLocalFile(folderPath)); };
@@ -22,7 +23,7 @@ FileManager1Revealer::FileManager1Revealer(FolderOpener openFolder) : m_openFold
 void FileManager1Revealer::revealFile(const QString &absolutePath)
 {
     const QString folder = QFileInfo(absolutePath).absolutePath();
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = m_bus ? *m_bus : QDBusConnection::sessionBus();
     if (!bus.isConnected() || !QCoreApplication::instance()) {
         m_openFolder(folder);
         return;

@@ -6,6 +6,7 @@
 #include "platform/TextTyper.h"
 #include "transcription/delivery/ClipboardHelper.h"
 #include "transcription/delivery/FrontmostAppClassifier.h"
+#include "transcription/delivery/KeyReleaseWait.h"
 #include "transcription/delivery/TypingQueue.h"
 
 #include <QTimer>
@@ -18,7 +19,6 @@ constexpr KeyChordPoster::Keysym kLetterV = 0x0076;
 
 constexpr int kClipboardAttempts = 10;
 constexpr std::chrono::milliseconds kClipboardRetryGap{10};
-constexpr std::chrono::milliseconds kKeyReleasePoll{20};
 
 const QString kInjectCaller = QStringLiteral("injectTextViaPaste(text:pid:)");
 const QString kRestoreCaller = QStringLiteral("restoreOriginalContent(originalContent:forceRestore:)");
@@ -35,7 +35,8 @@ AccesibilityController::AccesibilityController(std::shared_ptr<ClipboardHelper> 
                                                std::shared_ptr<FrontmostAppClassifier> classifier,
                                                UserDefaults &defaults, Timing timing, QObject *parent)
     : QObject(parent), m_clipboard(std::move(clipboard)), m_keys(std::move(keys)), m_classifier(std::move(classifier)),
-      m_defaults(defaults), m_timing(timing), m_typing(std::make_unique<TypingQueue>(std::move(typer)))
+      m_defaults(defaults), m_timing(timing), m_typing(std::make_unique<TypingQueue>(std::move(typer))),
+      m_keyRelease(new KeyReleaseWait(m_keys, timing.keyReleaseWait, this))
 {
 }
 
@@ -104,18 +105,13 @@ void AccesibilityController::injectTextViaPaste(const QString &text, std::option
     });
 }
 
-void AccesibilityController::whenKeysAreUp(std::function<void()> next, std::chrono::milliseconds waited)
+void AccesibilityController::whenKeysAreUp(std::function<void()> next)
 {
-    // Keys posted while a shortcut's key is still down would go to our own grab, not to the window.
-    if (waited < m_timing.keyReleaseWait && m_keys->keyOtherThanModifierHeld()) {
-        QTimer::singleShot(kKeyReleasePoll, this, [this, next = std::move(next), waited]() mutable {
-            whenKeysAreUp(std::move(next), waited + kKeyReleasePoll);
-        });
-        return;
-    }
-    if (waited >= m_timing.keyReleaseWait)
-        log(LogLevel::warning, QStringLiteral("injectTextViaPaste() - a key is still held, pasting anyway"));
-    next();
+    m_keyRelease->whenKeysAreUp([next = std::move(next)](bool released) {
+        if (!released)
+            log(LogLevel::warning, QStringLiteral("injectTextViaPaste() - a key is still held, pasting anyway"));
+        next();
+    });
 }
 
 void AccesibilityController::typeText(const QString &text, std::optional<qint64>)

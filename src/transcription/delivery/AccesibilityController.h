@@ -14,6 +14,7 @@
 
 class ClipboardHelper;
 class KeyChordPoster;
+class KeyReleaseWait;
 class TextTyper;
 class TypingQueue;
 class UserDefaults;
@@ -67,7 +68,7 @@ private:
     using AppInfo = FrontmostAppClassifier::AppInfo;
 
     void sendPasteKeystroke(const std::shared_ptr<PendingRestore> &pending, const AppInfo &front, int attempt = 0);
-    void whenKeysAreUp(std::function<void()> next, std::chrono::milliseconds waited = {});
+    void whenKeysAreUp(std::function<void()> next);
     void sendRemoteDesktopPaste(const std::shared_ptr<PendingRestore> &pending, std::size_t step);
     void decideRestore(const std::shared_ptr<PendingRestore> &pending);
     void restoreOriginalContent(const std::shared_ptr<PendingRestore> &pending);
@@ -79,6 +80,7 @@ private:
     UserDefaults &m_defaults;
     Timing m_timing;
     std::unique_ptr<TypingQueue> m_typing;
+    KeyReleaseWait *m_keyRelease; // child
     // The latest paste whose clipboard is not back yet; a newer paste takes its original over.
     std::shared_ptr<PendingRestore> m_pending;
 };

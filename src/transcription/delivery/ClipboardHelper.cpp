@@ -2,11 +2,15 @@
 
 #include "core/LogManager.h"
 #include "platform/KeyChordPoster.h"
+#include "platform/SelectionOwner.h"
+#include "transcription/delivery/FrontmostAppClassifier.h"
+#include "transcription/delivery/KeyReleaseWait.h"
 
 #include <QTimer>
 
 namespace {
 constexpr KeyChordPoster::Keysym kControlL = 0xffe3;
+constexpr KeyChordPoster::Keysym kShiftL = 0xffe1;
 constexpr KeyChordPoster::Keysym kLetterC = 0x0063;
 
 const QString kPrivatized = QStringLiteral("<privatized>");
@@ -14,7 +18,16 @@ const QString kPrivatized = QStringLiteral("<privatized>");
 
 ClipboardHelper::ClipboardHelper(std::shared_ptr<ClipboardAccess> clipboard, std::shared_ptr<KeyChordPoster> keys,
                                  std::chrono::milliseconds copyWait, QObject *parent)
-    : QObject(parent), m_clipboard(std::move(clipboard)), m_keys(std::move(keys)), m_copyWait(copyWait)
+    : ClipboardHelper(std::move(clipboard), std::move(keys), FrontApplication{}, copyWait,
+                      std::chrono::milliseconds(3000), parent)
+{
+}
+
+ClipboardHelper::ClipboardHelper(std::shared_ptr<ClipboardAccess> clipboard, std::shared_ptr<KeyChordPoster> keys,
+                                 FrontApplication front, std::chrono::milliseconds copyWait,
+                                 std::chrono::milliseconds keyReleaseWait, QObject *parent)
+    : QObject(parent), m_clipboard(std::move(clipboard)), m_keys(std::move(keys)), m_front(std::move(front)),
+      m_copyWait(copyWait), m_keyRelease(new KeyReleaseWait(m_keys, keyReleaseWait, this))
 {
 }
 
@@ -36,6 +49,23 @@ std::optional<QString> ClipboardHelper::getString()
 
 std::optional<QString> ClipboardHelper::getSelectedTextFromFrontmostApp()
 {
+    if (!m_front.selectionOwner) {
+        LogManager::shared().log(LogLevel::error,
+                                 QStringLiteral("getSelectedTextFromFrontmostApp() - error: failed to get focused "
+                                                "application"));
+        return std::nullopt;
+    }
+    switch (m_front.selectionOwner->primaryHolder()) {
+    case SelectionOwner::Holder::nobody:
+        return std::nullopt;
+    case SelectionOwner::Holder::otherApplication:
+        // Selected earlier in a window that is not in front any more: not what the user points at now.
+        LogManager::shared().log(LogLevel::info, QStringLiteral("getSelectedTextFromFrontmostApp() - the selection "
+                                                                "belongs to another application"));
+        return std::nullopt;
+    case SelectionOwner::Holder::activeApplication:
+        break;
+    }
     std::optional<QString> selected = m_clipboard->selectionText();
     if (!selected || selected->isEmpty())
         return std::nullopt;
@@ -44,6 +74,16 @@ std::optional<QString> ClipboardHelper::getSelectedTextFromFrontmostApp()
 
 void ClipboardHelper::getStringWithCommandC(std::function<void(CopyResult)> done)
 {
+    m_keyRelease->whenKeysAreUp([this, done = std::move(done)](bool released) mutable {
+        if (!released)
+            LogManager::shared().log(LogLevel::warning,
+                                     QStringLiteral("getStringWithCommandC() - a key is still held, copying anyway"));
+        postCopyKeystroke(std::move(done));
+    });
+}
+
+void ClipboardHelper::postCopyKeystroke(std::function<void(CopyResult)> done)
+{
     const std::uint64_t before = m_clipboard->changeCount();
     const auto finish = [this, before, done = std::move(done)] {
         CopyResult result;
@@ -51,7 +91,19 @@ void ClipboardHelper::getStringWithCommandC(std::function<void(CopyResult)> done
         result.text = m_clipboard->text();
         done(result);
     };
-    if (!m_keys || !m_keys->postKeyChord({kControlL, kLetterC})) {
+    if (!m_front.classifier) {
+        LogManager::shared().log(LogLevel::error, QStringLiteral("getStringWithCommandC() - error: failed to get "
+                                                                 "focused application"));
+        QTimer::singleShot(0, this, finish);
+        return;
+    }
+    std::vector<KeyChordPoster::Keysym> chord{kControlL, kLetterC};
+    if (const auto terminal = FrontmostAppClassifier::pasteAndMatchStyleApp(m_front.classifier->frontmostAppInfo())) {
+        LogManager::shared().log(LogLevel::debug, QStringLiteral("getStringWithCommandC() - target app '") + *terminal +
+                                                      QStringLiteral("' is a terminal - using Shift + Control + C"));
+        chord = {kControlL, kShiftL, kLetterC};
+    }
+    if (!m_keys || !m_keys->postKeyChord(chord)) {
         LogManager::shared().log(LogLevel::warning,
                                  QStringLiteral("getStringWithCommandC() - could not post the copy keystroke"));
         QTimer::singleShot(0, this, finish);

@@ -10,31 +10,47 @@
 #include <memory>
 #include <optional>
 
+class FrontmostAppClassifier;
 class KeyChordPoster;
+class KeyReleaseWait;
+class SelectionOwner;
 
-// The one place that reads and writes the clipboard and reads the text selected in another
-// application (the PRIMARY selection). Every write is logged with a tag naming its caller.
-// GUI thread only.
+// The one place that reads and writes the clipboard and reads the text selected in the application
+// in front. Every write is logged with a tag naming its caller. GUI thread only.
 class ClipboardHelper : public QObject {
     Q_OBJECT
 public:
+    // What reading the selection of the application in front takes.
+    struct FrontApplication {
+        std::shared_ptr<SelectionOwner> selectionOwner;     // whose the PRIMARY selection is
+        std::shared_ptr<FrontmostAppClassifier> classifier; // terminals copy with Control+Shift+C
+    };
+
+    // For the clipboard alone: without the application in front, no selection is read and no copy
+    // keystroke is sent.
     ClipboardHelper(std::shared_ptr<ClipboardAccess> clipboard, std::shared_ptr<KeyChordPoster> keys,
                     std::chrono::milliseconds copyWait = std::chrono::milliseconds(500), QObject *parent = nullptr);
+    ClipboardHelper(std::shared_ptr<ClipboardAccess> clipboard, std::shared_ptr<KeyChordPoster> keys,
+                    FrontApplication front, std::chrono::milliseconds copyWait = std::chrono::milliseconds(500),
+                    std::chrono::milliseconds keyReleaseWait = std::chrono::milliseconds(3000),
+                    QObject *parent = nullptr);
 
     // Puts the text on the clipboard alone; none empties the clipboard.
     void setString(const std::optional<QString> &text, const QString &caller);
     // The clipboard's plain text, or none.
     std::optional<QString> getString();
-    // The text the user selected last, in any application; none when nothing (or nothing but an
-    // empty text) is selected.
+    // The text selected in the application in front; none when nothing (or nothing but an empty
+    // text) is selected there. A selection another application still holds is not this one's.
     std::optional<QString> getSelectedTextFromFrontmostApp();
 
     struct CopyResult {
         std::optional<QString> text; // the clipboard's text after the wait
         bool clipboardChanged = false;
     };
-    // Posts the copy keystroke (Control+C) to the window in front; `done` runs on the GUI thread
-    // after the wait, with what the clipboard then holds. The GUI thread is never blocked.
+    // Posts the copy keystroke to the window in front (Control+C; Control+Shift+C for a terminal,
+    // where Control+C would interrupt the program running in it) once the shortcut's own keys are
+    // up; `done` runs on the GUI thread after the wait, with what the clipboard then holds. The GUI
+    // thread is never blocked.
     void getStringWithCommandC(std::function<void(CopyResult)> done);
 
     // Every format, for putting the user's clipboard back after we used it.
@@ -45,6 +61,10 @@ public:
 
 private:
     std::shared_ptr<ClipboardAccess> m_clipboard;
+    void postCopyKeystroke(std::function<void(CopyResult)> done);
+
     std::shared_ptr<KeyChordPoster> m_keys;
+    FrontApplication m_front;
     std::chrono::milliseconds m_copyWait;
+    KeyReleaseWait *m_keyRelease; // child
 };

@@ -1,6 +1,7 @@
 #include "transcription/delivery/FrontmostAppClassifier.h"
 
 #include "core/LogManager.h"
+#include "core/store/DefaultUserShortcut.h"
 #include "platform/RunningApplications.h"
 #include "platform/WindowSystem.h"
 
@@ -71,47 +72,6 @@ const std::vector<AppDetectionRule> &FrontmostAppClassifier::remoteDesktopRules(
         rule("NoMachine", nullptr, "nxplayer"),
     };
     return rules;
-}
-
-const QSet<QString> &FrontmostAppClassifier::appsThatPreferPasteAndMatchStyle()
-{
-    static const QSet<QString> names{
-        QStringLiteral("xterm"),
-        QStringLiteral("uxterm"),
-        QStringLiteral("gnome-terminal"),
-        QStringLiteral("gnome-terminal-server"),
-        QStringLiteral("org.gnome.terminal"),
-        QStringLiteral("org.gnome.console"),
-        QStringLiteral("kgx"),
-        QStringLiteral("konsole"),
-        QStringLiteral("alacritty"),
-        QStringLiteral("kitty"),
-        QStringLiteral("st"),
-        QStringLiteral("st-256color"),
-        QStringLiteral("stterm"),
-        QStringLiteral("urxvt"),
-        QStringLiteral("rxvt"),
-        QStringLiteral("xfce4-terminal"),
-        QStringLiteral("terminator"),
-        QStringLiteral("tilix"),
-        QStringLiteral("com.gexperts.tilix"),
-        QStringLiteral("lxterminal"),
-        QStringLiteral("mate-terminal"),
-        QStringLiteral("qterminal"),
-        QStringLiteral("terminology"),
-        QStringLiteral("wezterm"),
-        QStringLiteral("org.wezfurlong.wezterm"),
-        QStringLiteral("foot"),
-        QStringLiteral("sakura"),
-        QStringLiteral("guake"),
-        QStringLiteral("tilda"),
-        QStringLiteral("yakuake"),
-        QStringLiteral("eterm"),
-        QStringLiteral("cool-retro-term"),
-        QStringLiteral("deepin-terminal"),
-        QStringLiteral("x-terminal-emulator"),
-    };
-    return names;
 }
 
 bool FrontmostAppClassifier::matches(const AppDetectionRule &rule, const AppInfo &info)
@@ -197,7 +157,7 @@ bool FrontmostAppClassifier::isRemoteDesktopClient(bool log, const AppInfo &info
 std::optional<QString> FrontmostAppClassifier::pasteAndMatchStyleApp(const AppInfo &info)
 {
     for (const QString &name : info.names) {
-        if (appsThatPreferPasteAndMatchStyle().contains(name.toLower()))
+        if (AppConstants::appsThatPreferPasteAndMatchStyle().contains(name.toLower()))
             return name;
     }
     return std::nullopt;

@@ -40,9 +40,6 @@ public:
 
     static const std::vector<AppDetectionRule> &keyboardInjectionRules();
     static const std::vector<AppDetectionRule> &remoteDesktopRules();
-    // Names (WM_CLASS instance or class, or process name; any letter case) of applications pasted
-    // into with the "paste and match style" keystroke: the terminal emulators.
-    static const QSet<QString> &appsThatPreferPasteAndMatchStyle();
 
     static bool matches(const AppDetectionRule &rule, const AppInfo &info);
     static std::optional<AppDetectionRule> firstMatch(const std::vector<AppDetectionRule> &rules, const AppInfo &info);

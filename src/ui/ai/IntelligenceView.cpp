@@ -2,15 +2,14 @@
 
 #include "ai/IntelligenceManager.h"
 #include "ai/IntelligenceViewModel.h"
+#include "ui/ai/IntelligencePaneUpkeep.h"
 #include "ui/ai/IntelligencePresetView.h"
 
 #include "core/AppConstants.h"
 #include "core/ListMove.h"
 #include "core/Localization.h"
-#include "core/LocalizedLanguage.h"
 #include "core/LogManager.h"
 #include "core/UserDefaults.h"
-#include "core/store/CdSaveContext.h"
 #include "core/store/IntelligencePreset.h"
 #include "core/store/ManagedObjectContext.h"
 #include "core/store/UserShortcut.h"
@@ -24,7 +23,6 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QTimer>
-#include <QUuid>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -43,11 +41,6 @@ void log(LogLevel level, const QString &message)
 bool isEmptyText(const std::optional<QString> &text)
 {
     return !text || text->isEmpty();
-}
-
-bool isBlankPreset(const IntelligencePreset &preset)
-{
-    return isEmptyText(preset.title()) && isEmptyText(preset.prompt());
 }
 
 bool isCompletePreset(const IntelligencePreset &preset)
@@ -218,16 +211,10 @@ void IntelligenceView::reload()
 {
     if (m_closing)
         return;
-    FetchRequest request = IntelligencePreset::fetchRequest();
-    request.sortDescriptors.push_back(SortDescriptor{QStringLiteral("order"), true});
-    auto result = m_context.viewContext.fetch<IntelligencePreset>(request);
-    if (auto *error = std::get_if<StoreError>(&result)) {
-        log(LogLevel::error, QStringLiteral("IntelligenceView - failed to fetch presets: ") + error->description());
+    auto presets = IntelligencePaneUpkeep::presets(m_context.viewContext);
+    if (!presets)
         return;
-    }
-    m_presets = std::get<std::vector<std::shared_ptr<IntelligencePreset>>>(std::move(result));
-    std::stable_sort(m_presets.begin(), m_presets.end(),
-                     [](const auto &a, const auto &b) { return a->order() < b->order(); });
+    m_presets = std::move(*presets);
 
     // Editors are kept for presets still listed, so nothing typed is lost; the others go.
     QList<Row> rows;
@@ -283,38 +270,14 @@ void IntelligenceView::settingChanged(const QString &key)
 
 void IntelligenceView::pruneTranslationLanguages()
 {
-    UserDefaults &defaults = UserDefaults::standard();
-    const QString key = QString::fromLatin1(IntelligenceViewModel::kAiLocalizedTranslationLanguages);
-    QList<LocalizedLanguage> languages = defaults.list<LocalizedLanguage>(key, defaultTranslationLanguages());
-    if (languages.removeIf([](const LocalizedLanguage &language) { return language.code.isEmpty(); }) > 0)
-        defaults.setList(key, languages);
+    IntelligencePaneUpkeep::pruneTranslationLanguages(UserDefaults::standard());
 }
 
 void IntelligenceView::addNewPresetIfNeeded()
 {
     if (m_closing)
         return;
-    reload();
-    if (std::any_of(m_presets.begin(), m_presets.end(), [](const auto &preset) { return isBlankPreset(*preset); })) {
-        log(LogLevel::debug, QStringLiteral("addNewPresetIfNeeded(): No need to add a new preset, skipping..."));
-        return;
-    }
-    log(LogLevel::debug, QStringLiteral("addNewPresetIfNeeded(): Adding a new preset..."));
-    qint16 highest = -1;
-    for (const auto &preset : m_presets)
-        highest = std::max(highest, preset->order());
-    if (highest == std::numeric_limits<qint16>::max()) {
-        // No order is left above the last one: number the presets from 0 in their display order first.
-        highest = -1;
-        for (const auto &preset : m_presets)
-            preset->setOrder(++highest);
-    }
-    auto preset = m_context.viewContext.insertNewObject<IntelligencePreset>();
-    preset->setOrder(qint16(highest + 1));
-    preset->setUuid(QUuid::createUuid());
-    const QList<AIModelItem> &models = m_context.intelligenceManager.aiModelItems();
-    preset->setModel(models.isEmpty() ? QString() : models.first().model.value_or(QString()));
-    AppHelpers::cdSaveContext(&m_context.viewContext, QStringLiteral("addNewPresetIfNeeded()"));
+    IntelligencePaneUpkeep::addNewPresetIfNeeded(m_context.viewContext, m_context.intelligenceManager.aiModelItems());
     reload();
 }
 

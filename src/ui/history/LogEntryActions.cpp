@@ -80,15 +80,26 @@ void LogEntryActions::togglePlayback(LogEntry &entry)
         invalidateURL(entry);
         return;
     }
-    if (m_env.playback->playAudio(*url)) {
-        m_playClicked = std::static_pointer_cast<LogEntry>(entry.shared_from_this());
-        emit playbackChanged();
-        return;
-    }
-    showRowError(playbackFailed);
-    invalidateURL(entry);
-    m_playClicked.reset();
-    emit playbackChanged();
+    // The answer comes once the file is decoded; a damaged one is reported to this row then.
+    QPointer<LogEntryActions> self(this);
+    std::weak_ptr<LogEntry> row = std::static_pointer_cast<LogEntry>(entry.shared_from_this());
+    m_env.playback->playAudio(*url, [self, row](bool started) {
+        if (!self)
+            return;
+        const auto entry = row.lock();
+        if (started && entry) {
+            self->m_playClicked = entry;
+            emit self->playbackChanged();
+            return;
+        }
+        if (!started) {
+            self->showRowError(playbackFailed);
+            if (entry)
+                self->invalidateURL(*entry);
+        }
+        self->m_playClicked.reset();
+        emit self->playbackChanged();
+    });
 }
 
 void LogEntryActions::showInFinder(LogEntry &entry)

@@ -152,27 +152,38 @@ void SubstitutionsModel::tapHeader(bool inputColumn)
 
 void SubstitutionsModel::appear()
 {
-    Rows rows = storedRows();
-    if (std::none_of(rows.cbegin(), rows.cend(), [](const auto &row) { return !row->isBlankNew(); }))
-        addDefaultSubstitutions();
-    rows = storedRows();
+    addDefaultSubstitutionsIfNeeded(m_context);
+    const Rows rows = storedRows();
     if (std::none_of(rows.cbegin(), rows.cend(), [](const auto &row) { return row->isBlankNew(); }))
         addBlankNew();
     setSortedSubstitutions(sort());
     m_lastSubstitutionsCount = storedCount();
 }
 
-void SubstitutionsModel::addDefaultSubstitutions()
+void SubstitutionsModel::addDefaultSubstitutionsIfNeeded(ManagedObjectContext &context)
+{
+    auto rows = context.fetch<Substitution>();
+    if (const auto *error = std::get_if<StoreError>(&rows)) {
+        LogManager::shared().log(LogLevel::error,
+                                 QStringLiteral("SubstitutionsView - fetch failed: ") + error->description());
+        return;
+    }
+    const Rows &stored = std::get<Rows>(rows);
+    if (std::none_of(stored.cbegin(), stored.cend(), [](const auto &row) { return !row->isBlankNew(); }))
+        addDefaultSubstitutions(context);
+}
+
+void SubstitutionsModel::addDefaultSubstitutions(ManagedObjectContext &context)
 {
     const QHash<QString, QString> &examples = AppConstants::defaultSubstitutions();
     for (auto it = examples.cbegin(); it != examples.cend(); ++it) {
-        auto row = m_context.insertNewObject<Substitution>();
+        auto row = context.insertNewObject<Substitution>();
         row->setInput(it.key());
         row->setOutput(it.value());
         row->setIsBlankNew(false);
         row->setTimestamp(QDateTime::currentDateTime());
     }
-    AppHelpers::cdSaveContext(&m_context, QStringLiteral("addDefaultSubstitutions()"));
+    AppHelpers::cdSaveContext(&context, QStringLiteral("addDefaultSubstitutions()"));
 }
 
 void SubstitutionsModel::addBlankNew()

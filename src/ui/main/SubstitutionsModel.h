@@ -42,7 +42,10 @@ public:
     // When the pane comes on screen: the example rows when no ordinary row exists, a blank row
     // when none exists, then sorted.
     void appear();
-    void addDefaultSubstitutions();
+    // The example rows when no ordinary row exists. Also run at launch, since the pane is built only
+    // when its tab is first shown and dictations use the rows before that.
+    static void addDefaultSubstitutionsIfNeeded(ManagedObjectContext &context);
+    static void addDefaultSubstitutions(ManagedObjectContext &context);
     void addBlankNew();
     void deleteSubstitution(int row);
 

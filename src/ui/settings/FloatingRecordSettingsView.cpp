@@ -214,6 +214,15 @@ FloatingRecordSettingsView::FloatingRecordSettingsView(UserDefaults &defaults, F
                 m_activation->setChecked(setting(m_defaults, OverlaySettings::floatingButtonActivation).toBool());
                 updateEnabledState();
             }
+            if (key == OverlaySettings::showRecordingTimer) {
+                const QSignalBlocker block(m_timer);
+                m_timer->setChecked(setting(m_defaults, OverlaySettings::showRecordingTimer).toBool());
+            }
+            if (key == OverlaySettings::showAITools) {
+                const QSignalBlocker block(m_showAITools);
+                m_showAITools->setChecked(setting(m_defaults, OverlaySettings::showAITools).toBool());
+                updateEnabledState();
+            }
             if (key == OverlaySettings::floatingButtonActivation || key == OverlaySettings::positionPerScreen ||
                 key == OverlaySettings::draggedPositionPerScreen)
                 reloadPositionPicker();
@@ -257,6 +266,17 @@ QSlider *FloatingRecordSettingsView::addSliderRow(QWidget *parent, const SliderS
         const int newValue = steps * spec.step;
         value->setText(spec.valueText.arg(newValue));
         onSliderMoved(spec.key, newValue);
+    });
+    // A value written elsewhere shows here too.
+    connect(&m_defaults, &UserDefaults::valueChanged, slider, [this, slider, value, spec](const QString &key) {
+        if (key != spec.key)
+            return;
+        const int current = setting(m_defaults, spec.key).toInt();
+        if (slider->value() * spec.step != current) {
+            const QSignalBlocker block(slider);
+            slider->setValue(qRound(double(current) / spec.step));
+        }
+        value->setText(spec.valueText.arg(current));
     });
     return slider;
 }

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QUrl>
@@ -105,13 +106,13 @@ NewSettingsView::NewSettingsView(UserDefaults &defaults, Hooks hooks, QWidget *p
     auto *recording = new QVBoxLayout();
     recording->setSpacing(8);
     column->addLayout(recording);
-    addIntegerRow(recording, QStringLiteral("minimumRecordingDuration"), localized("Transcribe treshold (ms)"),
+    addIntegerRow(recording, QStringLiteral("minimumRecordingDuration"), localized("Transcribe threshold (ms)"),
                   localized("milliseconds"),
                   localized("This value defines the minimum duration (in milliseconds) required for a voice recording "
                             "to be considered valid and processed.",
                             "Help text for minimum recording duration threshold field"));
     addIntegerRow(
-        recording, QStringLiteral("cttsSilenceTresholdMs"), localized("Silence treshold (ms)"),
+        recording, QStringLiteral("cttsSilenceTresholdMs"), localized("Silence threshold (ms)"),
         localized("milliseconds"),
         localized("This value is used to determine pauses in audio when the 'Continuous Voice to Text' "
                   "hotkey is used. When a pause is detected, it will take the current audio part and "
@@ -119,8 +120,8 @@ NewSettingsView::NewSettingsView(UserDefaults &defaults, Hooks hooks, QWidget *p
                   "Explains the purpose of the silence timeout threshold for continuous voice transcription"));
     addIntegerRow(recording, QStringLiteral("tapAndRecordTimeoutMinutes"), localized("No-hold timeout (m)"),
                   localized("minutes"),
-                  localized("After this many minutes without holding the hotkey, the tap-to-record session will "
-                            "automatically stop.",
+                  localized("After this many minutes a recording stops by itself, whether its hotkey was tapped "
+                            "or is still held down.",
                             "Help text for no-hold timeout duration in minutes"));
     {
         auto *row = new QHBoxLayout();
@@ -157,17 +158,19 @@ NewSettingsView::NewSettingsView(UserDefaults &defaults, Hooks hooks, QWidget *p
     other->setSpacing(8);
     column->addLayout(other);
     const QString name = AppConstants::appName();
-    addToggle(other, QStringLiteral("appShowDockIcon"), localized("Show Dock icon"),
-              localized("Show or hide the ") + name + localized(" icon in the Dock."));
+    addToggle(other, QStringLiteral("appShowDockIcon"), localized("Show in taskbar"),
+              localized("Show or hide the ") + name + localized(" entry in the taskbar and the window switcher."));
     addToggle(other, QStringLiteral("isLoginItem"), localized("Open at Login"),
               localized("Open ") + name + localized(" at login (recommended)."));
     addToggle(other, QStringLiteral("copyTranscript"), localized("Copy Transcript to Clipboard"),
-              localized("Replace Clipboard contents with the Transctipt.",
+              localized("Replace Clipboard contents with the Transcript.",
                         "Option that allows app to copy transcript to clipboard as well as pasting it in a text "
                         "editor."));
-    addToggle(other, QStringLiteral("pasteCtrlVForRemoteDesktop"), localized("Paste Ctrl+V for remote desktop Apps"),
-              localized("When enabled, uses Ctrl+V for pasting in remote desktop applications instead of Cmd+V.",
-                        "Option that enables Windows-style paste for remote desktop apps."));
+    addToggle(
+        other, QStringLiteral("pasteCtrlVForRemoteDesktop"), localized("Paste Ctrl+V for remote desktop Apps"),
+        localized("When enabled, remote desktop applications get Ctrl+V as separate key presses with short pauses, so "
+                  "the remote side receives the paste.",
+                  "Option that enables Windows-style paste for remote desktop apps."));
     addToggle(other, QStringLiteral("preferExternalMicrophone"), localized("Use External Microphone when available"),
               localized("Prefer external microphone, if one is available.",
                         "Option that allows app to try and connect to an external microphone first."));
@@ -189,6 +192,7 @@ NewSettingsView::NewSettingsView(UserDefaults &defaults, Hooks hooks, QWidget *p
         QStringLiteral("recordingStopSoundName"),
         localized("Select the sound to play after text is pasted.", "Help text for recording stop sound picker"));
     column->addStretch(1);
+    connect(&m_defaults, &UserDefaults::valueChanged, this, &NewSettingsView::settingChanged);
 }
 
 NewSettingsView::~NewSettingsView()
@@ -231,7 +235,10 @@ QCheckBox *NewSettingsView::addToggle(QLayout *layout, const QString &key, const
     toggle->setObjectName(key);
     toggle->setToolTip(tooltip);
     toggle->setChecked(setting(key).toBool());
-    connect(toggle, &QCheckBox::toggled, this, [this, key](bool on) { onToggled(key, on); });
+    connect(toggle, &QCheckBox::toggled, this, [this, key](bool on) {
+        if (!m_following)
+            onToggled(key, on);
+    });
     layout->addWidget(toggle);
     return toggle;
 }
@@ -286,6 +293,26 @@ void NewSettingsView::onToggled(const QString &key, bool on)
     } else if (key == QLatin1String("setMicrophoneLevelToMaximum") && on && m_hooks.maximizeSelectedMicrophone) {
         m_hooks.maximizeSelectedMicrophone();
     }
+}
+
+void NewSettingsView::settingChanged(const QString &key)
+{
+    // A change made elsewhere (the tray menu, another window) shows here too, so the next click
+    // starts from what is stored.
+    if (QCheckBox *box = toggle(key); box && box->isChecked() != setting(key).toBool()) {
+        const QScopedValueRollback following(m_following, true);
+        box->setChecked(setting(key).toBool());
+    }
+    if (QLineEdit *field = integerField(key)) {
+        bool ok = false;
+        const qint64 stored = setting(key).toLongLong(&ok);
+        if (SettingsIntegerField::parse(field->text()) != (ok ? stored : 0))
+            field->setText(QString::number(ok ? stored : 0));
+    }
+    if (QComboBox *picker = soundPicker(key))
+        picker->setCurrentIndex(int(systemSoundNames().indexOf(setting(key).toString())));
+    if (key == kFolderKey && m_folderField->text() != storedFolderPath())
+        m_folderField->setText(storedFolderPath());
 }
 
 QLineEdit *NewSettingsView::integerField(const QString &key) const

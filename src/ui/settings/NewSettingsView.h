@@ -67,6 +67,7 @@ private:
     void addSoundRow(QVBoxLayout *rows, const QString &toggleKey, const QString &label, const QString &tooltip,
                      const QString &pickerKey, const QString &pickerTooltip);
     void onToggled(const QString &key, bool on);
+    void settingChanged(const QString &key);
     QString storedFolderPath() const;
 
     UserDefaults &m_defaults;
@@ -74,4 +75,6 @@ private:
     QLineEdit *m_folderField = nullptr;
     QToolButton *m_folderButton = nullptr;
     std::unique_ptr<QAbstractFileIconProvider> m_folderIcons;
+    // A control is being set to its stored value: not a user's choice.
+    bool m_following = false;
 };

@@ -5,10 +5,12 @@
 #include "audio/SpeechLevel.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -45,6 +47,12 @@ constexpr auto kBuffer = 64ms; // 1024 frames at 16 kHz
 float quietRoom(long long n)
 {
     return 0.002f * float(std::sin(double(n) * 0.37)); // about -57 dB
+}
+
+// Speech a little below the level calibrated on quietRoom (about -51 dB against -45).
+float softVoice(long long n)
+{
+    return 0.004f * float(std::sin(2 * 3.14159265358979 * 220.0 * double(n) / 16000.0));
 }
 
 float voice(long long n)
@@ -188,28 +196,87 @@ TEST(ContinuousSpeech, SpeechThenAPauseIsUploadedPastedAndKeptInTheHistory)
     EXPECT_TRUE(t.recorders.removed.isEmpty());
 }
 
-TEST(ContinuousSpeech, SilenceLeavesNoFilesAndNoTinyRecordings)
+TEST(ContinuousSpeech, SpeechQuieterThanTheThresholdIsUploadedAndTheServerDecides)
 {
     Continuous t;
     t.startAndCalibrate();
+    // The first utterance overlapped calibration; the server finds nothing in it.
     t.play(quietRoom, 1600ms);
-    ASSERT_EQ(t.recorders.made[0]->stops, 1);
-    t.recorders.made[0]->finish();
-    ASSERT_EQ(t.uploader->requests.size(), 1u); // it overlapped calibration: it may hold words
+    FakeRecorder *first = t.recorder();
+    ASSERT_EQ(first->stops, 1);
+    first->finish();
+    ASSERT_EQ(t.uploader->requests.size(), 1u);
+    t.uploader->replyAndFinish(QVariantMap{{"text", " "}, {"language", "en"}});
+    EXPECT_TRUE(t.recorders.removed.contains(first->filePath));
 
-    // Ten seconds of silence after that: each silent utterance lasts the whole pause and is dropped.
-    const auto before = t.recorders.made.size();
-    for (int i = 0; i < 6; ++i) {
-        FakeRecorder *current = t.recorder();
-        t.play(quietRoom, 1400ms);
-        EXPECT_EQ(current->stops, 0) << "a new recorder has a silence clock of its own";
-        t.play(quietRoom, 300ms);
-        ASSERT_EQ(current->stops, 1);
-        current->finish();
+    // Words spoken below the calibrated level: no buffer is loud, the utterance still goes to the server.
+    FakeRecorder *soft = t.recorder();
+    t.play(softVoice, 2000ms);
+    t.play(quietRoom, 1600ms);
+    ASSERT_EQ(soft->stops, 1);
+    soft->finish();
+    ASSERT_EQ(t.uploader->requests.size(), 2u);
+    EXPECT_EQ(t.uploader->requests[1].filePath, soft->filePath);
+    t.uploader->replyAndFinish(QVariantMap{{"text", "softly spoken"}, {"language", "en"}});
+    EXPECT_EQ(t.pasted, QStringList{QStringLiteral("softly spoken")});
+    EXPECT_FALSE(t.recorders.removed.contains(soft->filePath));
+}
+
+TEST(ContinuousSpeech, AMinuteOfSilenceDoesNotHoldBackTheNextSentence)
+{
+    struct Case {
+        const char *name;
+        bool serverAnswersAtOnce;
+    };
+    for (const Case c : {Case{"quick server", true}, Case{"server answers only later", false}}) {
+        Continuous t;
+        QString sentencePath;
+        std::size_t finished = 0;
+        std::size_t mostWaiting = 0;
+        const auto answer = [&] {
+            const bool sentence = t.uploader->requests.back().filePath == sentencePath;
+            t.uploader->replyAndFinish(sentence ? QVariantMap{{"text", "A sentence."}, {"language", "en"}}
+                                                : QVariantMap{{"text", ""}, {"language", "en"}});
+        };
+        // The recorders complete their files and the server answers as they would, buffer by buffer.
+        const auto listen = [&](const std::function<float(long long)> &signal, std::chrono::milliseconds duration,
+                                bool serverAnswers) {
+            for (auto played = 0ms; played < duration; played += kBuffer) {
+                t.play(signal, kBuffer);
+                if (t.recorder()->stops > 0) {
+                    t.recorder()->finish();
+                    ++finished;
+                }
+                mostWaiting = std::max(mostWaiting, t.manager->pendingUploads());
+                if (serverAnswers && t.uploader->running)
+                    answer();
+            }
+        };
+        t.startAndCalibrate();
+        listen(quietRoom, 60s, c.serverAnswersAtOnce);
+        EXPECT_GT(finished, 30u) << c.name;
+        EXPECT_LE(mostWaiting, ContinuousSpeechManager::kMaxWaitingUploads) << c.name;
+        // Every silent file was uploaded, is waiting for the uploader or was removed: none is left behind.
+        QSet<QString> accounted(t.recorders.removed.begin(), t.recorders.removed.end());
+        for (const TranscriptionUploadRequest &request : t.uploader->requests)
+            accounted.insert(request.filePath);
+        EXPECT_EQ(std::size_t(accounted.size()) + t.manager->pendingUploads(), finished) << c.name;
+        if (c.serverAnswersAtOnce) {
+            EXPECT_GT(t.uploader->requests.size(), 15u) << c.name;
+        }
+
+        sentencePath = t.recorder()->filePath;
+        listen(voice, 1500ms, c.serverAnswersAtOnce);
+        listen(quietRoom, 1600ms, c.serverAnswersAtOnce);
+        ASSERT_EQ(t.recorders.made.size(), finished + 1) << c.name;
+        if (!c.serverAnswersAtOnce) {
+            // The upload in flight, then at most the waiting silent ones, then the sentence.
+            for (std::size_t i = 0; i <= ContinuousSpeechManager::kMaxWaitingUploads && t.pasted.isEmpty(); ++i)
+                answer();
+        }
+        EXPECT_EQ(t.pasted, QStringList{QStringLiteral("A sentence.")}) << c.name;
+        EXPECT_EQ(t.manager->pendingUploads(), 0u) << c.name;
     }
-    EXPECT_EQ(t.recorders.made.size(), before + 6);
-    EXPECT_EQ(t.recorders.removed.size(), 6);
-    EXPECT_EQ(t.uploader->requests.size(), 1u);
 }
 
 TEST(ContinuousSpeech, TooShortUtterancesAreDeletedNotUploaded)
@@ -228,43 +295,67 @@ TEST(ContinuousSpeech, TooShortUtterancesAreDeletedNotUploaded)
     EXPECT_EQ(t.uploader->requests.size(), 1u);
 }
 
-TEST(ContinuousSpeech, UtterancesFasterThanTheRateLimitAreQueuedInOrder)
+TEST(ContinuousSpeech, UtterancesWaitForTheUploaderInTheOrderTheyWereSpoken)
 {
     Continuous t;
     t.settings.silenceMs = 100;
     t.settings.minimumMs = 100; // one upload per 300 ms
     EXPECT_EQ(t.manager->minimumUploadInterval(), 300ms);
     t.startAndCalibrate();
+    // Four spoken utterances while the first upload runs: more than the silent ones may wait, none dropped.
+    QStringList paths;
+    for (int i = 0; i < 4; ++i) {
+        FakeRecorder *current = t.recorder();
+        t.play(voice, 300ms);
+        t.play(quietRoom, 200ms);
+        ASSERT_EQ(current->stops, 1);
+        paths.append(current->filePath);
+        current->finish();
+    }
+    ASSERT_EQ(t.uploader->requests.size(), 1u);
+    EXPECT_EQ(t.manager->pendingUploads(), 3u);
+    const QStringList words{"one", "two", "three", "four"};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(t.uploader->requests.size(), std::size_t(i + 1));
+        EXPECT_EQ(t.uploader->requests[std::size_t(i)].filePath, paths[i]);
+        t.uploader->replyAndFinish(QVariantMap{{"text", words[i]}, {"language", "en"}});
+    }
+    EXPECT_EQ(t.pasted, words);
+    EXPECT_TRUE(t.recorders.removed.isEmpty());
+}
+
+TEST(ContinuousSpeech, AnUtteranceEndingSoonerThanTheRateLimitIsSkipped)
+{
+    Continuous t;
+    t.startAndCalibrate(); // defaults: one upload per 2.85 s
+    EXPECT_EQ(t.manager->minimumUploadInterval(), 2850ms);
     FakeRecorder *first = t.recorder();
     t.play(voice, 300ms);
-    t.play(quietRoom, 200ms);
+    t.play(quietRoom, 1600ms);
     first->finish();
+    ASSERT_EQ(t.uploader->requests.size(), 1u);
+    t.uploader->replyAndFinish(QVariantMap{{"text", "one"}, {"language", "en"}});
+    const auto firstUpload = t.clock.now();
+
+    // Ends 2.0 s after the first upload started: skipped, not held back for later.
     FakeRecorder *second = t.recorder();
     t.play(voice, 300ms);
-    t.play(quietRoom, 200ms);
+    t.play(quietRoom, 1600ms);
+    ASSERT_LT(t.clock.now(), firstUpload + 2000ms);
+    t.clock.value = firstUpload + 2000ms;
     ASSERT_EQ(second->stops, 1);
     second->finish();
-    FakeRecorder *third = t.recorder();
-    t.play(voice, 300ms);
-    t.play(quietRoom, 200ms);
-    third->finish();
+    EXPECT_EQ(t.uploader->requests.size(), 1u);
+    EXPECT_EQ(t.manager->pendingUploads(), 0u);
+    EXPECT_TRUE(t.recorders.removed.contains(second->filePath));
 
-    ASSERT_EQ(t.uploader->requests.size(), 1u);
-    EXPECT_EQ(t.manager->pendingUploads(), 2u);
-    t.uploader->replyAndFinish(QVariantMap{{"text", "one"}, {"language", "en"}});
-    // 1 s went by in the meantime: the next one goes at once, the third after the interval.
+    // The next one, more than the interval later, goes up at once.
+    FakeRecorder *third = t.recorder();
+    t.play(voice, 1500ms);
+    t.play(quietRoom, 1600ms);
+    third->finish();
     ASSERT_EQ(t.uploader->requests.size(), 2u);
-    EXPECT_EQ(t.uploader->requests[1].filePath, second->filePath);
-    t.uploader->replyAndFinish(QVariantMap{{"text", "two"}, {"language", "en"}});
-    EXPECT_EQ(t.uploader->requests.size(), 2u);
-    // Recorders are released from the event loop: keep what the test still needs of them.
-    const QString thirdPath = third->filePath;
-    t.clock.advance(300ms);
-    QTRY_COMPARE_WITH_TIMEOUT(t.uploader->requests.size(), std::size_t(3), 5000);
-    EXPECT_EQ(t.uploader->requests[2].filePath, thirdPath);
-    t.uploader->replyAndFinish(QVariantMap{{"text", "three"}, {"language", "en"}});
-    EXPECT_EQ(t.pasted, (QStringList{"one", "two", "three"}));
-    EXPECT_TRUE(t.recorders.removed.isEmpty());
+    EXPECT_EQ(t.uploader->requests[1].filePath, third->filePath);
 }
 
 TEST(ContinuousSpeech, ResultsThatAreNotATranscript)

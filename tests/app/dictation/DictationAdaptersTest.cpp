@@ -6,9 +6,11 @@
 
 #include "doubles/FakeKeyChordPoster.h"
 #include "doubles/FakeRunningApplications.h"
+#include "doubles/FakeSelectionOwner.h"
 #include "doubles/FakeTextTyper.h"
 #include "doubles/FakeWindowSystem.h"
 
+#include "audio/RecordingPathHelper.h"
 #include "core/UserDefaults.h"
 #include "core/store/HistoryManager.h"
 #include "core/store/PersistenceController.h"
@@ -88,8 +90,13 @@ TEST(DeliveryTextInserter, SubstitutesFromTheStorePastesAndGivesTheClipboardBack
 TEST(ClipboardHelperSelectionClipboard, RestoresEveryFormatAndReportsTheCopy)
 {
     auto keys = std::make_shared<FakeKeyChordPoster>();
-    ClipboardHelperSelectionClipboard selection(
-        std::make_shared<ClipboardHelper>(ClipboardAccess::create(), keys, 30ms));
+    ClipboardHelperSelectionClipboard selection(std::make_shared<ClipboardHelper>(
+        ClipboardAccess::create(), keys,
+        ClipboardHelper::FrontApplication{
+            std::make_shared<FakeSelectionOwner>(),
+            std::make_shared<FrontmostAppClassifier>(std::make_shared<FakeWindowSystem>(),
+                                                     std::make_shared<FakeRunningApplications>())},
+        30ms));
     QClipboard *clipboard = QGuiApplication::clipboard();
     auto *data = new QMimeData;
     data->setHtml(QStringLiteral("<b>bold</b>"));
@@ -192,6 +199,43 @@ TEST(RecordingAudioRecorderFactory, OnlyFilesInsideTheRecordingsFoldersCount)
     };
     for (const Case &c : cases)
         EXPECT_EQ(RecordingAudioRecorderFactory::isFileInFolders(c.path, folders), c.sent) << c.path.toStdString();
+}
+
+// A recording made before the user picked another folder can still be sent again; a file that is gone
+// or lies outside every folder the application has used cannot.
+TEST(RecordingAudioRecorderFactory, RecordingsOfEveryUsedFolderCount)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString earlier = dir.filePath(QStringLiteral("earlier"));
+    const QString later = dir.filePath(QStringLiteral("later"));
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    for (const QString &folder : {earlier, later, elsewhere})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    const auto touch = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
+    };
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.setValue(QStringLiteral("saveRecordingsFolder"), earlier); // a plain path
+    const QString first = RecordingPathHelper::newRecordingPaths(QDateTime::currentDateTime()).second;
+    ASSERT_TRUE(first.startsWith(earlier + QLatin1Char('/')));
+    ASSERT_TRUE(touch(first));
+    defaults.setValue(QStringLiteral("saveRecordingsFolder"), QUrl::fromLocalFile(later).toString());
+    const QString outside = elsewhere + QStringLiteral("/rec_1.caf");
+    ASSERT_TRUE(touch(outside));
+
+    using Check = DictationRecorderFactory::FileCheck;
+    const std::pair<QString, Check> cases[] = {
+        {first, Check::recording},
+        {outside, Check::outside},
+        {earlier + QStringLiteral("/rec_gone.caf"), Check::missing},
+    };
+    RecordingAudioRecorderFactory factory;
+    for (const auto &[path, expected] : cases)
+        EXPECT_EQ(factory.checkRecordingFile(path), expected) << path.toStdString();
+    defaults.remove(QStringLiteral("saveRecordingsFolder"));
+    defaults.remove(QStringLiteral("usedRecordingsFolders"));
 }
 
 TEST(WindowSystemFrontmostApplications, ActivatesTheTargetsWindow)

@@ -1,4 +1,5 @@
 #include "DictationHarness.h"
+#include "RealAIHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -91,10 +92,28 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    [](DictationHarness &h) {
                        EXPECT_EQ(h.ai.cancels, 1);
-                       h.controller().performPastingOnMainThread(QStringLiteral("late AI result"));
+                       h.controller().performPastingOnMainThread(QStringLiteral("late AI result"), {}, h.ai.lastRunId);
                    },
                    false, 1}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The same stage with the real executor: the request to the AI server is abandoned and its answer
+// never lands, while the results window's own run goes on.
+class DictationCancelWithTheRealExecutor : public RealAITest {};
+
+TEST_F(DictationCancelWithTheRealExecutor, whileTheAIRuns)
+{
+    slowServers();
+    h->recordAndUpload(DictationHarness::shortcut(ShortcutAction::recordAndProcessWithAI, true, addPreset()));
+    h->uploader.reply(DictationHarness::transcript(QStringLiteral("words")));
+    results->openIntelligenceResultsWindow(QStringLiteral("Window Text"));
+    view()->runItemAndClose(itemId(PostProcess::lowercaseAll), itemId(PostProcess::lowercaseAll));
+    h->controller().cancelRecordingAndProcessing();
+    EXPECT_EQ(h->status(), AppActivity::idle);
+    waitForLateAnswers();
+    EXPECT_EQ(h->inserter.injected, QStringList{QStringLiteral("window text")});
+    EXPECT_EQ(h->status(), AppActivity::idle);
+}
 
 TEST(DictationCancel, TwoCancelsInARowLeaveTheApplicationIdle)
 {

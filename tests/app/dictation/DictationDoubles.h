@@ -114,6 +114,10 @@ public:
     // What the real recorder does when its file is written.
     void finish(bool success = true) { callbacks.finished(filePath, success); }
     void fail() { callbacks.failed(QStringLiteral("stream died")); }
+    void failToCreateFile(const QString &folder)
+    {
+        callbacks.fileNotCreated(folder, QStringLiteral("cannot create rec_1.caf: Permission denied"));
+    }
 
 private:
     bool m_failOnRecord;
@@ -137,9 +141,13 @@ public:
         return recorder;
     }
     void removeRecording(const QString &filePath) override { removed.append(filePath); }
-    bool isRecordingFile(const QString &filePath) const override
+    QStringList missing; // files that are gone
+    FileCheck checkRecordingFile(const QString &filePath) const override
     {
-        return QDir::cleanPath(filePath).startsWith(QLatin1String("/tmp/recordings/"));
+        if (missing.contains(filePath))
+            return FileCheck::missing;
+        return QDir::cleanPath(filePath).startsWith(QLatin1String("/tmp/recordings/")) ? FileCheck::recording
+                                                                                       : FileCheck::outside;
     }
 
     FakeRecorder *last() const { return made.empty() ? nullptr : made.back(); }
@@ -225,32 +233,42 @@ public:
 class FakeAI : public AIExecutor {
 public:
     struct Run {
+        QUuid runId;
         QString itemId;
         QString text;
         bool expectingCompletion;
         std::optional<IntelligenceActionCompletionType> completionType;
     };
-    std::map<QString, DictationAIRequest> serverItems;
+    std::map<QString, AICompletionPromptId> serverItems;
     AIRunStart answer = AIRunStart::started;
     std::vector<Run> runs;
+    // The id of the newest run, kept when `runs` is cleared.
+    QUuid lastRunId;
     QStringList resultsWindow;
     int cancels = 0;
+    std::vector<QUuid> cancelled;
 
-    std::optional<DictationAIRequest> promptIdForItemWithId(const QString &itemId) override
+    std::optional<AICompletionPromptId> promptIdForItemWithId(const QString &itemId) override
     {
         const auto it = serverItems.find(itemId);
         if (it == serverItems.end())
             return std::nullopt;
         return it->second;
     }
-    AIRunStart executeActionForItemWithText(const QString &itemId, const QString &text, bool, bool expectingCompletion,
+    AIRunStart executeActionForItemWithText(const AIRun &run, const QString &itemId, const QString &text, bool,
+                                            bool expectingCompletion,
                                             std::optional<IntelligenceActionCompletionType> type) override
     {
-        runs.push_back({itemId, text, expectingCompletion, type});
+        runs.push_back({run.id, itemId, text, expectingCompletion, type});
+        lastRunId = run.id;
         return answer;
     }
     void openIntelligenceResultsWindow(const QString &text) override { resultsWindow.append(text); }
-    void cancel() override { ++cancels; }
+    void cancel(const QUuid &runId) override
+    {
+        ++cancels;
+        cancelled.push_back(runId);
+    }
 };
 
 class FakeOverlays : public OverlayPresenter {

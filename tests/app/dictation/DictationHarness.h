@@ -31,11 +31,12 @@ struct DictationHarness {
     FakeClock clock;
     std::unique_ptr<DictationFlow> flow;
 
-    DictationHarness()
+    // `realAI`: an AI executor to run in place of the double (the double then sees nothing).
+    explicit DictationHarness(AIExecutor *realAI = nullptr)
     {
         flow = std::make_unique<DictationFlow>(DictationServices{
-            appState, settings, microphone, recorders, uploader, uploaders, inserter, ai, overlays, statusImage,
-            history, sounds, frontmost, alerts, continuousSpeech, windows, clipboard, clock});
+            appState, settings, microphone, recorders, uploader, uploaders, inserter, realAI ? *realAI : ai, overlays,
+            statusImage, history, sounds, frontmost, alerts, continuousSpeech, windows, clipboard, clock});
     }
 
     DictationController &controller() { return flow->controller(); }

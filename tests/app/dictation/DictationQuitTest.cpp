@@ -66,4 +66,39 @@ TEST(DictationQuitTest, AWriteErrorKeepsTheFileInAnErrorRowAndReturnsToIdle)
     EXPECT_EQ(h.recorders.made.size(), 2u);
 }
 
+// A start that fails tells the user where to look: the folder when the file cannot be created there,
+// the microphone only when the capture itself failed.
+TEST(DictationQuitTest, AFailedStartNamesTheFolderOrTheMicrophone)
+{
+    const QString folder = QStringLiteral("/home/someone/Documents/Ordella/recordings");
+    struct Case {
+        const char *name;
+        std::function<void(FakeRecorder &)> fail;
+        QString expected;
+        QString absent;
+    };
+    const Case cases[] = {
+        {"file", [&](FakeRecorder &r) { r.failToCreateFile(folder); },
+         QStringLiteral("The recording could not be started: the folder \"") + folder +
+             QStringLiteral("\" is not writable. Please choose another recordings folder in Settings."),
+         QStringLiteral("microphone")},
+        {"capture", [](FakeRecorder &r) { r.fail(); },
+         QStringLiteral("The recording could not be started. Please check your microphone."), folder},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DictationHarness h;
+        const DictationShortcut shortcut = kHold(ShortcutAction::recordAndTranscribe);
+        h.press(shortcut);
+        c.fail(*h.recorders.last());
+        DictationHarness::drain();
+        EXPECT_EQ(h.status(), AppActivity::idle);
+        EXPECT_TRUE(h.uploader.requests.empty());
+        ASSERT_EQ(h.alerts.alerts.size(), 1u);
+        EXPECT_EQ(h.alerts.lastText(), c.expected);
+        EXPECT_FALSE(h.alerts.lastText().contains(c.absent));
+        h.release(shortcut);
+    }
+}
+
 } // namespace

@@ -100,7 +100,7 @@ TEST(DictationHandOff, ArgumentsPerAction)
     };
     for (const Case &c : cases) {
         DictationHarness h;
-        h.ai.serverItems[kBuiltIn] = DictationAIRequest{QStringLiteral("fix_grammar"), {}, {}, {}, {}};
+        h.ai.serverItems[kBuiltIn] = AICompletionPromptId{QStringLiteral("fix_grammar"), {}, {}, {}, {}};
         DictationShortcut s = DictationHarness::shortcut(c.action, true, c.itemId);
         s.inputLanguageCode = QStringLiteral("fr");
         h.recordAndUpload(s);
@@ -118,7 +118,7 @@ TEST(DictationHandOff, ArgumentsPerAction)
 TEST(DictationHandOff, FloatingButtonMenuChoiceWinsOverTheShortcut)
 {
     DictationHarness h;
-    h.ai.serverItems[kBuiltIn] = DictationAIRequest{QStringLiteral("add_emoji"), {}, {}, {}, {}};
+    h.ai.serverItems[kBuiltIn] = AICompletionPromptId{QStringLiteral("add_emoji"), {}, {}, {}, {}};
     const auto s = DictationHarness::shortcut(ShortcutAction::recordAndTranscribe);
     FakeRecorder *recorder = h.record(s);
     h.appState.floating = DictationHarness::shortcut(ShortcutAction::recordAndProcessWithAI, true, kBuiltIn);
@@ -190,13 +190,15 @@ TEST(DictationResult, CompletionIsPastedOrShownByTheCompletionType)
 {
     for (const QString &type : {QStringLiteral("paste"), QStringLiteral("dialog"), QString()}) {
         DictationHarness h;
-        h.ai.serverItems[kBuiltIn] = DictationAIRequest{QStringLiteral("improve_writing"), {}, {}, {}, {}};
+        h.ai.serverItems[kBuiltIn] = AICompletionPromptId{QStringLiteral("improve_writing"), {}, {}, {}, {}};
         h.ai.answer = AIRunStart::awaitingServerCompletion;
         const auto s = DictationHarness::shortcut(ShortcutAction::recordAndProcessWithAI, true, kBuiltIn,
                                                   type.isEmpty() ? std::nullopt : std::optional<QString>(type));
         h.recordAndUpload(s);
         h.uploader.reply(DictationHarness::transcript(QStringLiteral("raw words")));
         EXPECT_EQ(h.status(), AppActivity::processing);
+        // The server runs the AI item next: its overlay replaces the transcribing one.
+        EXPECT_EQ(h.overlays.last(), QStringLiteral("intelligizing"));
         h.uploader.replyAndFinish(QVariantMap{{QStringLiteral("completion"), QStringLiteral("Polished words.")}});
         if (type == QStringLiteral("dialog")) {
             EXPECT_EQ(h.ai.resultsWindow, QStringList{QStringLiteral("Polished words.")});
@@ -213,11 +215,27 @@ TEST(DictationResult, CompletionIsPastedOrShownByTheCompletionType)
     }
 }
 
+// The single-JSON reply form carries the transcript and the server's completion in one object.
+TEST(DictationResult, ACompletionBesideTheTranscriptInOneReplyIsPasted)
+{
+    DictationHarness h;
+    h.ai.serverItems[kBuiltIn] = AICompletionPromptId{QStringLiteral("improve_writing"), {}, {}, {}, {}};
+    h.ai.answer = AIRunStart::awaitingServerCompletion;
+    h.recordAndUpload(DictationHarness::shortcut(ShortcutAction::recordAndProcessWithAI, true, kBuiltIn));
+    QVariantMap reply = DictationHarness::transcript(QStringLiteral("raw words"));
+    reply.insert(QStringLiteral("completion"), QStringLiteral("Polished words."));
+    h.uploader.replyAndFinish(reply);
+    EXPECT_EQ(h.inserter.injected, QStringList{QStringLiteral("Polished words.")});
+    EXPECT_EQ(h.status(), AppActivity::idle);
+    EXPECT_TRUE(h.alerts.alerts.empty());
+    EXPECT_EQ(h.history.rows.size(), 1u);
+}
+
 // The server was to complete the AI item but the reply ended without a completion.
 TEST(DictationResult, AwaitedCompletionThatNeverComesEndsTheRequest)
 {
     DictationHarness h;
-    h.ai.serverItems[kBuiltIn] = DictationAIRequest{QStringLiteral("ask_ai"), {}, {}, {}, {}};
+    h.ai.serverItems[kBuiltIn] = AICompletionPromptId{QStringLiteral("ask_ai"), {}, {}, {}, {}};
     h.ai.answer = AIRunStart::awaitingServerCompletion;
     h.recordAndUpload(DictationHarness::shortcut(ShortcutAction::recordAndProcessWithAI, true, kBuiltIn));
     h.uploader.replyAndFinish(DictationHarness::transcript(QStringLiteral("question")));
@@ -257,7 +275,8 @@ TEST(DictationResult, AIRunPastesThroughTheFlowAndReturnsToIdle)
     ASSERT_EQ(h.ai.runs.size(), 1u);
     EXPECT_TRUE(h.ai.runs[0].expectingCompletion);
     bool pasted = false;
-    h.controller().performPastingOnMainThread(QStringLiteral("AI result"), [&](bool ok) { pasted = ok; });
+    h.controller().performPastingOnMainThread(
+        QStringLiteral("AI result"), [&](bool ok) { pasted = ok; }, h.ai.runs[0].runId);
     h.controller().setupMenuWithMainMenu();
     EXPECT_TRUE(pasted);
     EXPECT_EQ(h.inserter.injected, QStringList{QStringLiteral("AI result")});

@@ -99,6 +99,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, DictationDurationTest,
                                            DurationCase{"minimumZero", 0, 0ms, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A slow machine may take long to finish the file; the recording is as long as the key was held.
+TEST(DictationStop, TheTimeTheFileTakesToFinishIsNotPartOfTheRecording)
+{
+    for (const bool cancelled : {false, true}) {
+        DictationHarness h;
+        FakeRecorder *recorder = h.record(DictationHarness::shortcut(ShortcutAction::recordAndTranscribe), 100ms);
+        if (cancelled)
+            h.controller().cancelRecordingAndProcessing();
+        h.clock.advance(2s);
+        recorder->finish();
+        EXPECT_TRUE(h.uploader.requests.empty()) << "cancelled: " << cancelled;
+        EXPECT_TRUE(h.history.rows.empty()) << "cancelled: " << cancelled;
+        EXPECT_EQ(h.recorders.removed, QStringList{recorder->filePath}) << "cancelled: " << cancelled;
+    }
+}
+
 TEST(DictationStop, TooShortTestComesBeforeTheCancelTest)
 {
     DictationHarness h;

@@ -68,14 +68,15 @@ INSTANTIATE_TEST_SUITE_P(
                  kItem,
                  QStringLiteral("copied words"),
                  1},
-        // The clipboard did not change: it holds the user's own text, which is not a selection.
+        // Nothing selected: the clipboard did not change and holds the text the user copied last.
         CopyCase{"nothingSelected",
                  std::nullopt,
                  {false, QStringLiteral("the user's own clipboard")},
                  kItem,
-                 std::nullopt,
+                 QStringLiteral("the user's own clipboard"),
                  1},
-        CopyCase{"emptySelection", QString(), {false, std::nullopt}, kItem, std::nullopt, 1},
+        CopyCase{
+            "emptySelection", QString(), {false, std::nullopt}, kItem, QStringLiteral("the user's own clipboard"), 1},
         CopyCase{"noItem", QStringLiteral("selected words"), {false, std::nullopt}, std::nullopt, std::nullopt, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -88,6 +89,16 @@ TEST(CopyText, EmptyClipboardStaysEmpty)
     EXPECT_FALSE(h.clipboard.restored[0]);
 }
 
+TEST(CopyText, NothingSelectedAndNoClipboardTextSendsNothing)
+{
+    DictationHarness h;
+    h.press(DictationHarness::shortcut(ShortcutAction::copyTextAndAskAI, true, kItem));
+    EXPECT_EQ(h.clipboard.copies, 1);
+    EXPECT_TRUE(h.ai.runs.empty());
+    ASSERT_EQ(h.clipboard.restored.size(), 1u);
+    EXPECT_FALSE(h.clipboard.restored[0]);
+}
+
 TEST(CopyText, ResultPastedAfterACancelIsDropped)
 {
     DictationHarness h;
@@ -96,7 +107,7 @@ TEST(CopyText, ResultPastedAfterACancelIsDropped)
     ASSERT_EQ(h.ai.runs.size(), 1u);
     h.controller().cancelRecordingAndProcessing();
     EXPECT_EQ(h.ai.cancels, 1);
-    h.controller().performPastingOnMainThread(QStringLiteral("AI answer"));
+    h.controller().performPastingOnMainThread(QStringLiteral("AI answer"), {}, h.ai.lastRunId);
     EXPECT_TRUE(h.inserter.injected.isEmpty());
 }
 
@@ -105,7 +116,7 @@ TEST(CopyText, ResultIsPastedWithoutACancel)
     DictationHarness h;
     h.clipboard.selection = QStringLiteral("words");
     h.press(DictationHarness::shortcut(ShortcutAction::copyTextAndAskAI, true, kItem, QStringLiteral("paste")));
-    h.controller().performPastingOnMainThread(QStringLiteral("AI answer"));
+    h.controller().performPastingOnMainThread(QStringLiteral("AI answer"), {}, h.ai.lastRunId);
     EXPECT_EQ(h.inserter.injected, QStringList{QStringLiteral("AI answer")});
 }
 
@@ -169,17 +180,31 @@ TEST(TranscribeLast, NothingHappensWithoutAUsableEntry)
     }
 }
 
-TEST(TranscribeLast, FilesOutsideTheRecordingsFoldersAreNeverSent)
+// Files outside the recordings folders are never sent, and a recording that is gone is not tried:
+// the user is told which of the two it is.
+TEST(TranscribeLast, FilesOutsideTheRecordingsFoldersOrGoneAreNeverSentAndTheUserIsTold)
 {
-    for (const QString &path :
-         {QStringLiteral("/home/user/.ssh/id_ed25519"), QStringLiteral("/tmp/recordings/../secret.txt")}) {
+    const QString notSent = QStringLiteral("\" is not in a recordings folder, so it is not sent.");
+    const QString gone = QStringLiteral("\" no longer exists.");
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("/home/user/.ssh/id_ed25519"), notSent},
+        {QStringLiteral("/tmp/recordings/../secret.txt"), notSent},
+        {QStringLiteral("/tmp/recordings/rec_deleted.caf"), gone},
+    };
+    for (const auto &[path, says] : cases) {
+        SCOPED_TRACE(path.toStdString());
         DictationHarness h;
+        h.recorders.missing << QStringLiteral("/tmp/recordings/rec_deleted.caf");
         HistoryWriter::Entry row;
         row.filePath = path;
         row.requestId = QUuid::createUuid();
         h.history.newest = std::optional(row);
         h.press(DictationHarness::shortcut(ShortcutAction::transcribeLast));
-        EXPECT_TRUE(h.uploaders.made.empty()) << path.toStdString();
+        EXPECT_TRUE(h.uploaders.made.empty());
+        ASSERT_EQ(h.alerts.alerts.size(), 1u);
+        EXPECT_EQ(h.alerts.lastText(),
+                  QStringLiteral("The last recording cannot be transcribed again: the file \"") + path + says);
+        EXPECT_EQ(h.status(), AppActivity::idle);
     }
 }
 

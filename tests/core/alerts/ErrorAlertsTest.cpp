@@ -43,14 +43,45 @@ TEST_F(ErrorAlertsTest, OwnNetworkErrorWithTheSameTextIsShown)
     EXPECT_EQ(presenter.shown[0].messageText, errorDescription(ODLLocalizedError::networkError));
 }
 
-TEST_F(ErrorAlertsTest, OfflineNetworkFailuresMapToTheOfflineCode)
+// Qt's own "network not accessible" failures are always offline; failures to reach a server only while
+// the network's state says it is down (online, "host not found" is a wrong server name); a reply the
+// server gave never is.
+TEST_F(ErrorAlertsTest, NetworkFailuresAreOfflineByTheNetworksState)
 {
-    EXPECT_EQ(AlertError::fromNetworkError(QNetworkReply::TemporaryNetworkFailureError, QStringLiteral("x")).code,
-              AlertError::kNotConnectedToInternetCode);
-    EXPECT_EQ(AlertError::fromNetworkError(QNetworkReply::NetworkSessionFailedError, QStringLiteral("x")).code,
-              AlertError::kNotConnectedToInternetCode);
-    EXPECT_NE(AlertError::fromNetworkError(QNetworkReply::ConnectionRefusedError, QStringLiteral("x")).code,
-              AlertError::kNotConnectedToInternetCode);
+    constexpr qint64 offline = AlertError::kNotConnectedToInternetCode;
+    const struct {
+        QNetworkReply::NetworkError error;
+        qint64 online;
+        qint64 down;
+    } cases[] = {
+        {QNetworkReply::TemporaryNetworkFailureError, offline, offline},
+        {QNetworkReply::NetworkSessionFailedError, offline, offline},
+        {QNetworkReply::BackgroundRequestNotAllowedError, offline, offline},
+        {QNetworkReply::HostNotFoundError, QNetworkReply::HostNotFoundError, offline},
+        {QNetworkReply::ConnectionRefusedError, QNetworkReply::ConnectionRefusedError, offline},
+        {QNetworkReply::RemoteHostClosedError, QNetworkReply::RemoteHostClosedError, offline},
+        {QNetworkReply::TimeoutError, QNetworkReply::TimeoutError, offline},
+        {QNetworkReply::UnknownNetworkError, QNetworkReply::UnknownNetworkError, offline},
+        {QNetworkReply::ProxyNotFoundError, QNetworkReply::ProxyNotFoundError, offline},
+        {QNetworkReply::OperationCanceledError, QNetworkReply::OperationCanceledError,
+         QNetworkReply::OperationCanceledError},
+        {QNetworkReply::SslHandshakeFailedError, QNetworkReply::SslHandshakeFailedError,
+         QNetworkReply::SslHandshakeFailedError},
+        {QNetworkReply::ContentNotFoundError, QNetworkReply::ContentNotFoundError, QNetworkReply::ContentNotFoundError},
+        {QNetworkReply::InternalServerError, QNetworkReply::InternalServerError, QNetworkReply::InternalServerError},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.error));
+        for (const bool networkAvailable : {true, false}) {
+            const AlertError error = AlertError::fromNetworkError(c.error, networkAvailable, QStringLiteral("x"));
+            const qint64 expected = networkAvailable ? c.online : c.down;
+            EXPECT_EQ(error.code, expected) << "network available: " << networkAvailable;
+            EXPECT_EQ(AlertError::isOfflineFailure(c.error, networkAvailable), expected == offline);
+            EXPECT_EQ(error.localizedDescription, expected == offline
+                                                      ? QStringLiteral("The Internet connection appears to be offline.")
+                                                      : QStringLiteral("x"));
+        }
+    }
 }
 
 TEST_F(ErrorAlertsTest, MissingErrorIsLoggedAndNothingElse)

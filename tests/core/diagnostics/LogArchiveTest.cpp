@@ -152,6 +152,43 @@ TEST(LogArchive, ZipHoldsTheFourFlatMembersAndReplacesEarlierRuns)
                                          "Architecture: x86_64\n");
 }
 
+// A gathering that starts while another is half way (a report pane left and opened again) leaves
+// the first one its own work folder and archive name: both end with a whole archive in place.
+TEST(LogArchive, AGatheringInTheMiddleOfAnotherLeavesItsFilesAlone)
+{
+    Archive a;
+    writeFile(a.logPath, "2025-03-14 09:26:53.589793 [INFO]: hello\n");
+    const auto listProcesses = a.archive.runningProcesses;
+    std::optional<QString> inner;
+    bool innerRan = false;
+    a.archive.runningProcesses = [&] {
+        if (!innerRan) {
+            innerRan = true;
+            LogArchive second(a.logPath);
+            second.runningProcesses = listProcesses;
+            second.systemDetails = a.archive.systemDetails;
+            inner = second.getLogZip();
+        }
+        return listProcesses();
+    };
+
+    const auto outer = a.archive.getLogZip();
+    ASSERT_TRUE(innerRan);
+    ASSERT_TRUE(inner);
+    ASSERT_TRUE(outer);
+    EXPECT_EQ(*outer, *inner);
+    std::map<QString, QByteArray> members;
+    for (const auto &[name, data] : membersOf(*outer))
+        members[name] = data;
+    EXPECT_EQ(members.size(), 4u);
+    EXPECT_EQ(members["app_log.txt"], readFile(a.logPath));
+    // Nothing half made is left beside the archive.
+    QStringList entries = QDir(a.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    entries.sort();
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("ODL_logs.zip"), QStringLiteral("app_log.txt"),
+                                    QStringLiteral("short_log.txt")}));
+}
+
 TEST(LogArchive, TheMachineItRunsOnIsDescribed)
 {
     const SystemDetails details = SystemDetails::current();
@@ -187,7 +224,7 @@ TEST(LogArchive, ProcessDetailsListTheApplicationsThatOwnAWindow)
     EXPECT_TRUE(RunningProcess::ofWindowOwners(windows).isEmpty());
 }
 
-TEST(FileManager, Sha256SizeAndZipErrors)
+TEST(FileManager, Sha256AndZipErrors)
 {
     QTemporaryDir dir;
     const QString empty = dir.filePath(QStringLiteral("empty"));
@@ -195,10 +232,6 @@ TEST(FileManager, Sha256SizeAndZipErrors)
     EXPECT_EQ(FileManager::sha256Hash(empty),
               QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
     EXPECT_FALSE(FileManager::sha256Hash(dir.filePath(QStringLiteral("missing"))));
-    EXPECT_EQ(FileManager::fileSize(empty), 0);
-    writeFile(empty, "12345");
-    EXPECT_EQ(FileManager::fileSize(empty), 5);
-    EXPECT_FALSE(FileManager::fileSize(dir.filePath(QStringLiteral("missing"))));
 
     // A zip that cannot be written.
     const auto failed = FileManager::zipFolder(dir.path(), dir.filePath(QStringLiteral("no/such/folder/x.zip")));

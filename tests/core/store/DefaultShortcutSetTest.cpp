@@ -82,5 +82,8 @@ TEST(DefaultShortcutSet, TableCarriesTheStoredKeyCodesAndFlags)
     }
     EXPECT_EQ(AppConstants::blockedKeyCombinations().value(ModifierFlags::command), QSet<std::uint16_t>{48});
     EXPECT_EQ(AppConstants::blockedKeyCombinations().size(), 1);
-    EXPECT_TRUE(AppConstants::appsThatPreferPasteAndMatchStyle().isEmpty());
+    // The terminals, which paste with Control+Shift+V.
+    EXPECT_TRUE(AppConstants::appsThatPreferPasteAndMatchStyle().contains(QStringLiteral("xterm")));
+    EXPECT_TRUE(AppConstants::appsThatPreferPasteAndMatchStyle().contains(QStringLiteral("stterm")));
+    EXPECT_FALSE(AppConstants::appsThatPreferPasteAndMatchStyle().contains(QStringLiteral("gedit")));
 }

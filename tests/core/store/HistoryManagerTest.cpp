@@ -3,6 +3,7 @@
 #include "audio/media/MediaFile.h"
 #include "core/store/HistoryManager.h"
 #include "core/store/LogEntry.h"
+#include "core/store/RecordingDuration.h"
 
 #include <QThread>
 
@@ -23,6 +24,12 @@ QString writeCaf(const QString &path, double seconds)
     EXPECT_FALSE(MediaFile::encodeOpusCaf(path, std::span<const float>(samples), kRate));
     return path;
 }
+
+// The media layer reads the durations, as the application installs it at start-up.
+struct MediaDurations {
+    MediaDurations() { installRecordingDurationReader(&MediaFile::duration); }
+    ~MediaDurations() { installRecordingDurationReader({}); }
+};
 
 Entries storedEntries(ManagedObjectContext &context)
 {
@@ -53,6 +60,7 @@ TEST(HistoryManager, DurationTexts)
 
 TEST(HistoryManager, AnEntryWithARealRecordingShowsItsDuration)
 {
+    MediaDurations durations;
     TemporaryStore store;
     HistoryManager history(store.context());
     const QString recording = writeCaf(store.dir.filePath(QStringLiteral("rec.caf")), 65.5);
@@ -85,6 +93,7 @@ TEST(HistoryManager, AnEntryWithARealRecordingShowsItsDuration)
 
 TEST(HistoryManager, BrokenRecordingsCountAsNoDuration)
 {
+    MediaDurations durations;
     QTemporaryDir dir;
     const QString whole = writeCaf(dir.filePath(QStringLiteral("whole.caf")), 3.0);
     const QString half = dir.filePath(QStringLiteral("half.caf"));
@@ -103,6 +112,16 @@ TEST(HistoryManager, BrokenRecordingsCountAsNoDuration)
             << path.toStdString();
         EXPECT_TRUE(log.contains(QFileInfo(path).fileName())) << log.text().toStdString();
     }
+}
+
+TEST(HistoryManager, WithoutAReaderADurationIsUnknown)
+{
+    QTemporaryDir dir;
+    const QString whole = writeCaf(dir.filePath(QStringLiteral("whole.caf")), 3.0);
+    EXPECT_FALSE(recordingDurationSeconds(QUrl::fromLocalFile(whole)));
+    EXPECT_EQ(HistoryManager::durationString(QUrl::fromLocalFile(whole)), QStringLiteral("0:00"));
+    MediaDurations durations;
+    EXPECT_EQ(HistoryManager::durationString(QUrl::fromLocalFile(whole)), QStringLiteral("0:03"));
 }
 
 TEST(HistoryManager, AnInvalidEntryIsDroppedAndDoesNotBlockLaterSaves)

@@ -57,23 +57,26 @@ TEST(MigrationHelper, CategoriesFollowTheLanguageTable)
                                             "recordAndProcessWithAI to .translation")));
 }
 
-TEST(MigrationHelper, RunsOncePerBuildAndOnlyForDataOfOldBuilds)
+TEST(MigrationHelper, RunsOncePerInstallationAndOnlyForDataOfOldBuilds)
 {
     struct Case {
         std::optional<int> storedBuild;
+        bool markedDone;
         const char *runningBuild;
         bool migrates;
         int storedAfter;
         bool writesSettings;
     };
     const Case cases[] = {
-        {std::nullopt, "1", true, 1, true},  // fresh installation
-        {std::nullopt, "x1", true, 0, true}, // unreadable build counts as 0
-        {215, "230", true, 230, true},       // data of an old build
-        {216, "230", false, 230, true},      // already migrated
-        {1, "1", false, 1, false},           // this build migrated at an earlier start: nothing to write
-        {1, "2", true, 2, true},             // a newer build of the old series
-        {230, "200", false, 200, true},      // an older build runs
+        {std::nullopt, false, "1", true, 1, true},  // fresh installation
+        {std::nullopt, false, "x1", true, 0, true}, // unreadable build counts as 0
+        {215, false, "230", true, 230, true},       // data of an old build
+        {216, false, "230", false, 230, true},      // already migrated
+        {1, true, "1", false, 1, false},            // an ordinary launch: nothing to write
+        {1, false, "1", false, 1, true},            // migrated at an earlier start of this build: only marked
+        {1, true, "2", false, 2, true},             // an update of this series migrates nothing again
+        {1, false, "2", true, 2, true},             // an update from a build that never marked its run
+        {230, false, "200", false, 200, true},      // an older build runs
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.runningBuild);
@@ -81,6 +84,8 @@ TEST(MigrationHelper, RunsOncePerBuildAndOnlyForDataOfOldBuilds)
         Settings settings;
         if (c.storedBuild)
             settings.defaults.setValue(QStringLiteral("lastKnownBuild"), *c.storedBuild);
+        if (c.markedDone)
+            settings.defaults.setValue(QStringLiteral("categoryMigrationDone"), true);
         auto row = addShortcut(store.context(), QStringLiteral("fr"), QStringLiteral("none"));
         ASSERT_FALSE(store.context().save());
         LogTail log;
@@ -93,6 +98,24 @@ TEST(MigrationHelper, RunsOncePerBuildAndOnlyForDataOfOldBuilds)
                   c.migrates ? QStringLiteral("translation") : QStringLiteral("none"));
         EXPECT_EQ(log.contains(QStringLiteral("checkAndMigrate() - no migration needed this time")), !c.migrates);
         EXPECT_EQ(settings.defaults.intValue(QStringLiteral("lastKnownBuild")), c.storedAfter);
+    }
+}
+
+TEST(MigrationHelper, CategoriesSetAfterTheMigrationSurviveLaterStartsAndUpdates)
+{
+    TemporaryStore store;
+    Settings settings;
+    auto row = addShortcut(store.context(), QStringLiteral("0123456789abcdef0123456789abcdef"));
+    ASSERT_FALSE(store.context().save());
+    EXPECT_TRUE(MigrationHelper::checkAndMigrate(store.context(), settings.defaults, QStringLiteral("1")));
+    EXPECT_EQ(row->intelligenceActionCategoryRawValue(), QStringLiteral("action"));
+
+    row->setIntelligenceActionCategoryRawValue(QStringLiteral("none"));
+    ASSERT_FALSE(store.context().save());
+    for (const char *build : {"1", "2", "3", "3"}) {
+        SCOPED_TRACE(build);
+        EXPECT_TRUE(MigrationHelper::checkAndMigrate(store.context(), settings.defaults, QString::fromLatin1(build)));
+        EXPECT_EQ(row->intelligenceActionCategoryRawValue(), QStringLiteral("none"));
     }
 }
 

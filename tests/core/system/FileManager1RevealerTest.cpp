@@ -1,9 +1,9 @@
-// Against the session bus of the desktop session; skipped without one.
+// Each test on a D-Bus daemon of its own (dbus-daemon is part of the desktop session).
 #include "platform/dbus/FileManager1Revealer.h"
+#include "testlib/PrivateBus.h"
 #include "testlib/SessionRequirement.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QObject>
 #include <QTest>
 #include <QUrl>
@@ -23,44 +23,39 @@ public slots:
     void ShowItems(const QStringList &uris, const QString &) { shown += uris; }
 };
 
-bool sessionBus()
-{
-    return QDBusConnection::sessionBus().isConnected();
-}
-
 } // namespace
 
 TEST(FileManager1RevealerTest, AsksTheFileManagerToShowTheFile)
 {
-    if (!sessionBus())
-        ORDELLA_SKIP_WITHOUT_SESSION("no session bus");
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    // On a bus of its own the file manager's name is free; the stand-in and the revealer each connect.
+    PrivateBus bus;
+    if (bus.address().isEmpty())
+        ORDELLA_SKIP_WITHOUT_SESSION(bus.error().toStdString());
+    QDBusConnection service = bus.connect(QStringLiteral("file-manager"));
     FakeFileManager manager;
-    ASSERT_TRUE(
-        bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager, QDBusConnection::ExportAllSlots));
-    if (!bus.registerService(QStringLiteral("org.freedesktop.FileManager1"))) {
-        bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
-        GTEST_SKIP() << "a file manager already owns the name";
-    }
+    ASSERT_TRUE(service.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
+                                       QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.FileManager1")));
     QStringList folders;
-    FileManager1Revealer revealer([&](const QString &folder) { folders.append(folder); });
+    FileManager1Revealer revealer([&](const QString &folder) { folders.append(folder); },
+                                  bus.connect(QStringLiteral("revealer")));
     revealer.revealFile(QStringLiteral("/tmp/some folder/rec 1.caf"));
     QTRY_COMPARE_WITH_TIMEOUT(manager.shown.size(), 1, 5000);
     EXPECT_EQ(manager.shown[0], QUrl::fromLocalFile(QStringLiteral("/tmp/some folder/rec 1.caf")).toString());
     QTest::qWait(100);
     EXPECT_TRUE(folders.isEmpty());
-    bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
-    bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
+    service.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
 }
 
 TEST(FileManager1RevealerTest, OpensTheFolderWhenNoFileManagerAnswers)
 {
-    // Without a session bus at all the folder opens at once.
-    if (sessionBus() &&
-        QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.FileManager1")))
-        GTEST_SKIP() << "a file manager runs on this bus";
+    // On a bus of its own nobody owns the file manager's name (and none is started on demand).
+    PrivateBus bus;
+    if (bus.address().isEmpty())
+        ORDELLA_SKIP_WITHOUT_SESSION(bus.error().toStdString());
     QStringList folders;
-    FileManager1Revealer revealer([&](const QString &folder) { folders.append(folder); });
+    FileManager1Revealer revealer([&](const QString &folder) { folders.append(folder); },
+                                  bus.connect(QStringLiteral("revealer")));
     revealer.revealFile(QStringLiteral("/tmp/some folder/rec 1.caf"));
     QTRY_COMPARE_WITH_TIMEOUT(folders.size(), 1, 8000);
     EXPECT_EQ(folders[0], QStringLiteral("/tmp/some folder"));

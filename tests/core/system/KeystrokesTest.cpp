@@ -4,17 +4,6 @@
 
 class KeystrokesTest : public SystemFixture {};
 
-TEST_F(KeystrokesTest, SelectAllIsControlA)
-{
-    AppHelpers::postSelectAllKeystroke();
-    ASSERT_EQ(keys->posted.size(), 1u);
-    EXPECT_EQ(keys->posted[0], (std::vector<KeyChordPoster::Keysym>{0xffe3, 0x61}));
-
-    keys->succeeds = false;
-    AppHelpers::postSelectAllKeystroke();
-    EXPECT_TRUE(logText().contains(QStringLiteral("postSelectAllKeystroke() - keystroke not posted")));
-}
-
 TEST_F(KeystrokesTest, SwitchBackGoesToTheLastOtherApplicationWindow)
 {
     windows->addWindow(window(1, ownPid() + 1)); // the editor the user was in

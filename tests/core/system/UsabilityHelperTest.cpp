@@ -55,7 +55,7 @@ TEST_F(UsabilityHelperTest, WarnsOnlyWhenTheSwitcherRunsAndRightAltIsBoundAlone)
         if (c.warned) {
             const ODLToastRequest &toast = presenter.shown[0];
             EXPECT_TRUE(toast.messageText.startsWith(QStringLiteral(
-                "Warning: possible collision between used hotkey 'Right ⌥' and the default hotkey for an app you are "
+                "Warning: possible collision between used hotkey 'Right Alt' and the default hotkey for an app you are "
                 "running, 'X Neural Switcher'...\n\n")));
             EXPECT_TRUE(toast.messageText.endsWith(QStringLiteral(
                 "Please review thoroughly and take precautions to avoid the compatibility issue mentioned above.")));

@@ -1,5 +1,6 @@
 // Against the real X server and window manager of the desktop session; skipped without one.
 #include "SystemTestSupport.h"
+#include "X11WindowsGone.h"
 #include "testlib/SessionRequirement.h"
 
 #include "core/system/FrontmostApplication.h"
@@ -29,13 +30,19 @@ public:
             return;
         m_screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
     }
-    ~ProbeClient() { xcb_disconnect(m_c); }
+    ~ProbeClient()
+    {
+        if (m_screen)
+            destroyAndWaitUntilUnmanaged(m_c, m_screen->root, m_windows);
+        xcb_disconnect(m_c);
+    }
 
     bool ok() const { return m_screen != nullptr; }
 
     xcb_window_t map(quint32 pid, const char *instance, const char *className, int width = 400, int height = 300)
     {
         const xcb_window_t w = xcb_generate_id(m_c);
+        m_windows.push_back(w);
         const uint32_t values[] = {m_screen->white_pixel, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE};
         xcb_create_window(m_c, XCB_COPY_FROM_PARENT, w, m_screen->root, 100, 100, uint16_t(width), uint16_t(height), 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
@@ -79,6 +86,7 @@ private:
 
     xcb_connection_t *m_c;
     xcb_screen_t *m_screen = nullptr;
+    std::vector<xcb_window_t> m_windows;
 };
 
 class X11WindowSystemTest : public SystemFixture {

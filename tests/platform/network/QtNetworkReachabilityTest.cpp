@@ -1,6 +1,7 @@
 #include "platform/dbus/QtNetworkReachability.h"
 #include "testlib/SessionRequirement.h"
 
+#include <QDBusConnection>
 #include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
@@ -19,8 +20,25 @@ QString standInScript()
         .filePath(QStringLiteral("tests/e2e/helpers/network_manager_standin.py"));
 }
 
+// NetworkManager's states read at launch as Qt's backend judges them later, so the first look and the
+// monitor agree.
+TEST(QtNetworkReachabilityTest, TheLookAtLaunchJudgesStatesAsTheMonitorDoes)
+{
+    using Reading = NetworkReachability::Reading;
+    const struct {
+        uint state;
+        Reading reading;
+    } cases[] = {
+        {0, Reading::unknown},      {10, Reading::unknown},   {20, Reading::unsatisfied},
+        {30, Reading::unsatisfied}, {40, Reading::satisfied}, {50, Reading::satisfied},
+        {60, Reading::satisfied},   {70, Reading::satisfied}, {80, Reading::unknown},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(QtNetworkReachability::readingOfState(c.state), c.reading) << c.state;
+}
+
 // Qt's network information is chosen once per process and reads the system bus named at its first use, so
-// this executable holds this one test: a private bus plays the system bus, a stand-in NetworkManager walks
+// this executable holds this one test of it: a private bus plays the system bus, a stand-in NetworkManager walks
 // through its states.
 TEST(QtNetworkReachabilityTest, OnlyADisconnectedOrDisconnectingNetworkIsUnsatisfied)
 {
@@ -46,7 +64,14 @@ TEST(QtNetworkReachabilityTest, OnlyADisconnectedOrDisconnectingNetworkIsUnsatis
     ASSERT_TRUE(QTest::qWaitFor([&] { return standIn.canReadLine(); }, 10000)) << standIn.readAllStandardError().data();
     ASSERT_EQ(standIn.readLine().trimmed(), QByteArray("ready"));
 
-    QtNetworkReachability reachability;
+    // The look at launch asks NetworkManager itself, before Qt's backend is loaded, and answers later.
+    QtNetworkReachability reachability(QDBusConnection::systemBus());
+    QSignalSpy readings(&reachability, &NetworkReachability::readingTaken);
+    reachability.readOnce();
+    EXPECT_TRUE(readings.isEmpty());
+    ASSERT_TRUE(readings.wait(10000));
+    EXPECT_EQ(readings.at(0).at(0).value<NetworkReachability::Reading>(), NetworkReachability::Reading::unsatisfied);
+
     ASSERT_TRUE(reachability.start());
     EXPECT_FALSE(reachability.isSatisfied());
     QSignalSpy changes(&reachability, &NetworkReachability::satisfiedChanged);

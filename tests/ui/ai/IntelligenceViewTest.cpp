@@ -2,6 +2,7 @@
 
 #include "ai/IntelligenceManager.h"
 #include "ui/ai/AIWindowTestSupport.h"
+#include "ui/ai/IntelligencePaneUpkeep.h"
 #include "ui/ai/IntelligencePresetView.h"
 
 #include "core/AppStorageStore.h"
@@ -150,6 +151,9 @@ TEST_F(IntelligenceViewTest, ShowingThePaneKeepsExactlyOneBlankPresetLast)
             manager->setAIModelItems({});
         for (const PresetSeed &seed : c.seeds)
             addPreset(seed.order, seed.title, seed.prompt, seed.model);
+        // The launch keeps the same blank preset without building the pane, and the pane then adds none.
+        IntelligencePaneUpkeep::addNewPresetIfNeeded(persistence->viewContext(), manager->aiModelItems());
+        EXPECT_EQ(storedPresets(), c.expected);
         IntelligenceView &view = makePane();
         view.show();
         EXPECT_EQ(storedPresets(), c.expected);
@@ -395,6 +399,20 @@ TEST_F(IntelligenceViewTest, TranslationLanguagesWithAnEmptyCodeArePruned)
         EXPECT_EQ(codes, expectedCodes);
     }
     (void)view;
+}
+
+TEST_F(IntelligenceViewTest, TheLaunchPrunesTranslationLanguagesStoredBeforeAnyPane)
+{
+    const QString key = QString::fromLatin1(IntelligenceViewModel::kAiLocalizedTranslationLanguages);
+    const LocalizedLanguage german{QStringLiteral("de"), QStringLiteral("German"), QStringLiteral("German"),
+                                   QStringLiteral("German")};
+    const LocalizedLanguage empty{QString(), QStringLiteral("Nothing"), QStringLiteral("Nothing"),
+                                  QStringLiteral("Nothing")};
+    UserDefaults::standard().setList(key, QList<LocalizedLanguage>{empty, german});
+    IntelligencePaneUpkeep::pruneTranslationLanguages(UserDefaults::standard());
+    const auto stored = UserDefaults::standard().list<LocalizedLanguage>(key);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().code, german.code);
 }
 
 TEST(IntelligenceNoticeFitTest, TheNoticeShrinksToFitDownToHalfItsSize)

@@ -7,6 +7,7 @@
 #include "core/store/LogEntry.h"
 #include "core/store/MaintenanceManager.h"
 #include "core/store/PersistenceController.h"
+#include "core/store/RecordingDuration.h"
 #include "doubles/FakeAudioOutput.h"
 #include "ui/history/HistoryEnvironment.h"
 
@@ -45,10 +46,13 @@ struct HistoryFixture {
 
     HistoryFixture()
     {
+        installRecordingDurationReader(&MediaFile::duration);
         defaults.clear();
         QDir().mkpath(recordings());
         defaults.setValue(QStringLiteral("saveRecordingsFolder"), QUrl::fromLocalFile(recordings()).toString());
     }
+
+    ~HistoryFixture() { installRecordingDurationReader({}); }
 
     QString recordings() const { return dir.filePath(QStringLiteral("recordings")); }
     ManagedObjectContext &context() { return persistence.viewContext(); }

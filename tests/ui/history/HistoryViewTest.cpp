@@ -1,6 +1,7 @@
 #include "ui/history/HistoryView.h"
 
 #include "HistoryTestSupport.h"
+#include "audio/AudioTestSupport.h"
 #include "core/ODLLocalizedError.h"
 #include "core/store/CdSaveContext.h"
 #include "ui/history/HistoryListModel.h"
@@ -117,8 +118,8 @@ TEST(HistoryTexts, LevelColours)
 TEST(HistoryView, TimeLinesFromTheEntryAndItsRecording)
 {
     HistoryFixture f;
-    const QString almostMinute = f.recording(QStringLiteral("a.caf"), 59.9);
-    const QString overMinute = f.recording(QStringLiteral("b.caf"), 61);
+    const QString almostMinute = f.recording(QStringLiteral("rec_a.caf"), 59.9);
+    const QString overMinute = f.recording(QStringLiteral("rec_b.caf"), 61);
     const QDateTime base = at(1);
     f.add({std::nullopt, QStringLiteral("undated")});
     f.add({base.addSecs(-4), QStringLiteral("no file")});
@@ -227,10 +228,12 @@ TEST(HistoryView, RowErrorsAndTheClearedLink)
         bool revealSucceeds; // the file manager answers
         bool requestID;
         qint64 code;
+        bool damaged = false; // a recording that opens but does not decode
     };
     const Case cases[] = {
         {"play, no link", LogEntryView::Part::play, false, false, true, true, 1002},
         {"play, not audio", LogEntryView::Part::play, true, false, true, true, 1001},
+        {"play, damaged recording", LogEntryView::Part::play, true, true, true, true, 1001, true},
         {"show, reveal fails", LogEntryView::Part::show, true, true, false, true, 1003},
         {"show, no link", LogEntryView::Part::show, false, false, true, true, 1004},
         {"again, no request", LogEntryView::Part::retry, true, true, true, false, 1005},
@@ -243,9 +246,12 @@ TEST(HistoryView, RowErrorsAndTheClearedLink)
         std::optional<QString> file;
         if (c.withFile) {
             if (c.fileIsAudio) {
-                file = f.recording(QStringLiteral("r.caf"), 1);
+                file = f.recording(QStringLiteral("rec_r.caf"), 1);
+                if (c.damaged) {
+                    ASSERT_TRUE(AudioTestSupport::damageAudioPackets(*file));
+                }
             } else {
-                file = QDir(f.recordings()).filePath(QStringLiteral("r.caf"));
+                file = QDir(f.recordings()).filePath(QStringLiteral("rec_r.caf"));
                 QFile text(*file);
                 ASSERT_TRUE(text.open(QIODevice::WriteOnly));
                 text.write("not audio");
@@ -265,6 +271,8 @@ TEST(HistoryView, RowErrorsAndTheClearedLink)
             view.actions()->retryTranscription(*entry);
             break;
         }
+        // A damaged recording is found out once it is decoded, in the background.
+        waitUntil([&] { return !f.errors.empty(); });
         ASSERT_EQ(f.errors.size(), 1u);
         EXPECT_EQ(f.errors[0].code, c.code);
         EXPECT_EQ(f.errors[0].message,
@@ -284,7 +292,7 @@ TEST(HistoryView, RowErrorsAndTheClearedLink)
 TEST(HistoryView, PlayStopAndRemoveThroughTheRowButtons)
 {
     HistoryFixture f;
-    const QString shared = f.recording(QStringLiteral("shared.caf"), 1);
+    const QString shared = f.recording(QStringLiteral("rec_shared.caf"), 1);
     auto original = f.add({at(2), QStringLiteral("original"), 4, shared, QStringLiteral("0:01")});
     auto again = f.add({at(1), QStringLiteral("again"), 4, shared, QStringLiteral("0:01")});
     HistoryView view(f.environment());
@@ -293,11 +301,12 @@ TEST(HistoryView, PlayStopAndRemoveThroughTheRowButtons)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
 
     click(view, 1, LogEntryView::Part::play);
-    EXPECT_TRUE(view.actions()->isPlaying(*original));
-    EXPECT_FALSE(view.actions()->isPlaying(*again));                      // same file, but another row started it
-    EXPECT_TRUE(waitUntil([&] { return f.output->played.size() == 1; })); // decoded, then handed to the sound server
-    click(view, 0, LogEntryView::Part::play);                             // another row: the first shows "play" again
-    EXPECT_TRUE(view.actions()->isPlaying(*again));
+    // Decoded, then handed to the sound server: the row shows "stop" from then on.
+    EXPECT_TRUE(waitUntil([&] { return view.actions()->isPlaying(*original); }));
+    EXPECT_EQ(f.output->played.size(), 1u);
+    EXPECT_FALSE(view.actions()->isPlaying(*again)); // same file, but another row started it
+    click(view, 0, LogEntryView::Part::play);        // another row: the first shows "play" again
+    EXPECT_TRUE(waitUntil([&] { return view.actions()->isPlaying(*again); }));
     EXPECT_FALSE(view.actions()->isPlaying(*original));
     click(view, 0, LogEntryView::Part::play); // stop
     EXPECT_FALSE(view.actions()->isPlaying(*again));
@@ -320,7 +329,7 @@ TEST(HistoryView, TranscribeAgainOfflineWritesNothing)
     HistoryFixture f;
     f.online = false;
     auto entry =
-        f.add({at(1), QStringLiteral("m"), 4, f.recording(QStringLiteral("r.caf"), 1), QStringLiteral("0:01")});
+        f.add({at(1), QStringLiteral("m"), 4, f.recording(QStringLiteral("rec_r.caf"), 1), QStringLiteral("0:01")});
     HistoryView view(f.environment());
     view.actions()->retryTranscription(*entry);
     ASSERT_EQ(f.errors.size(), 1u);
@@ -342,8 +351,8 @@ TEST(HistoryView, ConfigureDaysWipeAllAndCleanupOnClose)
     EXPECT_EQ(popover->daysButton()->text(), QStringLiteral("365 days"));
     EXPECT_FALSE(popover->wipeAllButton()->isEnabled());
 
-    const QString old = f.recording(QStringLiteral("old.caf"), 1);
-    const QString fresh = f.recording(QStringLiteral("fresh.caf"), 1);
+    const QString old = f.recording(QStringLiteral("rec_old.caf"), 1);
+    const QString fresh = f.recording(QStringLiteral("rec_fresh.caf"), 1);
     f.add({at(25), QStringLiteral("old"), 4, old, QStringLiteral("0:01")});
     f.add({at(1), QStringLiteral("fresh"), 4, fresh, QStringLiteral("0:01")});
     ASSERT_TRUE(waitUntil([&] { return view.model()->rowCount() == 2; }));

@@ -1,4 +1,5 @@
 #include "ui/settings/FloatingRecordSettingsView.h"
+#include "overlays/OverlaySettings.h"
 
 #include "ui/settings/SettingsFixture.h"
 
@@ -347,6 +348,27 @@ TEST_F(FloatingRecordSettingsViewTest, AIToolsSwitchMovesTheCancelButtonOnlyDuri
         EXPECT_EQ(view.buttonPreviewSection()->isEnabled(), !c.from);
         EXPECT_EQ(m_calls, c.calls) << c.from << " " << rawValue(c.status).toStdString();
     }
+}
+
+TEST_F(FloatingRecordSettingsViewTest, ControlsFollowTheirSettingsChangedElsewhere)
+{
+    FloatingRecordSettingsView &view = makeView();
+    const bool timer = view.recordingTimerToggle()->isChecked();
+    const bool aiTools = view.showAIToolsToggle()->isChecked();
+    m_calls.clear();
+    m_defaults->setValue(OverlaySettings::showRecordingTimer, !timer);
+    m_defaults->setValue(OverlaySettings::showAITools, !aiTools);
+    m_defaults->setValue(OverlaySettings::buttonSize, 96);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.recordingTimerToggle()->isChecked(), !timer);
+    EXPECT_EQ(view.showAIToolsToggle()->isChecked(), !aiTools);
+    EXPECT_EQ(view.buttonPreviewSection()->isEnabled(), !aiTools);
+    EXPECT_EQ(view.buttonSizeSlider()->value() * 8, 96);
+    EXPECT_TRUE(m_calls.isEmpty()); // following a setting previews nothing and moves no cancel button
+
+    // The next click is the user's own.
+    view.recordingTimerToggle()->click();
+    EXPECT_EQ(m_defaults->boolValue(OverlaySettings::showRecordingTimer), timer);
 }
 
 TEST_F(FloatingRecordSettingsViewTest, OnlyAnArrayOfTextsSelectsItems)

@@ -6,6 +6,7 @@
 #include "ui/settings/RightClickFilter.h"
 #include "ui/settings/UserShortcutView.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -105,13 +106,18 @@ TEST_F(HotKeyEditorViewTest, OneTimeSetupRunsOncePerProcess)
         claimed = true;
         return true;
     };
+    // The set-up's lasting effect: one right-click filter on the application (it outlives the editors).
+    const auto filters = [] { return qApp->findChildren<RightClickFilter *>(Qt::FindDirectChildrenOnly).size(); };
+    const auto filtersBefore = filters();
     auto first = editor(claim);
     EXPECT_EQ(rows().size(), 2u) << "the list ends with an unbound row";
+    EXPECT_EQ(filters(), filtersBefore + 1);
     auto second = editor(claim);
     first->hide();
     first->show();
     settle();
     EXPECT_GE(claims, 2);
+    EXPECT_EQ(filters(), filtersBefore + 1) << "a second editor and a second showing set up nothing again";
     EXPECT_EQ(rows().size(), 2u);
 }
 

@@ -116,6 +116,33 @@ TEST_F(NewSettingsViewTest, ChangeActionsRunForTheirTogglesOnly)
     EXPECT_TRUE(m_loginItems.isEmpty());
 }
 
+TEST_F(NewSettingsViewTest, ControlsFollowTheirSettingsChangedElsewhere)
+{
+    // The tray's taskbar item writes the setting; the toggle shows it and the next click is the user's.
+    m_defaults->setValue(QStringLiteral("appShowDockIcon"), false);
+    QCheckBox *dock = m_view->toggle(QStringLiteral("appShowDockIcon"));
+    EXPECT_FALSE(dock->isChecked());
+    EXPECT_EQ(m_dockToggles, 0);
+    dock->click();
+    EXPECT_TRUE(dock->isChecked());
+    EXPECT_EQ(m_dockToggles, 1);
+    EXPECT_TRUE(m_defaults->boolValue(QStringLiteral("appShowDockIcon")));
+
+    // Following a setting runs no action of its own.
+    m_defaults->setValue(QStringLiteral("isLoginItem"), false);
+    EXPECT_FALSE(m_view->toggle(QStringLiteral("isLoginItem"))->isChecked());
+    EXPECT_TRUE(m_loginItems.isEmpty());
+    m_defaults->setValue(QStringLiteral("playSoundOnRecordingStart"), true);
+    EXPECT_TRUE(m_view->toggle(QStringLiteral("playSoundOnRecordingStart"))->isChecked());
+    EXPECT_FALSE(m_view->soundPicker(QStringLiteral("recordingStartSoundName"))->isHidden());
+
+    m_defaults->setValue(QStringLiteral("recordingStartSoundName"), QStringLiteral("Tink"));
+    EXPECT_EQ(m_view->soundPicker(QStringLiteral("recordingStartSoundName"))->currentText(), QStringLiteral("Tink"));
+    EXPECT_TRUE(m_sounds.isEmpty());
+    m_defaults->setValue(QStringLiteral("minimumRecordingDuration"), qint64(750));
+    EXPECT_EQ(m_view->integerField(QStringLiteral("minimumRecordingDuration"))->text(), QStringLiteral("750"));
+}
+
 TEST_F(NewSettingsViewTest, ALoginItemFailureIsReportedAndTheToggleShowsTheTruth)
 {
     QCheckBox *loginItem = m_view->toggle(QStringLiteral("isLoginItem"));

@@ -26,16 +26,11 @@ void AppDelegateIntelligenceHost::showOverlay(OverlayType type, bool preserveApp
         delegate->services().overlays->showOverlay(type, preserveAppFocus, showWhenIdle);
 }
 
-void AppDelegateIntelligenceHost::performPastingOnMainThread(const QString &text, std::function<void(bool)> completion)
+void AppDelegateIntelligenceHost::performPastingOnMainThread(const QUuid &runId, const QString &text,
+                                                             std::function<void(bool)> completion)
 {
-    // The result of a right click in the results window goes into its editor, nowhere else.
-    if (m_results && m_results->takeEditorResult(text)) {
-        if (completion)
-            completion(true);
-        return;
-    }
     if (AppDelegate *delegate = AppDelegate::unwrappedAppDelegate())
-        delegate->performPastingOnMainThread(text, std::move(completion));
+        delegate->performPastingOnMainThread(text, std::move(completion), runId);
 }
 
 bool AppDelegateIntelligenceHost::openIntelligenceResultsWindow(const QString &text)
@@ -98,10 +93,9 @@ void AppDelegateIntelligenceHost::playSound(const QString &name)
     SoundHelper::shared().playSound(name);
 }
 
-void AppDelegateIntelligenceHost::showErrorMessage(const QString &message)
+void AppDelegateIntelligenceHost::showError(const AlertError &error)
 {
-    AppHelpers::showErrorDialog(AlertError{0, message, QStringLiteral("AICompletionError: ") + message}, std::nullopt,
-                                true, false);
+    AppHelpers::showErrorDialog(error, std::nullopt, true, false);
 }
 
 void AppDelegateIntelligenceHost::copyToClipboard(const QString &text)

@@ -24,14 +24,15 @@ public:
     void setResultsWindow(AppIntelligenceResults *results) { m_results = results; }
 
     void showOverlay(OverlayType type, bool preserveAppFocus, bool showWhenIdle) override;
-    void performPastingOnMainThread(const QString &text, std::function<void(bool)> completion) override;
+    void performPastingOnMainThread(const QUuid &runId, const QString &text,
+                                    std::function<void(bool)> completion) override;
     bool openIntelligenceResultsWindow(const QString &text) override;
     void setupMenuWithMainMenu() override;
     std::optional<IntelligenceActionCompletionType> currentlyActiveIntelligenceActionCompletionType() const override;
     void switchToPreviousApp(std::function<void()> done) override;
     bool soundEnabled() const override;
     void playSound(const QString &name) override;
-    void showErrorMessage(const QString &message) override;
+    void showError(const AlertError &error) override;
     void copyToClipboard(const QString &text) override;
 
 private:

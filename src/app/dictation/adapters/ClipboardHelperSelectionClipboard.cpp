@@ -2,7 +2,9 @@
 
 #include "core/system/SystemServices.h"
 #include "platform/ClipboardAccess.h"
+#include "platform/SelectionOwner.h"
 #include "transcription/delivery/ClipboardHelper.h"
+#include "transcription/delivery/FrontmostAppClassifier.h"
 
 ClipboardHelperSelectionClipboard::ClipboardHelperSelectionClipboard(std::shared_ptr<ClipboardHelper> helper)
     : m_helper(std::move(helper))
@@ -10,8 +12,11 @@ ClipboardHelperSelectionClipboard::ClipboardHelperSelectionClipboard(std::shared
 }
 
 ClipboardHelperSelectionClipboard::ClipboardHelperSelectionClipboard()
-    : ClipboardHelperSelectionClipboard(
-          std::make_shared<ClipboardHelper>(ClipboardAccess::create(), AppHelpers::keyChordPoster()))
+    : ClipboardHelperSelectionClipboard(std::make_shared<ClipboardHelper>(
+          ClipboardAccess::create(), AppHelpers::keyChordPoster(),
+          ClipboardHelper::FrontApplication{
+              SelectionOwner::create(),
+              std::make_shared<FrontmostAppClassifier>(AppHelpers::windowSystem(), AppHelpers::runningApplications())}))
 {
 }
 

@@ -10,7 +10,7 @@ class ClipboardHelper;
 class ClipboardHelperSelectionClipboard : public SelectionClipboard {
 public:
     explicit ClipboardHelperSelectionClipboard(std::shared_ptr<ClipboardHelper> helper);
-    // On the desktop's own clipboard, with the copy keystroke posted to the window in front.
+    // On the desktop's own clipboard and selection, with the copy keystroke posted to the window in front.
     ClipboardHelperSelectionClipboard();
 
     Snapshot saveClipboard() override;

@@ -3,7 +3,23 @@
 #include "audio/RecordingAudio.h"
 #include "core/TimeElapsed.h"
 
+#include <QDir>
 #include <QFileInfo>
+
+namespace {
+// Where the creation failed: the file's folder, or the first of its parents that exists.
+QString nearestExistingFolder(const QString &filePath)
+{
+    QString folder = QFileInfo(filePath).absolutePath();
+    while (!QFileInfo(folder).isDir()) {
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    return QDir::toNativeSeparators(folder);
+}
+} // namespace
 
 RecordingAudioRecorder::RecordingAudioRecorder(const QString &filePath)
     : m_recorder(std::make_unique<RecordingAudio>(filePath))
@@ -18,6 +34,10 @@ RecordingAudioRecorder::RecordingAudioRecorder(const QString &filePath)
             }
         }
         if (!success && QFileInfo(path).size() <= 0) {
+            if (m_recorder->writeError() && m_callbacks.fileNotCreated) {
+                m_callbacks.fileNotCreated(nearestExistingFolder(path), *m_recorder->writeError());
+                return;
+            }
             if (m_callbacks.failed)
                 m_callbacks.failed(QStringLiteral("the recorder could not start"));
             return;

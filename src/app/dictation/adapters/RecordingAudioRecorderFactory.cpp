@@ -3,8 +3,9 @@
 #include "app/dictation/adapters/RecordingAudioRecorder.h"
 
 #include "audio/RecordingPathHelper.h"
-#include "core/AppConstants.h"
 #include "core/LogManager.h"
+#include "core/UserDefaults.h"
+#include "core/store/RecordingFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,10 +29,12 @@ void RecordingAudioRecorderFactory::removeRecording(const QString &filePath)
                                                         filePath + QStringLiteral(": ") + file.errorString());
 }
 
-bool RecordingAudioRecorderFactory::isRecordingFile(const QString &filePath) const
+DictationRecorderFactory::FileCheck RecordingAudioRecorderFactory::checkRecordingFile(const QString &filePath) const
 {
-    return isFileInFolders(filePath,
-                           {RecordingPathHelper::recordingsFolderPath(), AppConstants::defaultRecordingsPath()});
+    if (!QFileInfo::exists(filePath))
+        return FileCheck::missing;
+    return isFileInFolders(filePath, RecordingFolders::all(UserDefaults::standard())) ? FileCheck::recording
+                                                                                      : FileCheck::outside;
 }
 
 bool RecordingAudioRecorderFactory::isFileInFolders(const QString &filePath, const QStringList &folders)

@@ -12,7 +12,9 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QTimer>
 
+#include <algorithm>
 #include <numeric>
 
 namespace {
@@ -45,8 +47,6 @@ std::optional<QString> textValue(const std::optional<QVariantMap> &result, const
 ContinuousSpeechManager::ContinuousSpeechManager(Services services, QObject *parent)
     : QObject(parent), m_services(std::move(services))
 {
-    m_rateLimitTimer.setSingleShot(true);
-    connect(&m_rateLimitTimer, &QTimer::timeout, this, &ContinuousSpeechManager::uploadNext);
 }
 
 ContinuousSpeechManager::~ContinuousSpeechManager()
@@ -150,7 +150,6 @@ void ContinuousSpeechManager::startRecording()
     utterance.filePath = m_services.recorders.newRecordingPath(QDateTime::currentDateTime());
     utterance.requestId = QUuid::createUuid();
     utterance.startedAt = m_services.clock.now();
-    utterance.startedWhileCalibrating = m_calibrating;
     m_current = utterance;
     // The silence of a new utterance counts from its own start.
     m_lastLoudSampleTime.reset();
@@ -198,14 +197,23 @@ void ContinuousSpeechManager::onRecordingCompletion(const QUuid &requestId, cons
     log(LogLevel::info, QStringLiteral("onRecordingCompletion() - threshold used: ") + oneDecimal(thresholdInForce()) +
                             QStringLiteral(" dB — adaptive: true"));
 
-    const auto duration = m_services.clock.now() - utterance.startedAt;
+    if (!utterance.voiceDetected)
+        log(LogLevel::info, QStringLiteral("onRecordingCompletion() - no loud samples detected during recording"));
+
+    // Quiet speech below the calibrated level is uploaded too: the server decides whether there are words.
+    const auto now = m_services.clock.now();
+    const auto duration = now - utterance.startedAt;
     if (duration < std::chrono::milliseconds(m_services.settings.minimumRecordingDuration()))
         removeFile(filePath, QStringLiteral("shorter than the minimum (") + QString::number(duration.count()) +
                                  QStringLiteral(" ms)"));
-    else if (!utterance.voiceDetected && !utterance.startedWhileCalibrating)
-        removeFile(filePath, QStringLiteral("no voice detected"));
-    else {
-        m_queue.push_back(utterance);
+    else if (m_lastUploadTimestamp && now - *m_lastUploadTimestamp < minimumUploadInterval()) {
+        log(LogLevel::warning, QStringLiteral("onRecordingCompletion() - upload skipped (rate limit: ") +
+                                   oneDecimal(double((now - *m_lastUploadTimestamp).count()) / 1000.0) +
+                                   QStringLiteral("s)"));
+        removeFile(filePath, QStringLiteral("upload skipped"));
+    } else {
+        m_lastUploadTimestamp = now;
+        enqueue(utterance);
         uploadNext();
     }
 
@@ -254,22 +262,25 @@ void ContinuousSpeechManager::removeFile(const QString &filePath, const QString 
     m_services.recorders.removeRecording(filePath);
 }
 
+void ContinuousSpeechManager::enqueue(const Utterance &utterance)
+{
+    m_queue.push_back(utterance);
+    if (m_queue.size() <= kMaxWaitingUploads)
+        return;
+    // A slow server must not let the silence pile up before the next words; spoken ones always wait.
+    const auto silent =
+        std::find_if(m_queue.begin(), m_queue.end(), [](const Utterance &u) { return !u.voiceDetected; });
+    if (silent == m_queue.end())
+        return;
+    const QString filePath = silent->filePath;
+    m_queue.erase(silent);
+    removeFile(filePath, QStringLiteral("no voice detected while uploads were waiting"));
+}
+
 void ContinuousSpeechManager::uploadNext()
 {
     if (m_uploading || m_queue.empty())
         return;
-    const auto now = m_services.clock.now();
-    const auto interval = minimumUploadInterval();
-    if (m_lastUploadTimestamp && now - *m_lastUploadTimestamp < interval) {
-        const auto elapsed = now - *m_lastUploadTimestamp;
-        if (!m_rateLimitTimer.isActive()) {
-            log(LogLevel::warning, QStringLiteral("onRecordingCompletion() - upload delayed (rate limit: ") +
-                                       oneDecimal(double(elapsed.count()) / 1000.0) + QStringLiteral("s)"));
-            m_rateLimitTimer.start(interval - elapsed);
-        }
-        return;
-    }
-    m_lastUploadTimestamp = now;
     const Utterance utterance = m_queue.front();
     m_queue.pop_front();
     m_uploading = true;

@@ -6,7 +6,6 @@
 #include "app/dictation/ports/TranscriptionUploader.h"
 
 #include <QObject>
-#include <QTimer>
 #include <QUuid>
 #include <QVariantMap>
 
@@ -28,7 +27,8 @@ class MonotonicClock;
 // Continuous voice to text: listens without a key held, cuts the speech into utterances at pauses and
 // transcribes and inserts each one. The levels of the microphone calibrate a voice threshold (2 s) and
 // then tell speech from silence; each utterance has a recorder of its own, and its file is uploaded
-// with this manager's own uploader, one upload at a time and no faster than the rate limit allows.
+// with this manager's own uploader, one upload at a time. An utterance that ends sooner after the last
+// upload than the rate limit allows is skipped, so a long silence cannot build up a backlog.
 // Everything runs on the GUI thread: the level source and the recorders only hand their results to it.
 class ContinuousSpeechManager : public QObject, public ContinuousSpeech {
     Q_OBJECT
@@ -51,6 +51,8 @@ public:
 
     static constexpr float kDefaultThresholdDb = -40.0f;
     static constexpr std::chrono::milliseconds kCalibrationDuration{2000};
+    // Utterances waiting for the uploader beyond this many lose their oldest silent one.
+    static constexpr std::size_t kMaxWaitingUploads = 2;
 
     explicit ContinuousSpeechManager(Services services, QObject *parent = nullptr);
     ~ContinuousSpeechManager() override;
@@ -73,7 +75,6 @@ private:
         QUuid requestId;
         QString filePath;
         std::chrono::milliseconds startedAt{0};
-        bool startedWhileCalibrating = false;
         bool voiceDetected = false;
         bool stopped = false;
     };
@@ -87,6 +88,7 @@ private:
     void releaseRecorder();
     void removeFile(const QString &filePath, const QString &why);
 
+    void enqueue(const Utterance &utterance);
     void uploadNext();
     void handleResult(const Utterance &utterance, const std::optional<QVariantMap> &result,
                       std::optional<qint64> statusCode, const std::optional<DictationError> &error);
@@ -110,5 +112,4 @@ private:
     std::deque<Utterance> m_queue;
     bool m_uploading = false;
     std::optional<std::chrono::milliseconds> m_lastUploadTimestamp;
-    QTimer m_rateLimitTimer;
 };

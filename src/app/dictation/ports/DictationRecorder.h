@@ -18,6 +18,9 @@ public:
         // The file could not be written to the end (a full disk); it keeps what was written and the
         // recording has ended. Instead of `finished`.
         std::function<void(const QString &filePath, const QString &reason)> writeFailed;
+        // The recording's file (or its folder) could not be created in `folder`, the nearest folder
+        // that exists on its path; nothing was recorded and `finished` never follows.
+        std::function<void(const QString &folder, const QString &reason)> fileNotCreated;
     };
 
     virtual ~DictationRecorder() = default;

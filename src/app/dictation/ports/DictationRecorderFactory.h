@@ -17,7 +17,8 @@ public:
     virtual std::unique_ptr<DictationRecorder> makeRecorder(const QString &filePath) = 0;
     // Removes a recording that is not kept (too short).
     virtual void removeRecording(const QString &filePath) = 0;
-    // Whether the file lies in a recordings folder (the configured one or the default one): only
+    enum class FileCheck { recording, missing, outside };
+    // Whether the file exists and lies in a recordings folder (any the application has used): only
     // such files are ever sent again, whatever a stored history row names.
-    virtual bool isRecordingFile(const QString &filePath) const = 0;
+    virtual FileCheck checkRecordingFile(const QString &filePath) const = 0;
 };

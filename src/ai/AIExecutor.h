@@ -1,10 +1,12 @@
 #pragma once
 
-#include "app/dictation/ports/DictationAIRequest.h"
+#include "ai/AICompletionPromptId.h"
+#include "ai/AIRun.h"
 
 #include "core/IntelligenceActionCompletionType.h"
 
 #include <QString>
+#include <QUuid>
 
 #include <optional>
 
@@ -15,18 +17,20 @@ enum class AIRunStart {
     noItem,                   // no item has this id: nothing runs
 };
 
-// The AI items: which ones the transcription server can complete, running one on a text, the
-// results window.
+// The AI items as the rest of the application uses them: which ones the transcription server can
+// complete, running one on a text, the results window.
 class AIExecutor {
 public:
     virtual ~AIExecutor() = default;
 
-    virtual std::optional<DictationAIRequest> promptIdForItemWithId(const QString &itemId) = 0;
-    virtual AIRunStart executeActionForItemWithText(const QString &itemId, const QString &text,
+    // The server prompt record of the item, with empty text; none for items the server cannot run.
+    virtual std::optional<AICompletionPromptId> promptIdForItemWithId(const QString &itemId) = 0;
+    // Starts the run named by `run`; its result goes where the run and the completion type say.
+    virtual AIRunStart executeActionForItemWithText(const AIRun &run, const QString &itemId, const QString &text,
                                                     bool switchToPreviousApp, bool expectingCompletion,
                                                     std::optional<IntelligenceActionCompletionType> completionType) = 0;
     // Opens or refreshes the AI results window with the text; closing it returns to idle.
     virtual void openIntelligenceResultsWindow(const QString &text) = 0;
-    // Stops a running item; it delivers nothing afterwards.
-    virtual void cancel() = 0;
+    // Stops the run with this id; it delivers nothing afterwards. Other runs go on.
+    virtual void cancel(const QUuid &runId) = 0;
 };

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// The words this desktop uses for key combinations ("Alt+Shift+S", "Ctrl+F12", "Return"), made
+// from the glyph text the shortcut rows store ("⌥⇧S", "⌃F12", "↩"). Only what is shown goes
+// through here: the stored text stays as it is, since duplicates, single keys and mouse rows are
+// told apart by it.
+class KeyDisplayText {
+public:
+    // Modifiers in the order Ctrl, Alt, Shift, Super, Fn, then the key, joined by "+"; a text of
+    // modifiers only gives their names ("⌥" gives "Alt"). Text it does not know stays as it is.
+    static QString fromStored(const QString &stored);
+    // The word for one stored key glyph ("↩" gives "Return"); the glyph itself when it has none.
+    static QString keyName(const QString &glyph);
+
+private:
+    KeyDisplayText() = delete;
+};
