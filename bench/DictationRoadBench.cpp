@@ -562,6 +562,12 @@ void BM_DictationRoad(benchmark::State &state)
             10);
         const std::vector<double> durations = fixture.emulator.transcribeDurations();
         if (!arrived || !dictation || durations.size() <= uploadsBefore) {
+            // What the application said during this dictation, to tell why it went wrong.
+            fprintf(stderr, "dictation failed (text %s, log %s, upload %s); the application logged:\n",
+                    arrived ? "arrived" : "missing", dictation ? "complete" : "incomplete",
+                    durations.size() > uploadsBefore ? "journaled" : "missing");
+            for (const QByteArray &line : lines)
+                fprintf(stderr, "    %s\n", line.left(240).constData());
             ++failures;
             state.SetIterationTime(0);
             continue;

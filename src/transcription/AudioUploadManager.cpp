@@ -114,6 +114,7 @@ struct AudioUploadManager::FileTranscription {
     FileTranscriptionCompletion completion;
     QByteArray pending;
     int lineNumber = 0;
+    bool requestSent = false; // the request went out: a refused retry after it is a lost server
     bool done = false;
 };
 
@@ -748,6 +749,7 @@ void AudioUploadManager::transcribeFile(const QString &fileUUID, const QString &
     QNetworkReply *reply = m_network.get(authorizedRequest(url, m_environment.fileTimeoutMs));
     job->reply = reply;
     m_transcriptions.append(job);
+    connect(reply, &QNetworkReply::requestSent, this, [job] { job->requestSent = true; });
     connect(reply, &QNetworkReply::readyRead, this, [this, job] {
         if (!job->done && job->reply && statusOf(job->reply) == 200)
             handleTranscriptionLines(job, false);
@@ -759,7 +761,8 @@ void AudioUploadManager::transcribeFile(const QString &fileUUID, const QString &
         const std::optional<qint64> status = statusOf(reply);
         const QNetworkReply::NetworkError networkError = reply->error();
         if (TransportError::isTransportFailure(networkError)) {
-            const UploadError error = TransportError::fromReply(networkError, false, networkAvailable());
+            const UploadError error =
+                TransportError::fromReply(networkError, false, networkAvailable(), job->requestSent);
             log(LogLevel::error,
                 QStringLiteral("AudioUploadManager.transcribeFile() - Transcription error: ") + error.debugDescription);
             finishTranscription(job, std::nullopt, std::nullopt, error);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # What the windows show speaks this desktop's language: the default shortcuts read "Right Alt", "Alt+S",
-# "Alt+Shift+S", and no tab names or describes anything with the other platform's key glyphs or its Dock.
+# "Alt+Shift+S", the tray menu "History - Alt+H", and no tab or menu names or describes anything with the
+# other platform's key glyphs or its Dock.
 set -u
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/emulator_lib.sh"
@@ -39,5 +40,18 @@ for tab in "🏠" "⚙️" "⏺️" "📁" "🔁" "🤖" "🕒" "ℹ️"; do
     check "the tab $tab opens and its texts are read" collect "$tab"
 done
 check "the texts of the tabs were read" texts_holding_words
+
+# The tray's status menu, read while it is open: its items carry their shortcuts in words.
+MENU="$HOME/menu_items.txt"
+read -r TX TY < <(e2e_tray_icon_position)
+xdotool mousemove "$TX" "$TY" click 1
+check "a click on the tray icon opens the status menu" wait_for 5 e2e_menu_popup_shown
+check "the status menu's items are read" eval '/usr/bin/python3 "$HERE/helpers/menu_items.py" >"$MENU"'
+check "the status menu reads History - Alt+H" grep -q -- "History - Alt+H$" "$MENU"
+check "and names the taskbar, not the Dock" grep -q -- "Taskbar$" "$MENU"
+cat "$MENU" >>"$SEEN"
+xdotool key Escape
+menu_closed() { ! e2e_menu_popup_shown; }
+check "the status menu closes" wait_for 5 menu_closed
 check "no name or description holds ⌘ ⌥ ⌃ ⇧, Dock or Cmd" no_foreign_words
 e2e_finish

@@ -9,15 +9,17 @@
 namespace {
 
 // A server that takes the whole request and then dies: the attempt lost its connection (-1005), it
-// was not refused (-1004), for a recording and for a file alike.
+// was not refused (-1004), for a recording, a file upload and a file's transcription stream alike.
 TEST(ServerLoss, AServerThatDiesAfterTheRequestIsALostConnection)
 {
-    for (const bool file : {false, true}) {
-        SCOPED_TRACE(file ? "file upload" : "recording upload");
+    enum class Road { recording, fileUpload, fileTranscription };
+    for (const Road road : {Road::recording, Road::fileUpload, Road::fileTranscription}) {
+        SCOPED_TRACE(road == Road::recording    ? "recording upload"
+                     : road == Road::fileUpload ? "file upload"
+                                                : "file transcription");
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         LocalHttpServer server;
-        server.dieOnNextRequest();
         UserDefaults defaults{QStringLiteral("OrdellaTest"), QStringLiteral("ServerLoss")};
         BalancingManager balancing{defaults};
         balancing.setBalancersFromBackend(QJsonArray{QJsonObject{{QStringLiteral("uuid"), "dying"},
@@ -32,17 +34,30 @@ TEST(ServerLoss, AServerThatDiesAfterTheRequestIsALostConnection)
         environment.measureLatency = false;
         AudioUploadManager manager(environment);
         const QString path = writeCafRecording(dir);
+        const QString hash = QStringLiteral("0123abcd");
 
         std::optional<UploadError> error;
         bool ended = false;
-        if (file) {
-            manager.uploadFile(
-                path, QStringLiteral("f.caf"), QString(), false,
-                [&](const std::optional<QString> &, std::optional<qint64>, const std::optional<UploadError> &e) {
-                    error = e;
-                    ended = true;
-                });
+        const auto fileDone = [&](const std::optional<QString> &, std::optional<qint64>,
+                                  const std::optional<UploadError> &e) {
+            error = e;
+            ended = true;
+        };
+        if (road == Road::fileTranscription) {
+            // The upload is answered; the server dies on the transcription request that follows.
+            server.enqueue({200, R"({"uuid": "file-1"})"});
+            manager.uploadFile(path, QStringLiteral("f.caf"), hash, false, fileDone);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 30000));
+            ASSERT_FALSE(error) << error->debugDescription.toStdString();
+            ended = false;
+            server.dieOnNextRequest();
+            manager.transcribeFile(
+                QStringLiteral("file-1"), hash, false, [](const QString &) {}, fileDone);
+        } else if (road == Road::fileUpload) {
+            server.dieOnNextRequest();
+            manager.uploadFile(path, QStringLiteral("f.caf"), hash, false, fileDone);
         } else {
+            server.dieOnNextRequest();
             RecordingUpload upload;
             upload.filePath = path;
             upload.requestId = QUuid::createUuid();
@@ -53,7 +68,7 @@ TEST(ServerLoss, AServerThatDiesAfterTheRequestIsALostConnection)
                                             });
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 30000));
-        EXPECT_EQ(server.requests().size(), 1);
+        EXPECT_EQ(server.requests().size(), road == Road::fileTranscription ? 2 : 1);
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code, -1005) << error->debugDescription.toStdString();
         EXPECT_EQ(error->localizedDescription, QStringLiteral("The connection to the transcription server was lost."));
