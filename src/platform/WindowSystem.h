@@ -41,6 +41,10 @@ public:
     // Cheap and callable from any thread (the input path asks it for every event).
     virtual std::optional<qint64> activeWindowPid() const = 0;
 
+    // The process owning the window that holds the keyboard focus, asked afresh. It moves with the focus,
+    // before the active window's owner is learnt; empty when no window of a known owner has it.
+    virtual std::optional<qint64> keyboardFocusPid() const = 0;
+
     // Client windows in stacking order, front-most first.
     virtual std::vector<WindowId> windowsFrontToBack() const = 0;
 

@@ -12,6 +12,14 @@ void FakeWindowSystem::setActive(std::optional<WindowId> window)
     emit activeWindowChanged();
 }
 
+std::optional<qint64> FakeWindowSystem::keyboardFocusPid() const
+{
+    const std::optional<WindowId> window = focus ? focus : active;
+    if (!window || !windows.contains(*window))
+        return std::nullopt;
+    return windows.value(*window).pid;
+}
+
 std::optional<qint64> FakeWindowSystem::activeWindowPid() const
 {
     if (!active || !windows.contains(*active))

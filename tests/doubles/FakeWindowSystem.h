@@ -14,6 +14,7 @@ public:
     QMap<WindowId, WindowInfo> windows;
     std::vector<WindowId> frontToBack;
     std::optional<WindowId> active;
+    std::optional<WindowId> focus;   // the keyboard focus, when it is not on the active window
     std::vector<WindowId> activated; // every activateWindow() call
 
     // Adds a window on top of the stack.
@@ -24,6 +25,7 @@ public:
     bool isAvailable() const override { return available; }
     std::optional<WindowId> activeWindow() const override { return active; }
     std::optional<qint64> activeWindowPid() const override;
+    std::optional<qint64> keyboardFocusPid() const override;
     std::vector<WindowId> windowsFrontToBack() const override { return frontToBack; }
     std::optional<WindowInfo> windowInfo(WindowId window) const override;
     bool activateWindow(WindowId window) override;

@@ -30,8 +30,15 @@ QScreen *screenContainingMouse()
 bool isFrontmostAppThisApp()
 {
     const auto system = windowSystem();
+    const qint64 ownPid = QCoreApplication::applicationPid();
     const auto pid = system ? system->activeWindowPid() : std::nullopt;
-    return pid && *pid == QCoreApplication::applicationPid();
+    if (!pid || *pid != ownPid)
+        return false;
+    // The active window's owner is learnt from an event, a few milliseconds after a switch to another
+    // application; a shortcut pressed in between must not be taken for one of our own windows. The
+    // keyboard focus, asked of the server, has moved already.
+    const auto focus = system->keyboardFocusPid();
+    return !focus || *focus == ownPid;
 }
 
 bool shouldHandleAsGlobal()

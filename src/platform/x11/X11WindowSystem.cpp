@@ -108,6 +108,30 @@ std::optional<qint64> X11WindowSystem::activeWindowPid() const
     return pid < 0 ? std::nullopt : std::optional<qint64>(pid);
 }
 
+std::optional<qint64> X11WindowSystem::keyboardFocusPid() const
+{
+    if (!m_x->isValid())
+        return std::nullopt;
+    xcb_connection_t *c = m_x->connection();
+    XcbReply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    if (!focus)
+        return std::nullopt;
+    // Toolkits may focus a child of their top-level window; the owner is named on the top-level.
+    constexpr int kMaxDepth = 8;
+    xcb_window_t window = focus->focus;
+    for (int depth = 0; depth < kMaxDepth; ++depth) {
+        if (window == XCB_NONE || window == XCB_INPUT_FOCUS_POINTER_ROOT || window == m_x->root())
+            return std::nullopt;
+        if (const auto pid = pidOf(window))
+            return pid;
+        XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+        if (!tree)
+            return std::nullopt;
+        window = tree->parent;
+    }
+    return std::nullopt;
+}
+
 std::optional<qint64> X11WindowSystem::pidOf(WindowId window) const
 {
     uint32_t pid = 0;

@@ -20,6 +20,7 @@ public:
     bool isAvailable() const override;
     std::optional<WindowId> activeWindow() const override;
     std::optional<qint64> activeWindowPid() const override;
+    std::optional<qint64> keyboardFocusPid() const override;
     std::vector<WindowId> windowsFrontToBack() const override;
     std::optional<WindowInfo> windowInfo(WindowId window) const override;
     bool activateWindow(WindowId window) override;

@@ -39,6 +39,34 @@ TEST_F(FrontmostApplicationTest, ThisAppIsFrontmostOnlyByProcessId)
     }
 }
 
+// Our window is still named active while the keyboard has already moved to another application's window
+// (the switch is learnt from an event a moment later): that application is in front.
+TEST_F(FrontmostApplicationTest, TheKeyboardFocusOverrulesAnActiveWindowOfOursNotYetReplaced)
+{
+    windows->addWindow(window(1, ownPid()));
+    windows->addWindow(window(2, ownPid() + 1));
+    windows->addWindow(window(3, std::nullopt));
+    struct Case {
+        std::optional<WindowSystem::WindowId> active;
+        std::optional<WindowSystem::WindowId> focus;
+        bool frontmost;
+        bool global;
+    };
+    const Case cases[] = {
+        {1, 1, true, false},
+        {1, 2, false, true}, // the focus went to the other application first
+        {1, 3, true, false}, // a focus of no known owner leaves the active window's answer
+        {2, 1, false, true}, // the active window is another application's: not ours, whatever the focus
+    };
+    for (const Case &c : cases) {
+        windows->setActive(c.active);
+        windows->focus = c.focus;
+        EXPECT_EQ(AppHelpers::isFrontmostAppThisApp(), c.frontmost) << *c.active << " " << *c.focus;
+        EXPECT_EQ(AppHelpers::shouldHandleAsGlobal(), c.global) << *c.active << " " << *c.focus;
+    }
+    windows->focus.reset();
+}
+
 TEST_F(FrontmostApplicationTest, GlobalHandlingTable)
 {
     windows->addWindow(window(1, ownPid()));

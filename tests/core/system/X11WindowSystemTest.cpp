@@ -57,6 +57,24 @@ public:
         return w;
     }
 
+    // Gives the window the keyboard focus directly, as a window manager does before it says so.
+    void focus(xcb_window_t window)
+    {
+        xcb_set_input_focus(m_c, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+        XcbReply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+    }
+
+    // A mapped child window inside `parent`, with no owner of its own.
+    xcb_window_t child(xcb_window_t parent)
+    {
+        const xcb_window_t w = xcb_generate_id(m_c);
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, w, parent, 10, 10, 50, 50, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          m_screen->root_visual, 0, nullptr);
+        xcb_map_window(m_c, w);
+        XcbReply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+        return w;
+    }
+
     bool hasInputFocus(xcb_window_t window)
     {
         XcbReply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
@@ -183,6 +201,14 @@ TEST_F(X11WindowSystemTest, SwitchingBackActivatesTheWindowTheUserCameFrom)
     QTRY_VERIFY_WITH_TIMEOUT(AppHelpers::isFrontmostAppThisApp(), 3000);
     EXPECT_EQ(AppHelpers::rememberedWindow(), std::optional<WindowSystem::WindowId>(editor))
         << "our own is never remembered";
+
+    // The keyboard focus is asked of the server: it is known at once, before the active window's owner.
+    EXPECT_EQ(x11->keyboardFocusPid(), std::optional<qint64>(ownPid()));
+    probe->focus(editor);
+    EXPECT_EQ(x11->keyboardFocusPid(), std::optional<qint64>(515151));
+    probe->focus(probe->child(editor));
+    EXPECT_EQ(x11->keyboardFocusPid(), std::optional<qint64>(515151)) << "a child window names no owner";
+    probe->focus(ours);
 
     // ... and "switch back" returns to the editor.
     EXPECT_TRUE(AppHelpers::postCommandTabKeystroke());
