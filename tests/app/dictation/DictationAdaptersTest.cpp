@@ -247,6 +247,12 @@ TEST(WindowSystemFrontmostApplications, ActivatesTheTargetsWindow)
     windows->setActive(2);
     WindowSystemFrontmostApplications frontmost(windows, 30ms);
     EXPECT_EQ(frontmost.frontmostProcessId(), std::optional<qint64>(200));
+    // The keyboard went to the editor before the window manager said so: the editor is in front.
+    windows->focus = 1;
+    EXPECT_EQ(frontmost.frontmostProcessId(), std::optional<qint64>(100));
+    windows->focus = 3; // a window of no known owner leaves the active window's answer
+    EXPECT_EQ(frontmost.frontmostProcessId(), std::optional<qint64>(200));
+    windows->focus.reset();
     EXPECT_TRUE(frontmost.isRunning(QCoreApplication::applicationPid()));
     EXPECT_FALSE(frontmost.isRunning(0));
 

@@ -16,6 +16,10 @@ std::optional<qint64> WindowSystemFrontmostApplications::frontmostProcessId()
 {
     if (!m_windowSystem || !m_windowSystem->isAvailable())
         return std::nullopt;
+    // The keyboard focus moves first; the active window's owner is learnt a moment later, and a shortcut
+    // pressed in between must not make the window just left the dictation's target.
+    if (const auto focus = m_windowSystem->keyboardFocusPid())
+        return focus;
     return m_windowSystem->activeWindowPid();
 }
 
