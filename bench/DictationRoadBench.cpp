@@ -355,12 +355,13 @@ bool runShell(const App &app, const Emulator &emulator, const QString &script)
     return shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0;
 }
 
-// Closes the main window that opens at every launch, as a user would (Escape).
+// Closes the main window that opens at every launch, as a user would (Escape). The window goes on the
+// press, so the key is sent through the helper that also makes sure of its release.
 bool closeLaunchWindow(const App &app, const Emulator &emulator)
 {
     return runShell(app, emulator,
                     QStringLiteral("wait_for 20 e2e_login_screen_is loggedIn || exit 1; "
-                                   "if wait_for 10 e2e_main_window; then xdotool key --window \"$(e2e_main_window)\" "
+                                   "if wait_for 10 e2e_main_window; then e2e_key_to_window \"$(e2e_main_window)\" "
                                    "Escape; wait_for 10 e2e_main_window_gone; fi"));
 }
 
