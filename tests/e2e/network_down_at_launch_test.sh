@@ -44,26 +44,10 @@ check "down: the look at launch finds the network down" \
     wait_for 10 e2e_log_has "AppDelegate.takeFirstNetworkReading() - network offline"
 check "down: still logged in" wait_for 20 e2e_login_screen_is loggedIn
 wait_for 10 e2e_main_window && e2e_close_main_window
-prepare_target
-rows_before=$(history_count)
-files_before=$(recording_count)
-uploads_before=$(e2e_journal_count transcribe)
-toasts_before=$(log_count "showODLToast()")
-idle_before=$(log_count "caller: setupMenuWithMainMenu()")
-say_while_holding "Nobody can hear this sentence right now."
-check "down: the shortcut is refused as offline" wait_for 10 e2e_log_has "- error: networkError"
-check "down: the alert is shown as a toast" wait_for 10 bash -c "[ \$(grep -acF 'showODLToast()' '$LOG') -gt $toasts_before ]"
-check "down: the toast's red card shows on the screen" wait_for 10 offline_toast_on_screen
+network_offline_dictation_is_refused
 # The network stack starts a minute after the icon; a network found down is watched at once instead.
 check "down: the network monitor starts at once to see it come back" \
     [ "$(log_count "$MONITOR_STARTED")" -gt "$monitor_before" ]
-# A recording is uploaded and its text inserted before the application is idle again.
-check "down: the application returns to idle" wait_for 30 bash -c \
-    "[ \$(grep -acF 'caller: setupMenuWithMainMenu()' '$LOG') -gt $idle_before ]"
-check "down: nothing inserted" [ -z "$(target_text)" ]
-check "down: no recording file" [ "$(recording_count)" -eq "$files_before" ]
-check "down: no history row" [ "$(history_count)" -eq "$rows_before" ]
-check "down: nothing uploaded" [ "$(e2e_journal_count transcribe)" -eq "$uploads_before" ]
 
 # ---- the network comes up within the first minute (a login's autostart ran before it) ----
 network set "$NM_CONNECTED_GLOBAL"

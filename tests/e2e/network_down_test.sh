@@ -34,23 +34,7 @@ check "online at start: no offline warning" [ "$(log_count "Network path is not 
 # ---- the network goes down ----
 network set "$NM_DISCONNECTED"
 check "down: the application notices" wait_for 10 e2e_log_has "Network path is not satisfied. (no internet connection)"
-prepare_target
-rows_before=$(history_count)
-files_before=$(recording_count)
-uploads_before=$(e2e_journal_count transcribe)
-toasts_before=$(log_count "showODLToast()")
-idle_before=$(log_count "caller: setupMenuWithMainMenu()")
-say_while_holding "Nobody can hear this sentence right now."
-check "down: the shortcut is refused as offline" wait_for 10 e2e_log_has "- error: networkError"
-check "down: the alert is shown as a toast" wait_for 10 bash -c "[ \$(grep -acF 'showODLToast()' '$LOG') -gt $toasts_before ]"
-check "down: the toast's red card shows on the screen" wait_for 10 offline_toast_on_screen
-check "down: the application returns to idle" wait_for 10 bash -c \
-    "[ \$(grep -acF 'caller: setupMenuWithMainMenu()' '$LOG') -gt $idle_before ]"
-check "down: nothing inserted" [ -z "$(target_text)" ]
-check "down: the clipboard is the user's" clipboard_is_users
-check "down: no recording file" [ "$(recording_count)" -eq "$files_before" ]
-check "down: no history row" [ "$(history_count)" -eq "$rows_before" ]
-check "down: nothing uploaded" [ "$(e2e_journal_count transcribe)" -eq "$uploads_before" ]
+network_offline_dictation_is_refused
 
 # ---- the network is back ----
 network set "$NM_CONNECTED_GLOBAL"

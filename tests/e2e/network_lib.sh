@@ -36,6 +36,31 @@ network_cleanup() {
     return 0
 }
 
+# A dictation while the network is down: the shortcut ends in the offline alert's red toast and the
+# application is idle again; nothing is recorded, uploaded or inserted, and the clipboard stays the user's.
+# Needs dictation_lib.sh, LOG and log_count; leaves uploads_before for the checks that follow.
+network_offline_dictation_is_refused() {
+    local rows_before files_before toasts_before idle_before
+    prepare_target
+    rows_before=$(history_count)
+    files_before=$(recording_count)
+    uploads_before=$(e2e_journal_count transcribe)
+    toasts_before=$(log_count "showODLToast()")
+    idle_before=$(log_count "caller: setupMenuWithMainMenu()")
+    say_while_holding "Nobody can hear this sentence right now."
+    check "down: the shortcut is refused as offline" wait_for 10 e2e_log_has "- error: networkError"
+    check "down: the alert is shown as a toast" wait_for 10 bash -c "[ \$(grep -acF 'showODLToast()' '$LOG') -gt $toasts_before ]"
+    check "down: the toast's red card shows on the screen" wait_for 10 offline_toast_on_screen
+    # A recording would be uploaded and its text inserted before the application is idle again.
+    check "down: the application returns to idle" wait_for 30 bash -c \
+        "[ \$(grep -acF 'caller: setupMenuWithMainMenu()' '$LOG') -gt $idle_before ]"
+    check "down: nothing inserted" [ -z "$(target_text)" ]
+    check "down: the clipboard is the user's" clipboard_is_users
+    check "down: no recording file" [ "$(recording_count)" -eq "$files_before" ]
+    check "down: no history row" [ "$(history_count)" -eq "$rows_before" ]
+    check "down: nothing uploaded" [ "$(e2e_journal_count transcribe)" -eq "$uploads_before" ]
+}
+
 # The offline alert's red card in the middle of the screen.
 offline_toast_on_screen() {
     local w h
