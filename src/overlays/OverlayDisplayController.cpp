@@ -3,6 +3,7 @@
 #include "core/LogManager.h"
 #include "core/UserDefaults.h"
 #include "overlays/DisplayIdentifier.h"
+#include "overlays/DraggablePanel.h"
 #include "overlays/OverlayPlacement.h"
 #include "overlays/OverlayScreenController.h"
 #include "overlays/OverlaySettings.h"
@@ -102,9 +103,14 @@ void OverlayDisplayController::placeOverlay(OverlayType overlayType, int size, b
 {
     // The windows left mapped by the removal and not filled again go, whichever way this ends.
     const auto unmapEmpty = qScopeGuard([this] { m_screens.unmapEmptyPanels(); });
-    // Cleared and filled again in this one turn of the event loop: no click can fall in between.
-    if (std::exchange(m_clearBeforePlacing, false))
-        clearPanels(true);
+    // Cleared and filled again in this one turn of the event loop: no click can fall in between. The
+    // overlay replaced goes before the new one is added, and on every way out that adds none.
+    bool clearPending = std::exchange(m_clearBeforePlacing, false);
+    const auto clearReplaced = [this, &clearPending] {
+        if (std::exchange(clearPending, false))
+            clearPanels(true);
+    };
+    const auto clearOnExit = qScopeGuard(clearReplaced);
     const std::optional<QRect> window = m_hooks.activeWindowFrame ? m_hooks.activeWindowFrame() : std::nullopt;
     QScreen *screen = preferredButtonScreen();
     if (!screen && m_hooks.screenContainingMouse)
@@ -155,6 +161,7 @@ void OverlayDisplayController::placeOverlay(OverlayType overlayType, int size, b
             log(LogLevel::error, QStringLiteral("AppDelegate.showOverlay() - unable to get drawViewController"));
             return;
         }
+        clearReplaced();
         panel->addOverlayImage(placed.windowFrame.x(), placed.windowFrame.y(), overlayType, size);
         emit overlayDisplayed(overlayType, placed.windowFrame);
         return;
@@ -191,7 +198,16 @@ void OverlayDisplayController::placeOverlay(OverlayType overlayType, int size, b
     }
     m_lastOverlayCenter = placed.center();
     m_lastOverlaySize = size;
-    panel->addOverlayImage(placed.windowFrame.x(), placed.windowFrame.y(), overlayType, size);
+    if (clearPending && overlayType == OverlayType::button && showsOnlyOn(*panel, OverlayType::button) &&
+        panel->panel().geometry() == placed.windowFrame) {
+        // The same button where it is already: built anew, it would close a menu opened from it.
+        clearPending = false;
+        log(LogLevel::info, QStringLiteral("AppDelegate.showOverlay() - the button is there already, kept"));
+        panel->keepOverlay();
+    } else {
+        clearReplaced();
+        panel->addOverlayImage(placed.windowFrame.x(), placed.windowFrame.y(), overlayType, size);
+    }
     emit overlayDisplayed(overlayType, placed.windowFrame);
 }
 
@@ -225,6 +241,16 @@ void OverlayDisplayController::clearPanels(bool keepMapped)
     // The regions are shared by every window: the old ones all go before any new one is added.
     for (const auto &[screen, panel] : m_screens.panels())
         panel->clearOverlay(keepMapped);
+}
+
+bool OverlayDisplayController::showsOnlyOn(const OverlayViewController &panel, OverlayType overlayType) const
+{
+    for (const auto &[screen, other] : m_screens.panels()) {
+        const std::optional<OverlayType> type = other->shownOverlayType();
+        if (other.get() == &panel ? type != overlayType : type.has_value())
+            return false;
+    }
+    return true;
 }
 
 bool OverlayDisplayController::showsOnly(OverlayType overlayType) const

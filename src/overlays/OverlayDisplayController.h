@@ -14,6 +14,7 @@
 #include <optional>
 
 class OverlayScreenController;
+class OverlayViewController;
 class QScreen;
 class UserDefaults;
 
@@ -92,6 +93,8 @@ private:
     void cancelTimedHide();
     void clearPanels(bool keepMapped);
     bool showsOnly(OverlayType overlayType) const;
+    // True when `panel` shows `overlayType` and no other panel shows anything.
+    bool showsOnlyOn(const OverlayViewController &panel, OverlayType overlayType) const;
     AppActivity appStatus() const;
 
     OverlayScreenController &m_screens;

@@ -155,6 +155,15 @@ void OverlayViewController::clearOverlay(bool keepMapped)
     }
 }
 
+void OverlayViewController::keepOverlay()
+{
+    if (m_empty)
+        return;
+    updateOverlayHitRegionIfNeeded(m_currentOverlayType);
+    updateShapes();
+    raise();
+}
+
 void OverlayViewController::unmapIfEmpty()
 {
     if (m_empty)

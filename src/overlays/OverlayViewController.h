@@ -48,6 +48,8 @@ public:
     // only shaped to nothing, for an overlay about to be shown in its place: mapping a window again
     // has the window manager take it in anew, and a click in that time is lost.
     void clearOverlay(bool keepMapped = false);
+    // Keeps the overlay shown as it is, brought to the front, with its hit regions made anew.
+    void keepOverlay();
     // Unmaps the window when it holds no overlay.
     void unmapIfEmpty();
     // Registers the hit regions of `type` for where the window now is.

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace std::chrono_literals;
 
@@ -624,4 +625,42 @@ TEST_F(OverlayDisplayTest, TheButtonShownAgainOnAnotherScreenLeavesTheFirstEmpty
     EXPECT_EQ(other.panel().geometry().topLeft(), second->geometry().topLeft() + QPoint(132, 132));
     ASSERT_EQ(regionIds(), QStringList{QStringLiteral("button")});
     EXPECT_EQ(hitTest.activeRegions().front().center, QPointF(second->geometry().topLeft() + QPoint(156, 156)));
+}
+
+// At launch the button is shown twice. Where nothing changed, the second request keeps the button
+// that is there, and with it a menu the user opened from it; any change builds it anew.
+TEST_F(OverlayDisplayTest, TheButtonShownAgainUnchangedIsKeptAndAChangedOneBuiltAnew)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"unchanged", [] {}, true},
+        {"bigger", [this] { defaults.setValue(QStringLiteral("floatingRecordButtonSize"), 80); }, false},
+        {"dragged elsewhere",
+         [this] {
+             defaults.setDictionary<QPointF>(QStringLiteral("draggedOverlayPositionPerScreen"),
+                                             {{screenKey(), QPointF(300, 300)}});
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults.clear();
+        show(OverlayType::button);
+        settle();
+        const QPointer<OverlayContentView> before = panel().content();
+        ASSERT_TRUE(before);
+        c.change();
+        display->showOverlay(OverlayType::button, false, true);
+        settle();
+        EXPECT_EQ(panel().content() == before.data(), c.kept);
+        EXPECT_EQ(bool(before), c.kept);
+        EXPECT_EQ(panel().shownOverlayType(), OverlayType::button);
+        EXPECT_TRUE(panel().isShowing());
+        EXPECT_EQ(regionIds(), QStringList{QStringLiteral("button")});
+        EXPECT_FALSE(shapes.shapes(&window()).input.isEmpty());
+    }
 }
