@@ -257,8 +257,12 @@ click "push button" "Cancel"
 check "large file: the error row names the cancellation" wait_for 10 error_row_is "Error: The upload was cancelled."
 check "large file: the upload row goes" wait_for 10 not_shown label "Uploading file..." --prefix
 check "large file: one alert" [ "$(alerts)" -eq $((alerts_before + 1)) ]
-# Long enough for the whole file's digest, after which an uncancelled run would upload it.
-sleep 20
+# The digest of 4 GB takes many seconds and the upload reads the file again: a run still going holds
+# the file open, one that has ended does not, and can upload nothing later.
+large_file_released() {
+    [ -d "/proc/$ORDELLA_PID/fd" ] && ! find "/proc/$ORDELLA_PID/fd" -lname "$WORK/large.ogg" | grep -q .
+}
+check "large file: the application lets go of the file" wait_for 10 large_file_released
 check "large file: nothing is uploaded, then or later" [ "$(uploads)" -eq "$uploads_before" ]
 rm -f "$WORK/large.ogg"
 
