@@ -96,7 +96,7 @@ void AccountTokenStore::load()
         // The last logout could not delete the token: it is deleted now, never read.
         log(LogLevel::info, QStringLiteral("AccountTokenStore.load() - removing the token a logout left behind"));
         removeLegacyToken();
-        enqueueKeyringDelete();
+        enqueueKeyringDelete(KeyringDelete::always);
         finishLoading();
         return;
     }
@@ -134,24 +134,27 @@ void AccountTokenStore::load()
 
     const quint64 generation = m_generation;
     enqueue([this, generation](std::function<void()> done) {
-        m_secrets->readSecret(
-            QString::fromLatin1(kSecretKey), [this, generation, done](const SecretStore::Result &result) {
-                log(LogLevel::info,
-                    QStringLiteral("AccountTokenStore.load() - keyring read: ") + statusText(result.status));
-                if (result.status == SecretStore::Status::unavailable || result.status == SecretStore::Status::failed)
-                    secretStoreFailed(QStringLiteral("read"), result.errorText);
-                // A token set or deleted while the read ran is newer than what the read found.
-                if (generation == m_generation) {
-                    if (result.status == SecretStore::Status::ok && result.secret && !result.secret->isEmpty()) {
-                        m_token = *result.secret;
-                        setKeyringHoldsToken(true);
-                    } else {
-                        m_token.reset();
-                    }
-                }
-                finishLoading();
-                done();
-            });
+        m_secrets->readSecret(QString::fromLatin1(kSecretKey), [this, generation,
+                                                                done](const SecretStore::Result &result) {
+            log(LogLevel::info,
+                QStringLiteral("AccountTokenStore.load() - keyring read: ") + statusText(result.status));
+            if (result.status == SecretStore::Status::unavailable || result.status == SecretStore::Status::failed)
+                secretStoreFailed(QStringLiteral("read"), result.errorText);
+            const bool found = result.status == SecretStore::Status::ok && result.secret && !result.secret->isEmpty();
+            // The keyring holds our token whatever comes next: a write or delete queued behind
+            // this read then sees the mark, and a failed delete is retried at the next start.
+            if (found)
+                setKeyringHoldsToken(true);
+            // A token set or deleted while the read ran is newer than what the read found.
+            if (generation == m_generation) {
+                if (found)
+                    m_token = *result.secret;
+                else
+                    m_token.reset();
+            }
+            finishLoading();
+            done();
+        });
     });
 }
 
@@ -167,7 +170,7 @@ void AccountTokenStore::whenLoaded(QObject *context, std::function<void()> actio
 void AccountTokenStore::setToken(const QString &token)
 {
     if (token.isEmpty()) {
-        deleteToken();
+        forgetToken(KeyringDelete::whenMarked);
         return;
     }
     const bool unchanged = m_token == token && m_loaded && m_operations.empty() && !m_running;
@@ -195,10 +198,17 @@ void AccountTokenStore::setToken(const QString &token)
 
 void AccountTokenStore::deleteToken()
 {
+    // A logout empties the keyring even when the mark is missing: a start from damaged settings
+    // reads the keyring without it, and the token that read is fetching must not outlive the logout.
+    forgetToken(KeyringDelete::always);
+}
+
+void AccountTokenStore::forgetToken(KeyringDelete keyringDelete)
+{
     ++m_generation;
     m_token.reset();
     removeLegacyToken();
-    enqueueKeyringDelete();
+    enqueueKeyringDelete(keyringDelete);
 }
 
 void AccountTokenStore::removeLegacyToken()
@@ -215,19 +225,28 @@ void AccountTokenStore::removeLegacyToken()
     emit tokenRemovalFailed(RemovalFailure::settings);
 }
 
-void AccountTokenStore::enqueueKeyringDelete()
+void AccountTokenStore::enqueueKeyringDelete(KeyringDelete keyringDelete)
 {
-    enqueue([this](std::function<void()> done) {
+    enqueue([this, keyringDelete](std::function<void()> done) {
         // Nothing of ours in the keyring: a logged-out user's refreshes do not wake it up. A write
         // still queued ahead of this delete has set the mark by now.
         const QString pendingKey = QString::fromLatin1(kRemovalPendingDefault);
-        if (!keyringHoldsToken() && !m_defaults.boolValue(pendingKey)) {
+        const bool known = keyringHoldsToken() || m_defaults.boolValue(pendingKey);
+        if (keyringDelete == KeyringDelete::whenMarked && !known) {
             done();
             return;
         }
         m_secrets->deleteSecret(
-            QString::fromLatin1(kSecretKey), [this, done, pendingKey](const SecretStore::Result &result) {
-                if (result.status == SecretStore::Status::unavailable || result.status == SecretStore::Status::failed) {
+            QString::fromLatin1(kSecretKey), [this, done, pendingKey, known](const SecretStore::Result &result) {
+                const bool failed =
+                    result.status == SecretStore::Status::unavailable || result.status == SecretStore::Status::failed;
+                if (failed && !known) {
+                    // No token of ours is known to be there (a session without a keyring, say): nothing
+                    // to retry at every start, nothing to tell the user.
+                    log(LogLevel::warning,
+                        QStringLiteral("AccountTokenStore - keyring delete failed: %1; no stored token was known")
+                            .arg(result.errorText));
+                } else if (failed) {
                     // The token is still in the keyring: the next start must not log in with it.
                     log(LogLevel::error,
                         QStringLiteral("AccountTokenStore - keyring delete failed: %1; it is retried at the next start")

@@ -51,8 +51,10 @@ public:
 
     // The token, or none when there is none (also before loading finished).
     std::optional<QString> getToken() const { return m_token; }
-    // Replaces the token; an empty text counts as no token.
+    // Replaces the token; an empty text counts as no token (the keyring is left alone unless this
+    // store wrote to it).
     void setToken(const QString &token);
+    // The logout: the keyring's token is deleted whether or not the settings remember writing it.
     void deleteToken();
 
     // True once the secret store failed: the token then lasts only for this run.
@@ -67,12 +69,15 @@ signals:
 
 private:
     using Operation = std::function<void(std::function<void()> done)>;
+    // Whether a keyring delete also runs when the settings do not say the keyring holds our token.
+    enum class KeyringDelete { always, whenMarked };
 
     void enqueue(Operation operation);
     void runNext();
     void finishLoading();
     void removeLegacyToken();
-    void enqueueKeyringDelete();
+    void forgetToken(KeyringDelete keyringDelete);
+    void enqueueKeyringDelete(KeyringDelete keyringDelete);
     void secretStoreFailed(const QString &what, const QString &errorText);
     bool keyringHoldsToken() const;
     void setKeyringHoldsToken(bool holds);

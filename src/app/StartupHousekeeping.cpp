@@ -36,15 +36,19 @@ void run(const Folders &folders, const QSet<QString> &namedInHistory, const QDat
     for (const QString &recordings : folders.recordings) {
         if (recordings.isEmpty() || !QFileInfo(recordings).isDir())
             continue;
-        // A recordings folder may be one the user chose (even a shared one): only our day folders and
-        // recordings in it change, and the folder itself only when it is our own default one.
+        // A recordings folder may be one the user chose (even a shared one), whose date-named folders
+        // may be the user's own: there only our recordings change (the recorder makes the folders it
+        // creates private itself). In our own default folder the day folders and the folder change too.
         static const QRegularExpression dayFolder(QStringLiteral("^\\d{4}(/\\d{2}(/\\d{2})?)?$"));
         static const QRegularExpression recording(QStringLiteral("^\\d{4}/\\d{2}/\\d{2}/rec_[^/]*\\.caf$"));
         const bool ownFolder = recordings == AppConstants::defaultRecordingsPath();
-        report(PrivateFiles::tighten(recordings, ownFolder,
-                                     [](const QString &path, bool isFolder) {
-                                         return (isFolder ? dayFolder : recording).match(path).hasMatch();
-                                     }),
+        report(PrivateFiles::tighten(
+                   recordings, ownFolder,
+                   [ownFolder](const QString &path, bool isFolder) {
+                       return isFolder ? ownFolder && dayFolder.match(path).hasMatch()
+                                       : recording.match(path).hasMatch();
+                   },
+                   [](const QString &path) { return dayFolder.match(path).hasMatch(); }),
                recordings);
         const QStringList orphans = RecordingPathHelper::unnamedRecordings(recordings, namedInHistory, sessionStart);
         if (orphans.isEmpty())

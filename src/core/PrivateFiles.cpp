@@ -38,7 +38,7 @@ void restrictNewFiles()
     ::umask(077);
 }
 
-int tighten(const QString &root, bool includeRoot, const Ours &ours)
+int tighten(const QString &root, bool includeRoot, const Ours &ours, const Enter &enter)
 {
     const fs::path top(QFile::encodeName(root).toStdString());
     std::error_code error;
@@ -56,12 +56,11 @@ int tighten(const QString &root, bool includeRoot, const Ours &ours)
         if (statusError)
             continue;
         const bool isFolder = entryStatus.type() == fs::file_type::directory;
-        if (ours && !ours(QFile::decodeName(it->path().lexically_relative(top).string().c_str()), isFolder)) {
-            if (isFolder)
-                it.disable_recursion_pending();
-            continue;
-        }
-        if (tightenOne(it->path(), entryStatus))
+        const QString relative = QFile::decodeName(it->path().lexically_relative(top).string().c_str());
+        const bool isOurs = !ours || ours(relative, isFolder);
+        if (isFolder && !(enter ? enter(relative) : isOurs))
+            it.disable_recursion_pending();
+        if (isOurs && tightenOne(it->path(), entryStatus))
             ++changed;
     }
     return changed;

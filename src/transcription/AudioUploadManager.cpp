@@ -532,20 +532,30 @@ void AudioUploadManager::cancelUpload()
             QTimer::singleShot(0, this, [this, request] { end(request); });
         }
     }
-    if (const std::shared_ptr<FileUpload> job = m_currentFileUpload) {
+    // Every file upload ends, not only the newest: an older one left running would deliver its
+    // transcript after the cancel, or read the abort as a time-out.
+    QList<QPointer<QNetworkReply>> sending;
+    for (const std::shared_ptr<FileUpload> &job : std::as_const(m_fileUploads)) {
         // Marked before the abort, so the reply the abort finishes reads as the user's cancel.
         job->cancelled = true;
-        if (!job->reply) {
-            // Still waiting for a server: the upload never starts.
-            QTimer::singleShot(0, this, [this, job] {
-                log(LogLevel::info, QStringLiteral("AudioUploadManager.uploadFile() - Upload cancelled."));
-                finishFileUpload(job, std::nullopt, std::nullopt, cancellationError());
-            });
+        if (job->reply) {
+            sending.append(job->reply);
+            continue;
         }
+        // Still waiting for a server: the upload never starts.
+        QTimer::singleShot(0, this, [this, job] {
+            log(LogLevel::info, QStringLiteral("AudioUploadManager.uploadFile() - Upload cancelled."));
+            finishFileUpload(job, std::nullopt, std::nullopt, cancellationError());
+        });
     }
     if (QNetworkReply *reply = m_uploadTask.data()) {
         setUploadTask(nullptr);
-        reply->abort();
+        if (!sending.contains(reply))
+            sending.append(reply);
+    }
+    for (const QPointer<QNetworkReply> &reply : std::as_const(sending)) {
+        if (reply)
+            reply->abort();
     }
 }
 
@@ -587,11 +597,12 @@ void AudioUploadManager::uploadFile(const QString &filePath, const QString &file
 {
     auto job = std::make_shared<FileUpload>();
     job->completion = std::move(completion);
-    m_currentFileUpload = job;
+    m_fileUploads.append(job);
     QPointer<AudioUploadManager> self(this);
     balancing().getEndpoint(
         nullptr, [self, job, filePath, fileName, fileHash, diarization](BackendBalancerPtr endpoint) {
-            if (!self || job->done)
+            // A cancelled upload is ended by the cancel itself.
+            if (!self || job->done || job->cancelled)
                 return;
             if (!endpoint) {
                 log(LogLevel::error, QStringLiteral("AudioUploadManager.uploadFile() - Failed to retrieve endpoint."));
@@ -697,8 +708,7 @@ void AudioUploadManager::finishFileUpload(const std::shared_ptr<FileUpload> &job
     if (job->done)
         return;
     job->done = true;
-    if (m_currentFileUpload == job)
-        m_currentFileUpload.reset();
+    m_fileUploads.removeAll(job);
     if (job->completion)
         job->completion(uuid, status, error);
 }

@@ -62,8 +62,8 @@ public:
     QString joinedTranslationLanguageCodes() const;
 
     void uploadRecording(const RecordingUpload &upload, RecordingCallbacks callbacks);
-    // Cancels the most recent upload in flight; its request ends without a result or a retry. A file
-    // upload (also one still waiting for a server) ends with the cancellation error, code -999.
+    // Cancels the most recent recording upload in flight; its request ends without a result or a retry.
+    // Every file upload (also one still waiting for a server) ends with the cancellation error, code -999.
     void cancelUpload();
 
     void uploadFile(const QString &filePath, const QString &fileName, const QString &fileHash, bool diarization,
@@ -129,7 +129,7 @@ private:
     QNetworkAccessManager m_network;
     QPointer<QNetworkReply> m_uploadTask;
     std::shared_ptr<Request> m_currentRequest;
-    std::shared_ptr<FileUpload> m_currentFileUpload;
+    QList<std::shared_ptr<FileUpload>> m_fileUploads; // every file upload not yet ended
     QList<std::shared_ptr<FileTranscription>> m_transcriptions;
     QHash<QString, BackendBalancerPtr> m_endpointByFileHash;
     double m_uploadProgress = 0;

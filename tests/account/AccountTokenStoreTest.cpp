@@ -1,6 +1,8 @@
 #include "AccountTestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
 
@@ -43,6 +45,31 @@ QByteArray settingsFileText()
     file.open(QIODevice::ReadOnly);
     return file.readAll();
 }
+
+// Settings whose file could not be read at start: what a user has after a crash or a bad copy.
+struct DamagedSettings {
+    std::unique_ptr<UserDefaults> defaults;
+
+    DamagedSettings()
+    {
+        UserDefaults(QStringLiteral("OrdellaTest"), QStringLiteral("DamagedAccount")).clear();
+        const QString path = QSettings(QStringLiteral("OrdellaTest"), QStringLiteral("DamagedAccount")).fileName();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(QByteArray("\xff\xfe\x00garbage\x80\x81", 12));
+        file.close();
+        defaults = std::make_unique<UserDefaults>(QStringLiteral("OrdellaTest"), QStringLiteral("DamagedAccount"));
+    }
+    ~DamagedSettings()
+    {
+        if (const auto keptAs = defaults->damagedFileKeptAs())
+            QFile::remove(*keptAs);
+        defaults->clear();
+    }
+    DamagedSettings(const DamagedSettings &) = delete;
+    DamagedSettings &operator=(const DamagedSettings &) = delete;
+};
 
 } // namespace
 
@@ -135,8 +162,8 @@ TEST_F(AccountTokenStoreTest, WithoutASecretServiceTheTokenLivesInMemoryAndTheUs
     EXPECT_FALSE(accountDefaults().contains(kInKeyring));
 }
 
-// Until a token was written, the keyring is neither read nor cleared; once written it is read at the
-// next start, and a logout that removed it leaves the next start without a read again.
+// Until a token was written, the keyring is neither read nor cleared by the store itself; once written it is read at
+// the next start, and a logout that removed it leaves the next start without a read again.
 TEST_F(AccountTokenStoreTest, TheKeyringIsUsedOnlyOnceATokenWasStored)
 {
     {
@@ -145,7 +172,8 @@ TEST_F(AccountTokenStoreTest, TheKeyringIsUsedOnlyOnceATokenWasStored)
         rig.tokens->load();
         EXPECT_TRUE(rig.tokens->isLoaded());
         EXPECT_EQ(rig.tokens->getToken(), std::nullopt);
-        rig.tokens->deleteToken();
+        // A refresh that hands out no token (a logout deletes whatever the mark says, below).
+        rig.tokens->setToken(QString());
         rig.settle();
         EXPECT_TRUE(rig.secrets->operations.isEmpty());
         EXPECT_TRUE(rig.secrets->items.contains(kKey));
@@ -232,25 +260,72 @@ TEST_F(AccountTokenStoreTest, AFailedKeyringDeleteIsToldTruthfullyAndFinishedAtT
 // Settings that could not be read lost the mark that a token was stored: the keyring is read anyway.
 TEST_F(AccountTokenStoreTest, WithDamagedSettingsTheKeyringIsReadWithoutTheMark)
 {
-    UserDefaults probe(QStringLiteral("OrdellaTest"), QStringLiteral("DamagedAccount"));
-    probe.clear();
-    const QString path = QSettings(QStringLiteral("OrdellaTest"), QStringLiteral("DamagedAccount")).fileName();
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QByteArray("\xff\xfe\x00garbage\x80\x81", 12));
-    }
-    UserDefaults damaged(QStringLiteral("OrdellaTest"), QStringLiteral("DamagedAccount"));
-    ASSERT_TRUE(damaged.startedFromDamagedFile());
+    DamagedSettings damaged;
+    ASSERT_TRUE(damaged.defaults->startedFromDamagedFile());
     auto store = std::make_unique<FakeSecretStore>();
     store->items.insert(kKey, QStringLiteral("kept-token"));
-    AccountTokenStore tokens(std::move(store), damaged);
+    AccountTokenStore tokens(std::move(store), *damaged.defaults);
     tokens.load();
     ASSERT_TRUE(QTest::qWaitFor([&] { return tokens.isLoaded(); }, 2000));
     EXPECT_EQ(tokens.getToken(), QStringLiteral("kept-token"));
     // The mark is back, so the next start reads the keyring as before.
-    EXPECT_TRUE(damaged.boolValue(kInKeyring));
-    if (const auto keptAs = damaged.damagedFileKeptAs())
-        QFile::remove(*keptAs);
-    damaged.clear();
+    EXPECT_TRUE(damaged.defaults->boolValue(kInKeyring));
+}
+
+// A logout empties the keyring whatever the mark says: after a start from damaged settings, also
+// while the first read (taken without the mark) is still on its way, and when the mark is simply gone.
+TEST_F(AccountTokenStoreTest, ALogoutEmptiesTheKeyringWithoutTheMark)
+{
+    struct Case {
+        const char *name;
+        bool damagedStart;
+        bool logoutDuringRead;
+    };
+    const Case cases[] = {
+        {"damaged settings, logout before the read answers", true, true},
+        {"damaged settings, logout after the read", true, false},
+        {"mark lost, nothing read", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        accountDefaults().clear();
+        std::unique_ptr<DamagedSettings> damaged;
+        if (c.damagedStart) {
+            damaged = std::make_unique<DamagedSettings>();
+            ASSERT_TRUE(damaged->defaults->startedFromDamagedFile());
+        }
+        UserDefaults &defaults = damaged ? *damaged->defaults : accountDefaults();
+        auto store = std::make_unique<FakeSecretStore>();
+        FakeSecretStore &secrets = *store;
+        secrets.items.insert(kKey, QStringLiteral("stored-token"));
+        secrets.holdReads = c.logoutDuringRead;
+        AccountTokenStore tokens(std::move(store), defaults);
+        QSignalSpy removalFailed(&tokens, &AccountTokenStore::tokenRemovalFailed);
+        tokens.load();
+        if (c.damagedStart && !c.logoutDuringRead) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return tokens.getToken().has_value(); }, 2000));
+        }
+        tokens.deleteToken();
+        secrets.releaseReads();
+        // Emptied, and nothing left that would make the next start read it.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return tokens.isLoaded() && !secrets.items.contains(kKey) && !defaults.contains(kInKeyring); },
+            2000));
+        EXPECT_EQ(tokens.getToken(), std::nullopt);
+        EXPECT_EQ(removalFailed.count(), 0);
+    }
+    // Without a Secret Service a logout with no token known to be stored tells nothing and leaves no
+    // removal for the next start.
+    accountDefaults().clear();
+    TokenRig rig;
+    rig.secrets->available = false;
+    QSignalSpy removalFailed(rig.tokens.get(), &AccountTokenStore::tokenRemovalFailed);
+    rig.tokens->load();
+    rig.tokens->deleteToken();
+    // The keyring takes one call at a time: the login that follows goes out once the delete is over.
+    rig.tokens->setToken(QStringLiteral("next-login"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.secrets->operations.contains("write accountToken"); }, 2000));
+    EXPECT_EQ(rig.secrets->operations, (QStringList{"delete accountToken", "write accountToken"}));
+    EXPECT_EQ(removalFailed.count(), 0);
+    EXPECT_FALSE(accountDefaults().contains(QString::fromLatin1(AccountTokenStore::kRemovalPendingDefault)));
 }

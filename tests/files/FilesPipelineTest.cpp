@@ -2,7 +2,9 @@
 #include "files/FilesTestSupport.h"
 #include "transcription/EmulatorHarness.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QThreadPool>
 
@@ -359,6 +361,84 @@ TEST_F(FilesPipelineTest, CancellingTheUploadEndsTheRunAsACancellationWhereverIt
     }
     emulator()->clearFaults();
     m_balancing.setRefreshFunction({});
+}
+
+// With two files in their upload stage, one Cancel ends both, whichever is sending and whichever is
+// still waiting for a server: each is reported as the user's cancel (not as a time-out), and neither
+// goes on to a transcript.
+TEST_F(FilesPipelineTest, OneCancelEndsEveryUploadOfTheWindow)
+{
+    enum class Stage { waitingForServer, sending };
+    struct Case {
+        const char *name;
+        Stage older;
+        Stage newer;
+    };
+    const Case cases[] = {
+        {"older sending, newer waiting for a server", Stage::sending, Stage::waitingForServer},
+        {"older waiting for a server, newer sending", Stage::waitingForServer, Stage::sending},
+        {"both sending", Stage::sending, Stage::sending},
+    };
+    const QJsonArray elements = emulator()->balancerElements();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_effects = {};
+        makeModel(emulator()->token());
+        emulator()->clearFaults();
+        // The upload reaches the server and hangs there until the cancel.
+        emulator()->setFault(QStringLiteral("ts-1"),
+                             QJsonObject{{QStringLiteral("kind"), "hang"},
+                                         {QStringLiteral("seconds"), 10},
+                                         {QStringLiteral("endpoints"), QJsonArray{"file_upload"}}});
+        QList<BalancingManager::RefreshDone> heldRefreshes;
+        const auto forgetRefresh = qScopeGuard([this] { m_balancing.setRefreshFunction({}); });
+        m_balancing.setRefreshFunction(
+            [&](const QString &, bool, BalancingManager::RefreshDone done) { heldRefreshes.append(done); });
+        QSignalSpy taskChanges(m_manager.get(), &AudioUploadManager::uploadTaskChanged);
+        int sendingCount = 0;
+        const auto start = [&](const QString &name, Stage stage) {
+            if (stage == Stage::waitingForServer)
+                m_balancing.setBalancers({});
+            else
+                m_balancing.setBalancersFromBackend(elements);
+            const qsizetype held = heldRefreshes.size();
+            m_model->processFileFromPath(audioFile(name), TranscriptReceiver::editor);
+            if (stage == Stage::waitingForServer)
+                return QTest::qWaitFor([&] { return heldRefreshes.size() > held; }, 20000);
+            // Each upload that goes out becomes the manager's task in turn.
+            ++sendingCount;
+            return QTest::qWaitFor([&] { return m_model->hasUploadTask() && taskChanges.size() >= sendingCount; },
+                                   20000);
+        };
+        ASSERT_TRUE(start(QStringLiteral("older.ogg"), c.older));
+        ASSERT_TRUE(start(QStringLiteral("newer.ogg"), c.newer));
+
+        m_model->cancelUpload();
+        // The server list that a waiting upload asked for arrives after the cancel: nothing starts.
+        m_balancing.setBalancersFromBackend(elements);
+        for (const BalancingManager::RefreshDone &done : std::as_const(heldRefreshes))
+            done(std::nullopt);
+        ASSERT_TRUE(waitForEntries(2));
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(m_model->errorMessage(), QStringLiteral("The upload was cancelled."));
+        ASSERT_EQ(m_effects.history.size(), 2);
+        QStringList files;
+        for (const FilesSideEffects::Entry &entry : std::as_const(m_effects.history)) {
+            EXPECT_EQ(entry.level, HistoryManagerLogLevel::error);
+            EXPECT_EQ(entry.message, QStringLiteral("The upload was cancelled."));
+            files.append(QFileInfo(entry.filePath).fileName());
+        }
+        files.sort();
+        EXPECT_EQ(files, (QStringList{QStringLiteral("newer.ogg"), QStringLiteral("older.ogg")}));
+        EXPECT_EQ(m_effects.alertStatuses, (QList<std::optional<qint64>>{std::nullopt, std::nullopt}));
+        EXPECT_EQ(m_effects.sounds, (QStringList{QStringLiteral("Basso"), QStringLiteral("Basso")}));
+        EXPECT_FALSE(m_model->hasUploadTask());
+        EXPECT_FALSE(m_model->isProcessing());
+        EXPECT_FALSE(m_model->isTranscribing());
+        EXPECT_EQ(m_model->text(TranscriptReceiver::editor), QString());
+    }
+    emulator()->clearFaults();
 }
 
 TEST_F(FilesPipelineTest, ANewerRunDropsTheOlderRunsResult)
