@@ -26,6 +26,12 @@ public:
     virtual std::optional<QString> text() = 0;
     // The PRIMARY selection's text; none when there is no selection or the desktop has none.
     virtual std::optional<QString> selectionText() = 0;
+    // The PRIMARY selection in every format; null when nothing is selected or the desktop has none.
+    virtual Snapshot selectionContents() = 0;
+    // Offers the snapshot as the PRIMARY selection; a null snapshot gives the selection up.
+    virtual void setSelectionContents(const Snapshot &snapshot) = 0;
+    // Offers the plain text alone as the PRIMARY selection.
+    virtual void setSelectionText(const QString &text) = 0;
     // Grows on every change of the clipboard, by us or by another application.
     virtual std::uint64_t changeCount() const = 0;
 

@@ -65,3 +65,30 @@ std::optional<QString> QtClipboardAccess::selectionText()
         return std::nullopt;
     return data->text();
 }
+
+ClipboardAccess::Snapshot QtClipboardAccess::selectionContents()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        return nullptr;
+    return copyOf(clipboard->mimeData(QClipboard::Selection));
+}
+
+void QtClipboardAccess::setSelectionContents(const Snapshot &snapshot)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        return;
+    if (!snapshot) {
+        clipboard->clear(QClipboard::Selection);
+        return;
+    }
+    clipboard->setMimeData(copyOf(snapshot.get()).release(), QClipboard::Selection);
+}
+
+void QtClipboardAccess::setSelectionText(const QString &text)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection())
+        clipboard->setText(text, QClipboard::Selection);
+}

@@ -17,6 +17,9 @@ public:
     void clear() override;
     std::optional<QString> text() override;
     std::optional<QString> selectionText() override;
+    Snapshot selectionContents() override;
+    void setSelectionContents(const Snapshot &snapshot) override;
+    void setSelectionText(const QString &text) override;
     std::uint64_t changeCount() const override { return m_changes; }
 
     // A deep copy of every format; null when there is nothing.

@@ -24,6 +24,7 @@ using Keysym = KeyChordPoster::Keysym;
 constexpr Keysym kControlL = 0xffe3;
 constexpr Keysym kShiftL = 0xffe1;
 constexpr Keysym kV = 0x76;
+constexpr Keysym kInsert = 0xff63;
 
 // The controller on doubles, with short waits.
 struct Desk {
@@ -123,14 +124,132 @@ TEST(AccesibilityController, ThePasteKeystrokeWaitsUntilTheShortcutIsLetGo)
     }
 }
 
-TEST(AccesibilityController, TerminalsGetThePasteAndMatchStyleKeystroke)
+// xterm, urxvt and Eterm read Control+Shift+V as ^V; their paste key, Shift+Insert, reads PRIMARY.
+TEST(AccesibilityController, EachTerminalGetsThePasteKeystrokeItBinds)
 {
-    Desk desk;
-    desk.front(QStringLiteral("st-256color"), QStringLiteral("st"));
-    desk.controller.injectTextViaPaste(QStringLiteral("ls -l"));
-    ASSERT_TRUE(desk.sent.wait(2000));
-    ASSERT_EQ(desk.keys->posted.size(), 1u);
-    EXPECT_EQ(desk.keys->posted[0], (std::vector<Keysym>{kControlL, kShiftL, kV}));
+    struct Case {
+        const char *wmClass;
+        const char *process;
+        std::vector<Keysym> chord;
+        bool viaSelection;
+    };
+    const Case cases[] = {
+        {"st-256color", "st", {kControlL, kShiftL, kV}, false},
+        {"gnome-terminal-server", "gnome-terminal-server", {kControlL, kShiftL, kV}, false},
+        {"xterm", "xterm", {kShiftL, kInsert}, true},
+        {"urxvt", "urxvt", {kShiftL, kInsert}, true},
+        {"Eterm", "Eterm", {kShiftL, kInsert}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.wmClass);
+        Desk desk;
+        desk.userClipboard();
+        desk.clipboard->selection = QStringLiteral("user selection");
+        desk.front(QString::fromLatin1(c.wmClass), QString::fromLatin1(c.process));
+        desk.controller.injectTextViaPaste(QStringLiteral("ls -l – ö ✓"));
+        ASSERT_TRUE(desk.sent.wait(2000));
+        ASSERT_EQ(desk.keys->posted.size(), 1u);
+        EXPECT_EQ(desk.keys->posted[0], c.chord);
+        // When the key goes out, whichever selection the terminal reads holds the text.
+        EXPECT_EQ(desk.clipboard->text(), QStringLiteral("ls -l – ö ✓"));
+        EXPECT_EQ(desk.clipboard->selection,
+                  c.viaSelection ? QStringLiteral("ls -l – ö ✓") : QStringLiteral("user selection"));
+
+        ASSERT_TRUE(desk.restored.wait(2000));
+        EXPECT_TRUE(desk.restored.at(0).at(0).toBool());
+        desk.expectUserClipboard();
+        EXPECT_EQ(desk.clipboard->selection, QStringLiteral("user selection"));
+        EXPECT_EQ(desk.clipboard->selectionWrites, c.viaSelection ? 2 : 0);
+    }
+}
+
+// The PRIMARY selection comes back as the user left it, whatever the clipboard does.
+TEST(AccesibilityController, ATerminalPastingPrimaryGetsTheUsersSelectionBack)
+{
+    struct Case {
+        const char *what;
+        std::optional<QString> before; // the user's selection
+        bool copyTranscript;           // the clipboard keeps the text
+        std::optional<QString> selectedMeanwhile;
+        std::optional<QString> after;
+    };
+    const Case cases[] = {
+        {"a selection", QStringLiteral("user selection"), false, std::nullopt, QStringLiteral("user selection")},
+        {"nothing selected: ours is given up", std::nullopt, false, std::nullopt, std::nullopt},
+        {"copyTranscript keeps the clipboard, not PRIMARY", QStringLiteral("user selection"), true, std::nullopt,
+         QStringLiteral("user selection")},
+        {"selected meanwhile: that stays", QStringLiteral("user selection"), false, QStringLiteral("newer"),
+         QStringLiteral("newer")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Desk desk;
+        desk.userClipboard();
+        desk.defaults.setValue(QStringLiteral("copyTranscript"), c.copyTranscript);
+        desk.clipboard->selection = c.before;
+        desk.front(QStringLiteral("xterm"), QStringLiteral("xterm"));
+        desk.controller.injectTextViaPaste(QStringLiteral("dictated"));
+        ASSERT_TRUE(desk.sent.wait(2000));
+        if (c.selectedMeanwhile)
+            desk.clipboard->selection = c.selectedMeanwhile;
+        ASSERT_TRUE(desk.restored.wait(2000));
+        EXPECT_EQ(desk.restored.at(0).at(0).toBool(), !c.selectedMeanwhile);
+        EXPECT_EQ(desk.clipboard->selection, c.after);
+        if (c.copyTranscript)
+            EXPECT_EQ(desk.clipboard->text(), QStringLiteral("dictated"));
+        else
+            desk.expectUserClipboard();
+    }
+}
+
+TEST(AccesibilityController, ASecondPasteBeforeTheRestoreKeepsTheUsersSelection)
+{
+    // Into the terminal twice, and into the terminal and then an editor.
+    for (const char *second : {"xterm", "mousepad"}) {
+        SCOPED_TRACE(second);
+        Desk desk;
+        desk.userClipboard();
+        desk.clipboard->selection = QStringLiteral("user selection");
+        desk.front(QStringLiteral("xterm"), QStringLiteral("xterm"));
+        desk.controller.injectTextViaPaste(QStringLiteral("first"));
+        ASSERT_TRUE(desk.sent.wait(2000));
+        desk.front(QString::fromLatin1(second), QString::fromLatin1(second));
+        desk.controller.injectTextViaPaste(QStringLiteral("second"));
+        ASSERT_TRUE(desk.restored.wait(2000));
+        QTest::qWait(150);
+        EXPECT_EQ(desk.restored.size(), 1);
+        desk.expectUserClipboard();
+        EXPECT_EQ(desk.clipboard->selection, QStringLiteral("user selection"));
+    }
+}
+
+TEST(AccesibilityController, NeverPastesTheUsersSelectionInPlaceOfTheText)
+{
+    // PRIMARY is refused once: the next try is in time.
+    {
+        Desk desk;
+        desk.clipboard->selection = QStringLiteral("user selection");
+        desk.clipboard->refusedSelectionWrites = 1;
+        desk.front(QStringLiteral("xterm"), QStringLiteral("xterm"));
+        desk.controller.injectTextViaPaste(QStringLiteral("dictated"));
+        ASSERT_TRUE(desk.sent.wait(2000));
+        EXPECT_EQ(desk.keys->posted.size(), 1u);
+        EXPECT_EQ(desk.clipboard->selection, QStringLiteral("dictated"));
+    }
+    // Refused every time: no keystroke, and the clipboard that did take the text is the user's again.
+    {
+        Desk desk;
+        desk.userClipboard();
+        desk.clipboard->selection = QStringLiteral("user selection");
+        desk.clipboard->refusedSelectionWrites = 1000;
+        desk.front(QStringLiteral("xterm"), QStringLiteral("xterm"));
+        desk.controller.injectTextViaPaste(QStringLiteral("dictated"));
+        ASSERT_TRUE(desk.restored.wait(2000));
+        EXPECT_EQ(desk.sent.size(), 0);
+        EXPECT_TRUE(desk.keys->posted.empty());
+        desk.expectUserClipboard();
+        EXPECT_EQ(desk.clipboard->selection, QStringLiteral("user selection"));
+    }
 }
 
 TEST(AccesibilityController, RemoteDesktopClientsGetTheRawControlVWhileTheSettingIsOn)

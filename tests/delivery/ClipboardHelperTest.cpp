@@ -18,7 +18,6 @@ namespace {
 using Keysym = KeyChordPoster::Keysym;
 using Holder = SelectionOwner::Holder;
 constexpr Keysym kControlL = 0xffe3;
-constexpr Keysym kShiftL = 0xffe1;
 constexpr Keysym kC = 0x63;
 
 // The helper on doubles, with a window in front and short waits.
@@ -129,28 +128,38 @@ TEST(ClipboardHelper, TheCopyKeystrokeWaitsUntilTheShortcutIsLetGo)
     }
 }
 
-// Control+C would interrupt the program running in a terminal.
-TEST(ClipboardHelper, TerminalsGetControlShiftC)
+// A terminal holds PRIMARY while anything is selected in it, so asked here it has nothing to copy,
+// and its copy keys may interrupt the program running in it (xterm passes Control+Shift+C on as ^C).
+TEST(ClipboardHelper, ATerminalGetsNoCopyKeystrokeAndTheClipboardsTextIsUsed)
 {
     struct Case {
         const char *wmClass;
         const char *process;
-        std::vector<Keysym> chord;
+        bool keystroke;
     };
     const Case cases[] = {
-        {"mousepad", "mousepad", {kControlL, kC}},
-        {"org.OrdellaE2ETarget", "python3", {kControlL, kC}},
-        {"st-256color", "st", {kControlL, kShiftL, kC}},
-        {"gnome-terminal-server", "gnome-terminal-server", {kControlL, kShiftL, kC}},
-        {"konsole", "konsole", {kControlL, kShiftL, kC}},
+        {"mousepad", "mousepad", true}, {"org.OrdellaE2ETarget", "python3", true},
+        {"xterm", "xterm", false},      {"urxvt", "urxvt", false},
+        {"st-256color", "st", false},   {"gnome-terminal-server", "gnome-terminal-server", false},
+        {"konsole", "konsole", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.wmClass);
         Desk desk;
+        desk.owner->holder = Holder::nobody;
+        desk.clipboard->userCopies(QStringLiteral("the user's clipboard"));
         desk.front(QString::fromLatin1(c.wmClass), QString::fromLatin1(c.process));
-        ASSERT_TRUE(desk.copy());
-        ASSERT_EQ(desk.keys->posted.size(), 1u);
-        EXPECT_EQ(desk.keys->posted[0], c.chord);
+        const auto result = desk.copy();
+        ASSERT_TRUE(result);
+        if (c.keystroke) {
+            ASSERT_EQ(desk.keys->posted.size(), 1u);
+            EXPECT_EQ(desk.keys->posted[0], (std::vector<Keysym>{kControlL, kC}));
+        } else {
+            EXPECT_TRUE(desk.keys->posted.empty());
+            EXPECT_TRUE(desk.keys->events.empty());
+        }
+        EXPECT_FALSE(result->clipboardChanged);
+        EXPECT_EQ(result->text, QStringLiteral("the user's clipboard"));
     }
 }
 

@@ -29,6 +29,8 @@ struct Front {
     }
 };
 
+enum class Paste { plain, controlShiftV, shiftInsert };
+
 struct ClassCase {
     const char *instance;
     const char *className;
@@ -36,46 +38,62 @@ struct ClassCase {
     const char *title;
     bool typed;
     bool remote;
-    bool matchStyle;
+    Paste paste;
 };
+
+Paste pasteOf(const std::optional<FrontmostAppClassifier::Terminal> &terminal)
+{
+    if (!terminal)
+        return Paste::plain;
+    return terminal->pasteKey == AppConstants::TerminalPasteKey::shiftInsert ? Paste::shiftInsert
+                                                                             : Paste::controlShiftV;
+}
 
 TEST(FrontmostAppClassifier, TellsWhichDeliveryTheWindowInFrontNeeds)
 {
+    using enum Paste;
     const ClassCase cases[] = {
-        {"mousepad", "Mousepad", "mousepad", "Untitled", false, false, false},
+        {"mousepad", "Mousepad", "mousepad", "Untitled", false, false, plain},
+        {"featherpad", "FeatherPad", "featherpad", "Untitled", false, false, plain},
         // Java programs are typed into, whatever the letter case.
-        {"Minecraft 1.20", "Minecraft 1.20", "JAVA", "Minecraft", true, false, false},
-        {"sun-awt-X11-XFramePeer", "jetbrains-idea", "java", "", true, false, false},
+        {"Minecraft 1.20", "Minecraft 1.20", "JAVA", "Minecraft", true, false, plain},
+        {"sun-awt-X11-XFramePeer", "jetbrains-idea", "java", "", true, false, plain},
         // Remote-desktop clients by WM_CLASS or by process name.
-        {"org.remmina.Remmina", "Org.remmina.Remmina", "remmina", "Remote", false, true, false},
-        {"xfreerdp", "xfreerdp", "xfreerdp", "FreeRDP: host", false, true, false},
-        {"", "", "wlfreerdp", "", false, true, false},
-        {"vncviewer", "Vncviewer", "vncviewer", "TigerVNC: host", false, true, false},
-        {"rustdesk", "rustdesk", "rustdesk", "", false, true, false},
-        {"", "", "rustdesk", "", false, true, false},
-        {"anydesk", "Anydesk", "anydesk", "", false, true, false},
-        {"TeamViewer", "TeamViewer", "TeamViewer", "", false, true, false},
+        {"org.remmina.Remmina", "Org.remmina.Remmina", "remmina", "Remote", false, true, plain},
+        {"xfreerdp", "xfreerdp", "xfreerdp", "FreeRDP: host", false, true, plain},
+        {"", "", "wlfreerdp", "", false, true, plain},
+        {"vncviewer", "Vncviewer", "vncviewer", "TigerVNC: host", false, true, plain},
+        {"rustdesk", "rustdesk", "rustdesk", "", false, true, plain},
+        {"", "", "rustdesk", "", false, true, plain},
+        {"anydesk", "Anydesk", "anydesk", "", false, true, plain},
+        {"TeamViewer", "TeamViewer", "TeamViewer", "", false, true, plain},
         // Chrome Remote Desktop needs both the browser and the page title.
-        {"google-chrome", "Google-chrome", "chrome", "Chrome Remote Desktop - Google Chrome", false, true, false},
-        {"google-chrome", "Google-chrome", "chrome", "News - Google Chrome", false, false, false},
-        {"google-chrome", "Google-chrome", "chrome", "", false, false, false},
-        // Terminals paste with the "paste and match style" keystroke; names match exactly.
-        {"st-256color", "st-256color", "st", "st", false, false, true},
-        {"xterm", "XTerm", "xterm", "bash", false, false, true},
-        {"gnome-terminal-server", "Gnome-terminal", "gnome-terminal-", "", false, false, true},
-        {"kitty", "kitty", "kitty", "", false, false, true},
-        {"Alacritty", "Alacritty", "alacritty", "", false, false, true},
-        {"konsole", "konsole", "konsole", "", false, false, true},
-        {"stellarium", "Stellarium", "stellarium", "", false, false, false},
+        {"google-chrome", "Google-chrome", "chrome", "Chrome Remote Desktop - Google Chrome", false, true, plain},
+        {"google-chrome", "Google-chrome", "chrome", "News - Google Chrome", false, false, plain},
+        {"google-chrome", "Google-chrome", "chrome", "", false, false, plain},
+        // Terminals with a clipboard paste key get the "paste and match style" keystroke; names match exactly.
+        {"st-256color", "st-256color", "st", "st", false, false, controlShiftV},
+        {"gnome-terminal-server", "Gnome-terminal", "gnome-terminal-", "", false, false, controlShiftV},
+        {"kitty", "kitty", "kitty", "", false, false, controlShiftV},
+        {"Alacritty", "Alacritty", "alacritty", "", false, false, controlShiftV},
+        {"konsole", "konsole", "konsole", "", false, false, controlShiftV},
+        // Those that bind nothing to it paste PRIMARY with Shift+Insert, however they were started.
+        {"xterm", "XTerm", "xterm", "bash", false, false, shiftInsert},
+        {"xterm", "UXTerm", "xterm", "bash", false, false, shiftInsert},
+        {"x-terminal-emulator", "XTerm", "x-terminal-emulator", "", false, false, shiftInsert},
+        {"urxvt", "URxvt", "urxvt", "", false, false, shiftInsert},
+        {"rxvt-unicode", "URxvt", "rxvt-unicode", "", false, false, shiftInsert},
+        {"sh", "Eterm", "Eterm", "Eterm-0.9.6", false, false, shiftInsert},
+        {"stellarium", "Stellarium", "stellarium", "", false, false, plain},
     };
     Front front;
     for (const ClassCase &c : cases) {
         front.show(QString::fromUtf8(c.instance), QString::fromUtf8(c.className), QString::fromUtf8(c.process),
                    QString::fromUtf8(c.title));
-        const std::string name = std::string(c.instance) + "/" + c.process + "/" + c.title;
+        const std::string name = std::string(c.instance) + "/" + c.className + "/" + c.process + "/" + c.title;
         EXPECT_EQ(front.classifier.shouldUseKeyboardInjection(false), c.typed) << name;
         EXPECT_EQ(front.classifier.isRemoteDesktopClient(true), c.remote) << name;
-        EXPECT_EQ(front.classifier.pasteAndMatchStyleApp().has_value(), c.matchStyle) << name;
+        EXPECT_EQ(pasteOf(front.classifier.terminalApp()), c.paste) << name;
     }
 }
 
@@ -98,7 +116,7 @@ TEST(FrontmostAppClassifier, MissingValuesFailTheRulesThatNeedThem)
     EXPECT_TRUE(FrontmostAppClassifier::matches(any, info));
 
     front.windows->available = false;
-    EXPECT_FALSE(front.classifier.pasteAndMatchStyleApp());
+    EXPECT_FALSE(front.classifier.terminalApp());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/ShortcutAction.h"
 #include "platform/ModifierFlags.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -30,9 +31,14 @@ namespace AppConstants {
 const QList<DefaultUserShortcut> &defaultUserShortcuts();
 // Modifier flags -> key codes that never reach a shortcut: Command+Tab.
 const QMap<ModifierFlags::Flags, QSet<std::uint16_t>> &blockedKeyCombinations();
-// Applications pasted into with the "paste and match style" keystroke (Control+Shift+V): the terminal
-// emulators, by WM_CLASS instance or class or process name, in lower case.
-const QSet<QString> &appsThatPreferPasteAndMatchStyle();
+// The keystroke a terminal emulator pastes with.
+enum class TerminalPasteKey {
+    controlShiftV, // the "paste and match style" keystroke: pastes the clipboard
+    shiftInsert,   // pastes the PRIMARY selection (or, in some set-ups, the clipboard)
+};
+// The terminal emulators, by WM_CLASS instance or class or process name in lower case, with the
+// keystroke each pastes with.
+const QHash<QString, TerminalPasteKey> &appsThatPreferPasteAndMatchStyle();
 } // namespace AppConstants
 
 namespace DefaultShortcutItems {

@@ -16,6 +16,7 @@ namespace {
 constexpr KeyChordPoster::Keysym kControlL = 0xffe3;
 constexpr KeyChordPoster::Keysym kShiftL = 0xffe1;
 constexpr KeyChordPoster::Keysym kLetterV = 0x0076;
+constexpr KeyChordPoster::Keysym kInsert = 0xff63;
 
 constexpr int kClipboardAttempts = 10;
 constexpr std::chrono::milliseconds kClipboardRetryGap{10};
@@ -88,17 +89,33 @@ void AccesibilityController::injectTextViaPaste(const QString &text, std::option
 
     auto pending = std::make_shared<PendingRestore>();
     pending->text = text;
+    const auto terminal = FrontmostAppClassifier::terminalApp(front);
+    pending->pasteSelection = terminal && terminal->pasteKey == AppConstants::TerminalPasteKey::shiftInsert;
     // While an earlier paste still waits to give the user's clipboard back, the clipboard holds
-    // that paste's text: the user's own content is the one it saved.
+    // that paste's text: the user's own content is the one it saved. Likewise for PRIMARY.
     if (m_pending && m_clipboard->getString() == m_pending->text)
         pending->original = m_pending->original;
     else
         pending->original = m_clipboard->saveClipboard();
+    if (m_pending && m_pending->giveSelectionBack && m_clipboard->getSelectionString() == m_pending->selectionText) {
+        pending->originalSelection = m_pending->originalSelection;
+        pending->giveSelectionBack = true;
+        pending->selectionText = m_pending->selectionText;
+    } else if (pending->pasteSelection) {
+        pending->originalSelection = m_clipboard->saveSelection();
+    }
+    if (pending->pasteSelection) {
+        pending->giveSelectionBack = true;
+        pending->selectionText = text;
+    }
     m_pending = pending;
     log(LogLevel::info, QStringLiteral("injectTextViaPaste() - originalClipboardContent: ") +
                             (pending->original ? QStringLiteral("<privatized>") : QStringLiteral("nil")));
     log(LogLevel::info, QStringLiteral("injectTextViaPaste() - text                    : <privatized>"));
     m_clipboard->setString(text, kInjectCaller);
+    // Shift+Insert reads PRIMARY, or the clipboard where the terminal is set up so: the text is on both.
+    if (pending->pasteSelection)
+        m_clipboard->setSelectionString(text, kInjectCaller);
     // The caller's remaining work (the stop sound) comes before the keystroke.
     QTimer::singleShot(0, this, [this, pending, front] {
         whenKeysAreUp([this, pending, front] { sendPasteKeystroke(pending, front); });
@@ -129,16 +146,24 @@ void AccesibilityController::sendPasteKeystroke(const std::shared_ptr<PendingRes
     // The desktop refuses a new clipboard owner whose time lies before another application's
     // copy that we have not heard of yet; once the event loop has read that copy, a second try
     // succeeds. Never paste the user's own clipboard in place of the text.
-    if (m_clipboard->getString() != pending->text) {
+    const auto clipboardReady = [this, &pending] { return m_clipboard->getString() == pending->text; };
+    const auto selectionReady = [this, &pending] {
+        return !pending->pasteSelection || m_clipboard->getSelectionString() == pending->text;
+    };
+    if (!clipboardReady() || !selectionReady()) {
         if (attempt >= kClipboardAttempts) {
             log(LogLevel::error, QStringLiteral("injectTextViaPaste() - could not put the text on the clipboard, no "
                                                 "paste keystroke sent"));
+            // Whatever of ours did get through goes back.
             if (m_pending == pending)
-                m_pending.reset();
+                restoreOriginalContent(pending);
             return;
         }
-        m_clipboard->setString(pending->text, kInjectCaller);
-        if (m_clipboard->getString() != pending->text) {
+        if (!clipboardReady())
+            m_clipboard->setString(pending->text, kInjectCaller);
+        if (!selectionReady())
+            m_clipboard->setSelectionString(pending->text, kInjectCaller);
+        if (!clipboardReady() || !selectionReady()) {
             QTimer::singleShot(kClipboardRetryGap, this,
                                [this, pending, front, attempt] { sendPasteKeystroke(pending, front, attempt + 1); });
             return;
@@ -153,10 +178,15 @@ void AccesibilityController::sendPasteKeystroke(const std::shared_ptr<PendingRes
         return;
     }
 
-    const std::optional<QString> matchStyleApp = FrontmostAppClassifier::pasteAndMatchStyleApp(front);
+    const auto terminal = FrontmostAppClassifier::terminalApp(front);
     std::vector<KeyChordPoster::Keysym> chord{kControlL, kLetterV};
-    if (matchStyleApp) {
-        log(LogLevel::debug, QStringLiteral("injectTextViaPaste() - target app '") + *matchStyleApp +
+    if (terminal && pending->pasteSelection) {
+        log(LogLevel::debug, QStringLiteral("injectTextViaPaste() - target app '") + terminal->name +
+                                 QStringLiteral("' is listed in Constants.appsThatPreferPasteAndMatchStyle and pastes "
+                                                "the PRIMARY selection - using Shift + Insert"));
+        chord = {kShiftL, kInsert};
+    } else if (terminal) {
+        log(LogLevel::debug, QStringLiteral("injectTextViaPaste() - target app '") + terminal->name +
                                  QStringLiteral("' is listed in Constants.appsThatPreferPasteAndMatchStyle - using "
                                                 "special 'Paste and Match Style' -> Shift + Command + V"));
         chord = {kControlL, kShiftL, kLetterV};
@@ -203,11 +233,13 @@ void AccesibilityController::decideRestore(const std::shared_ptr<PendingRestore>
     if (copyTranscript() && !pending->text.isEmpty()) {
         log(LogLevel::info, QStringLiteral("injectTextViaPaste() - copyTranscript enabled and text is not empty, will "
                                            "not restore original clipboard content"));
-        m_pending.reset();
-        return;
-    }
-    if (!pending->original) {
+        pending->giveClipboardBack = false;
+    } else if (!pending->original) {
         // The clipboard was empty: the text stays on it.
+        pending->giveClipboardBack = false;
+    }
+    // The user's PRIMARY selection comes back in any case (none selected: ours is given up).
+    if (!pending->giveClipboardBack && !pending->giveSelectionBack) {
         m_pending.reset();
         return;
     }
@@ -221,14 +253,26 @@ void AccesibilityController::restoreOriginalContent(const std::shared_ptr<Pendin
         if (m_pending != pending)
             return;
         m_pending.reset();
-        // The user copied something else meanwhile: that stays.
-        if (m_clipboard->getString() != pending->text) {
-            log(LogLevel::info, QStringLiteral("restoreOriginalContent() - the clipboard changed meanwhile, left as "
-                                               "it is"));
-            emit restoreFinished(false);
-            return;
+        bool restored = true;
+        // What the user copied or selected meanwhile stays.
+        if (pending->giveSelectionBack) {
+            if (m_clipboard->getSelectionString() == pending->selectionText) {
+                m_clipboard->restoreSelection(pending->originalSelection, kRestoreCaller);
+            } else {
+                log(LogLevel::info, QStringLiteral("restoreOriginalContent() - the PRIMARY selection changed "
+                                                   "meanwhile, left as it is"));
+                restored = false;
+            }
         }
-        m_clipboard->restoreClipboard(pending->original, kRestoreCaller);
-        emit restoreFinished(true);
+        if (pending->giveClipboardBack) {
+            if (m_clipboard->getString() == pending->text) {
+                m_clipboard->restoreClipboard(pending->original, kRestoreCaller);
+            } else {
+                log(LogLevel::info, QStringLiteral("restoreOriginalContent() - the clipboard changed meanwhile, left "
+                                                   "as it is"));
+                restored = false;
+            }
+        }
+        emit restoreFinished(restored);
     });
 }

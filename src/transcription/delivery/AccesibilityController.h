@@ -20,8 +20,9 @@ class TypingQueue;
 class UserDefaults;
 
 // Puts finished text into the application in front: typed key by key for the applications that
-// need it, else through the clipboard and the paste keystroke that suits the application, with
-// the user's clipboard (every format) put back afterwards. GUI thread only; never blocks it.
+// need it, else through the clipboard (and PRIMARY, for the terminals that paste it) and the paste
+// keystroke that suits the application, with the user's clipboard and selection (every format) put
+// back afterwards. GUI thread only; never blocks it.
 class AccesibilityController : public QObject {
     Q_OBJECT
 public:
@@ -56,14 +57,22 @@ signals:
     // The paste keystroke (or its last event) went out.
     void pasteKeystrokeSent();
     void typingFinished(int typed, int skipped);
-    // The user's clipboard is back (or was left alone because the user copied something meanwhile).
+    // The user's clipboard (and PRIMARY selection) is back; false when something the user copied or
+    // selected meanwhile was left as it is.
     void restoreFinished(bool restored);
 
 private:
-    // The user's clipboard while one of our texts sits on it.
+    // The user's clipboard (and PRIMARY selection) while one of our texts sits on it.
     struct PendingRestore {
         ClipboardAccess::Snapshot original;
         QString text;
+        // A terminal whose paste key (Shift+Insert) reads PRIMARY: the text is offered there too.
+        bool pasteSelection = false;
+        // PRIMARY holds our text (this paste's, or an earlier one's it took over) until given back.
+        bool giveSelectionBack = false;
+        QString selectionText;
+        ClipboardAccess::Snapshot originalSelection;
+        bool giveClipboardBack = true;
     };
     using AppInfo = FrontmostAppClassifier::AppInfo;
 

@@ -10,7 +10,6 @@
 
 namespace {
 constexpr KeyChordPoster::Keysym kControlL = 0xffe3;
-constexpr KeyChordPoster::Keysym kShiftL = 0xffe1;
 constexpr KeyChordPoster::Keysym kLetterC = 0x0063;
 
 const QString kPrivatized = QStringLiteral("<privatized>");
@@ -97,13 +96,15 @@ void ClipboardHelper::postCopyKeystroke(std::function<void(CopyResult)> done)
         QTimer::singleShot(0, this, finish);
         return;
     }
-    std::vector<KeyChordPoster::Keysym> chord{kControlL, kLetterC};
-    if (const auto terminal = FrontmostAppClassifier::pasteAndMatchStyleApp(m_front.classifier->frontmostAppInfo())) {
-        LogManager::shared().log(LogLevel::debug, QStringLiteral("getStringWithCommandC() - target app '") + *terminal +
-                                                      QStringLiteral("' is a terminal - using Shift + Control + C"));
-        chord = {kControlL, kShiftL, kLetterC};
+    if (const auto terminal = m_front.classifier->terminalApp()) {
+        LogManager::shared().log(LogLevel::info, QStringLiteral("getStringWithCommandC() - target app '") +
+                                                     terminal->name +
+                                                     QStringLiteral("' is a terminal with nothing selected - no copy "
+                                                                    "keystroke, the clipboard's text is used"));
+        QTimer::singleShot(0, this, finish);
+        return;
     }
-    if (!m_keys || !m_keys->postKeyChord(chord)) {
+    if (!m_keys || !m_keys->postKeyChord({kControlL, kLetterC})) {
         LogManager::shared().log(LogLevel::warning,
                                  QStringLiteral("getStringWithCommandC() - could not post the copy keystroke"));
         QTimer::singleShot(0, this, finish);
@@ -124,4 +125,29 @@ void ClipboardHelper::restoreClipboard(const ClipboardAccess::Snapshot &snapshot
                                                  QStringLiteral(" - setting clipboard to ") +
                                                  (snapshot ? kPrivatized : QStringLiteral("nil")));
     m_clipboard->setContents(snapshot);
+}
+
+void ClipboardHelper::setSelectionString(const QString &text, const QString &caller)
+{
+    LogManager::shared().log(LogLevel::info, QStringLiteral("ClipboardHelper.setSelection() - caller: ") + caller +
+                                                 QStringLiteral(" - setting the PRIMARY selection to ") + kPrivatized);
+    m_clipboard->setSelectionText(text);
+}
+
+std::optional<QString> ClipboardHelper::getSelectionString()
+{
+    return m_clipboard->selectionText();
+}
+
+ClipboardAccess::Snapshot ClipboardHelper::saveSelection()
+{
+    return m_clipboard->selectionContents();
+}
+
+void ClipboardHelper::restoreSelection(const ClipboardAccess::Snapshot &snapshot, const QString &caller)
+{
+    LogManager::shared().log(LogLevel::info, QStringLiteral("ClipboardHelper.setSelection() - caller: ") + caller +
+                                                 QStringLiteral(" - setting the PRIMARY selection to ") +
+                                                 (snapshot ? kPrivatized : QStringLiteral("nil")));
+    m_clipboard->setSelectionContents(snapshot);
 }

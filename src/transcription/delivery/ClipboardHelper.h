@@ -23,7 +23,7 @@ public:
     // What reading the selection of the application in front takes.
     struct FrontApplication {
         std::shared_ptr<SelectionOwner> selectionOwner;     // whose the PRIMARY selection is
-        std::shared_ptr<FrontmostAppClassifier> classifier; // terminals copy with Control+Shift+C
+        std::shared_ptr<FrontmostAppClassifier> classifier; // terminals get no copy keystroke
     };
 
     // For the clipboard alone: without the application in front, no selection is read and no copy
@@ -47,15 +47,22 @@ public:
         std::optional<QString> text; // the clipboard's text after the wait
         bool clipboardChanged = false;
     };
-    // Posts the copy keystroke to the window in front (Control+C; Control+Shift+C for a terminal,
-    // where Control+C would interrupt the program running in it) once the shortcut's own keys are
-    // up; `done` runs on the GUI thread after the wait, with what the clipboard then holds. The GUI
-    // thread is never blocked.
+    // Posts Control+C to the window in front once the shortcut's own keys are up; `done` runs on the
+    // GUI thread after the wait, with what the clipboard then holds. A terminal gets no keystroke and
+    // `done` runs at once: it holds PRIMARY while anything is selected in it, so asked here it has
+    // nothing to copy, and its copy keys interrupt or take over the program running in it (xterm
+    // passes Control+Shift+C on as ^C). The GUI thread is never blocked.
     void getStringWithCommandC(std::function<void(CopyResult)> done);
 
     // Every format, for putting the user's clipboard back after we used it.
     ClipboardAccess::Snapshot saveClipboard();
     void restoreClipboard(const ClipboardAccess::Snapshot &snapshot, const QString &caller);
+
+    // The PRIMARY selection, for the terminals that paste it: offered, read back, saved and given back.
+    void setSelectionString(const QString &text, const QString &caller);
+    std::optional<QString> getSelectionString();
+    ClipboardAccess::Snapshot saveSelection();
+    void restoreSelection(const ClipboardAccess::Snapshot &snapshot, const QString &caller);
 
     ClipboardAccess &clipboard() { return *m_clipboard; }
 

@@ -154,11 +154,13 @@ bool FrontmostAppClassifier::isRemoteDesktopClient(bool log, const AppInfo &info
     return false;
 }
 
-std::optional<QString> FrontmostAppClassifier::pasteAndMatchStyleApp(const AppInfo &info)
+std::optional<FrontmostAppClassifier::Terminal> FrontmostAppClassifier::terminalApp(const AppInfo &info)
 {
+    const auto &terminals = AppConstants::appsThatPreferPasteAndMatchStyle();
     for (const QString &name : info.names) {
-        if (AppConstants::appsThatPreferPasteAndMatchStyle().contains(name.toLower()))
-            return name;
+        const auto found = terminals.constFind(name.toLower());
+        if (found != terminals.cend())
+            return Terminal{name, found.value()};
     }
     return std::nullopt;
 }

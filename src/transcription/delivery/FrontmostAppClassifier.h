@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/store/DefaultUserShortcut.h"
 #include "transcription/delivery/AppDetectionRule.h"
 
 #include <QSet>
@@ -14,7 +15,7 @@ class RunningApplications;
 class WindowSystem;
 
 // Which delivery rule the application in front needs: typing, the remote-desktop paste keystroke,
-// or the terminals' paste keystroke. Read afresh at every question.
+// or a terminal's own paste keystroke. Read afresh at every question.
 class FrontmostAppClassifier {
 public:
     // What is known of the active window; each value may be missing.
@@ -32,11 +33,16 @@ public:
     // Each question reads the window in front afresh, or takes what the caller read a moment ago.
     bool shouldUseKeyboardInjection(bool log) const { return shouldUseKeyboardInjection(log, frontmostAppInfo()); }
     bool isRemoteDesktopClient(bool log) const { return isRemoteDesktopClient(log, frontmostAppInfo()); }
-    // The name the paste-and-match-style set matched, else none (terminals paste with Control+Shift+V).
-    std::optional<QString> pasteAndMatchStyleApp() const { return pasteAndMatchStyleApp(frontmostAppInfo()); }
+    // A terminal emulator in front: the name its table row matched and the key it pastes with.
+    struct Terminal {
+        QString name;
+        AppConstants::TerminalPasteKey pasteKey;
+    };
+    std::optional<Terminal> terminalApp() const { return terminalApp(frontmostAppInfo()); }
     static bool shouldUseKeyboardInjection(bool log, const AppInfo &info);
     static bool isRemoteDesktopClient(bool log, const AppInfo &info);
-    static std::optional<QString> pasteAndMatchStyleApp(const AppInfo &info);
+    // The first of the window's names (WM_CLASS instance, class, process) that the terminal table lists.
+    static std::optional<Terminal> terminalApp(const AppInfo &info);
 
     static const std::vector<AppDetectionRule> &keyboardInjectionRules();
     static const std::vector<AppDetectionRule> &remoteDesktopRules();

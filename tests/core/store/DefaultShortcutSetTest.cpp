@@ -82,8 +82,11 @@ TEST(DefaultShortcutSet, TableCarriesTheStoredKeyCodesAndFlags)
     }
     EXPECT_EQ(AppConstants::blockedKeyCombinations().value(ModifierFlags::command), QSet<std::uint16_t>{48});
     EXPECT_EQ(AppConstants::blockedKeyCombinations().size(), 1);
-    // The terminals, which paste with Control+Shift+V.
-    EXPECT_TRUE(AppConstants::appsThatPreferPasteAndMatchStyle().contains(QStringLiteral("xterm")));
-    EXPECT_TRUE(AppConstants::appsThatPreferPasteAndMatchStyle().contains(QStringLiteral("stterm")));
-    EXPECT_FALSE(AppConstants::appsThatPreferPasteAndMatchStyle().contains(QStringLiteral("gedit")));
+    // The terminals, with the key each pastes with.
+    const auto &terminals = AppConstants::appsThatPreferPasteAndMatchStyle();
+    EXPECT_EQ(terminals.value(QStringLiteral("stterm"), AppConstants::TerminalPasteKey::shiftInsert),
+              AppConstants::TerminalPasteKey::controlShiftV);
+    EXPECT_EQ(terminals.value(QStringLiteral("xterm")), AppConstants::TerminalPasteKey::shiftInsert);
+    EXPECT_EQ(terminals.value(QStringLiteral("urxvt")), AppConstants::TerminalPasteKey::shiftInsert);
+    EXPECT_FALSE(terminals.contains(QStringLiteral("gedit")));
 }
