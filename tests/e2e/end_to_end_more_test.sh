@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # More of the main road against the backend emulator, after a real login: every transcription server
 # unreachable (the user is told, the recording and its history row stay, the next dictation works once they
-# are back), and continuous voice to text over ten seconds of silence (nothing inserted, no file, no row),
-# then toggled off (speech starts no further recording).
+# are back), and continuous voice to text over ten seconds of silence (only the utterance begun during the
+# calibration goes to a server; nothing inserted, no file, no row), then toggled off (speech starts no further
+# recording).
 set -u
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/emulator_lib.sh"
@@ -63,18 +64,20 @@ e2e_emulator_config '{"transcript_text": ""}'
 prepare_target
 rows_before=$(history_count)
 files_before=$(recording_count)
+uploads_before=$(e2e_journal_count transcribe)
 bash "$E2E/key.sh" tap Alt_R
 check "silence: monitoring starts (a capture stream opens)" wait_for 10 e2e_app_capturing
 check "silence: calibration completes" wait_for 10 e2e_log_has "ContinuousSpeechManager.handle() - Calibration complete"
 # Ten seconds of silence are what is tried here; nothing is awaited.
 sleep 10
-utterance_dropped() {
-    e2e_log_has "no voice detected, file removed" || e2e_log_has "empty transcript, file removed"
-}
-check "silence: it kept listening (an utterance without speech was dropped)" utterance_dropped
+check "silence: it kept listening (an utterance without speech was removed, not uploaded)" \
+    e2e_log_has "no voice detected, file removed"
 bash "$E2E/key.sh" tap Alt_R
 check "silence: toggling off stops monitoring (the capture stream ends)" wait_for 10 e2e_app_not_capturing
 check "silence: no recording file is left behind" wait_for 10 bash -c "[ \$(find '$XDG_DATA_HOME/Ordella' '$RECORDINGS' -name '*.caf' | wc -l) -eq $files_before ]"
+uploads_are() { [ "$(e2e_journal_count transcribe)" -eq "$1" ]; }
+check "silence: one transcription request, the utterance begun during calibration" \
+    wait_for 10 uploads_are $((uploads_before + 1))
 check "silence: nothing inserted" [ -z "$(target_text)" ]
 check "silence: no history row" [ "$(history_count)" -eq "$rows_before" ]
 

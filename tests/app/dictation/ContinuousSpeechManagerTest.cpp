@@ -5,6 +5,7 @@
 #include "audio/SpeechLevel.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QSet>
 #include <QTest>
 
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 
 using namespace std::chrono_literals;
 
@@ -196,30 +198,89 @@ TEST(ContinuousSpeech, SpeechThenAPauseIsUploadedPastedAndKeptInTheHistory)
     EXPECT_TRUE(t.recorders.removed.isEmpty());
 }
 
-TEST(ContinuousSpeech, SpeechQuieterThanTheThresholdIsUploadedAndTheServerDecides)
+TEST(ContinuousSpeech, OnlyUtterancesThatMayHoldSpeechAreUploadedAndNoneIsDropped)
 {
-    Continuous t;
-    t.startAndCalibrate();
-    // The first utterance overlapped calibration; the server finds nothing in it.
-    t.play(quietRoom, 1600ms);
-    FakeRecorder *first = t.recorder();
-    ASSERT_EQ(first->stops, 1);
-    first->finish();
-    ASSERT_EQ(t.uploader->requests.size(), 1u);
-    t.uploader->replyAndFinish(QVariantMap{{"text", " "}, {"language", "en"}});
-    EXPECT_TRUE(t.recorders.removed.contains(first->filePath));
+    struct Part {
+        std::function<float(long long)> signal;
+        std::chrono::milliseconds duration;
+    };
+    struct Case {
+        const char *name;
+        // Played after the calibration and the room's first 1.6 s, which end the calibration's utterance.
+        std::vector<Part> signal;
+        // Utterances by the order their recorders started, 0 being the one begun during the calibration.
+        std::vector<std::size_t> uploaded;
+        // Uploads that had to wait out the rate limit.
+        std::size_t waited;
+    };
+    const Case cases[] = {
+        {"a minute of silence", {{quietRoom, 60s}}, {0}, 0},
+        // The phrase ends 2.75 s after the sentence's upload began, inside its 2.85 s.
+        {"a sentence, a short pause after its cut, a 0.8 s phrase",
+         {{voice, 1500ms}, {quietRoom, 1600ms}, {quietRoom, 300ms}, {voice, 800ms}, {quietRoom, 4000ms}},
+         {0, 1, 2},
+         1},
+        {"speech below the threshold only", {{softVoice, 10s}, {quietRoom, 1600ms}}, {0}, 0},
+    };
+    for (const Case &c : cases) {
+        Continuous t;
+        std::map<QString, std::chrono::milliseconds> completedAt;
+        std::vector<std::chrono::milliseconds> uploadedAt;
+        // The recorders complete their files and the server answers at once, buffer by buffer; the
+        // calibration's utterance holds only the room.
+        const auto listen = [&](const Part &part) {
+            for (auto played = 0ms; played < part.duration; played += kBuffer) {
+                t.play(part.signal, kBuffer);
+                if (t.recorder()->stops > 0) {
+                    completedAt[t.recorder()->filePath] = t.clock.now();
+                    t.recorder()->finish();
+                }
+                if (t.uploader->running) {
+                    uploadedAt.push_back(t.clock.now());
+                    const QString path = t.uploader->requests.back().filePath;
+                    const QString text = path == t.recorders.made[0]->filePath ? QString() : QFileInfo(path).fileName();
+                    t.uploader->replyAndFinish(QVariantMap{{"text", text}, {"language", "en"}});
+                }
+            }
+        };
+        t.startAndCalibrate();
+        ASSERT_EQ(t.manager->minimumUploadInterval(), 2850ms) << "the defaults";
+        listen({quietRoom, 1600ms});
+        for (const Part &part : c.signal)
+            listen(part);
 
-    // Words spoken below the calibrated level: no buffer is loud, the utterance still goes to the server.
-    FakeRecorder *soft = t.recorder();
-    t.play(softVoice, 2000ms);
-    t.play(quietRoom, 1600ms);
-    ASSERT_EQ(soft->stops, 1);
-    soft->finish();
-    ASSERT_EQ(t.uploader->requests.size(), 2u);
-    EXPECT_EQ(t.uploader->requests[1].filePath, soft->filePath);
-    t.uploader->replyAndFinish(QVariantMap{{"text", "softly spoken"}, {"language", "en"}});
-    EXPECT_EQ(t.pasted, QStringList{QStringLiteral("softly spoken")});
-    EXPECT_FALSE(t.recorders.removed.contains(soft->filePath));
+        QStringList uploaded;
+        QStringList inserted;
+        for (const std::size_t i : c.uploaded) {
+            ASSERT_LT(i, t.recorders.made.size()) << c.name;
+            uploaded.append(t.recorders.made[i]->filePath);
+            if (i > 0)
+                inserted.append(QFileInfo(t.recorders.made[i]->filePath).fileName());
+        }
+        QStringList requested;
+        for (const TranscriptionUploadRequest &request : t.uploader->requests)
+            requested.append(request.filePath);
+        EXPECT_EQ(requested, uploaded) << c.name;
+        EXPECT_EQ(t.pasted, inserted) << c.name;
+        EXPECT_EQ(t.manager->pendingUploads(), 0u) << c.name;
+
+        std::size_t waited = 0;
+        for (std::size_t i = 1; i < uploadedAt.size(); ++i) {
+            EXPECT_GE(uploadedAt[i] - uploadedAt[i - 1], t.manager->minimumUploadInterval()) << c.name;
+            if (completedAt[requested[qsizetype(i)]] - uploadedAt[i - 1] < t.manager->minimumUploadInterval())
+                ++waited;
+        }
+        EXPECT_EQ(waited, c.waited) << c.name;
+
+        // More utterances ended than were uploaded; only the inserted ones keep their files (the
+        // calibration's came back empty).
+        EXPECT_GT(completedAt.size(), uploaded.size()) << c.name;
+        for (const auto &completed : completedAt) {
+            const QString &path = completed.first;
+            EXPECT_EQ(t.recorders.removed.contains(path), !uploaded.contains(path) || path == uploaded[0])
+                << c.name << " " << path.toStdString();
+        }
+    }
 }
 
 TEST(ContinuousSpeech, AMinuteOfSilenceDoesNotHoldBackTheNextSentence)
@@ -261,9 +322,6 @@ TEST(ContinuousSpeech, AMinuteOfSilenceDoesNotHoldBackTheNextSentence)
         for (const TranscriptionUploadRequest &request : t.uploader->requests)
             accounted.insert(request.filePath);
         EXPECT_EQ(std::size_t(accounted.size()) + t.manager->pendingUploads(), finished) << c.name;
-        if (c.serverAnswersAtOnce) {
-            EXPECT_GT(t.uploader->requests.size(), 15u) << c.name;
-        }
 
         sentencePath = t.recorder()->filePath;
         listen(voice, 1500ms, c.serverAnswersAtOnce);
@@ -324,38 +382,33 @@ TEST(ContinuousSpeech, UtterancesWaitForTheUploaderInTheOrderTheyWereSpoken)
     EXPECT_TRUE(t.recorders.removed.isEmpty());
 }
 
-TEST(ContinuousSpeech, AnUtteranceEndingSoonerThanTheRateLimitIsSkipped)
+TEST(ContinuousSpeech, SwitchedOffWhileAnUtteranceWaitsOutTheRateLimitItIsStillUploaded)
 {
     Continuous t;
-    t.startAndCalibrate(); // defaults: one upload per 2.85 s
-    EXPECT_EQ(t.manager->minimumUploadInterval(), 2850ms);
+    t.settings.silenceMs = 100;
+    t.settings.minimumMs = 100; // one upload per 300 ms
+    t.startAndCalibrate();
     FakeRecorder *first = t.recorder();
     t.play(voice, 300ms);
-    t.play(quietRoom, 1600ms);
+    t.play(quietRoom, 200ms);
     first->finish();
     ASSERT_EQ(t.uploader->requests.size(), 1u);
     t.uploader->replyAndFinish(QVariantMap{{"text", "one"}, {"language", "en"}});
-    const auto firstUpload = t.clock.now();
 
-    // Ends 2.0 s after the first upload started: skipped, not held back for later.
+    // Words said at once after, and switched off: no level buffer keeps the time any more.
     FakeRecorder *second = t.recorder();
-    t.play(voice, 300ms);
-    t.play(quietRoom, 1600ms);
-    ASSERT_LT(t.clock.now(), firstUpload + 2000ms);
-    t.clock.value = firstUpload + 2000ms;
-    ASSERT_EQ(second->stops, 1);
+    t.play(voice, 150ms);
+    t.manager->stopMonitoring();
     second->finish();
     EXPECT_EQ(t.uploader->requests.size(), 1u);
-    EXPECT_EQ(t.manager->pendingUploads(), 0u);
-    EXPECT_TRUE(t.recorders.removed.contains(second->filePath));
-
-    // The next one, more than the interval later, goes up at once.
-    FakeRecorder *third = t.recorder();
-    t.play(voice, 1500ms);
-    t.play(quietRoom, 1600ms);
-    third->finish();
-    ASSERT_EQ(t.uploader->requests.size(), 2u);
-    EXPECT_EQ(t.uploader->requests[1].filePath, third->filePath);
+    EXPECT_EQ(t.manager->pendingUploads(), 1u);
+    EXPECT_FALSE(t.recorders.removed.contains(second->filePath));
+    t.clock.advance(t.manager->minimumUploadInterval());
+    QTRY_COMPARE_WITH_TIMEOUT(t.uploader->requests.size(), std::size_t(2), 5000);
+    EXPECT_EQ(t.uploader->requests[1].filePath, second->filePath);
+    t.uploader->replyAndFinish(QVariantMap{{"text", "two"}, {"language", "en"}});
+    EXPECT_EQ(t.pasted, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+    EXPECT_TRUE(t.recorders.removed.isEmpty());
 }
 
 TEST(ContinuousSpeech, ResultsThatAreNotATranscript)

@@ -47,6 +47,8 @@ std::optional<QString> textValue(const std::optional<QVariantMap> &result, const
 ContinuousSpeechManager::ContinuousSpeechManager(Services services, QObject *parent)
     : QObject(parent), m_services(std::move(services))
 {
+    m_rateLimitTimer.setSingleShot(true);
+    connect(&m_rateLimitTimer, &QTimer::timeout, this, &ContinuousSpeechManager::uploadNext);
 }
 
 ContinuousSpeechManager::~ContinuousSpeechManager()
@@ -54,6 +56,10 @@ ContinuousSpeechManager::~ContinuousSpeechManager()
     m_services.levels.stop();
     if (m_recorder)
         m_recorder->stop();
+    // Quitting while utterances wait for the rate limit: their files stay where the user finds them.
+    for (const Utterance &utterance : m_queue)
+        log(LogLevel::warning, QStringLiteral("~ContinuousSpeechManager() - not uploaded, file kept: ") +
+                                   QFileInfo(utterance.filePath).fileName());
 }
 
 std::chrono::milliseconds ContinuousSpeechManager::minimumUploadInterval() const
@@ -92,14 +98,18 @@ void ContinuousSpeechManager::stopMonitoring()
     m_calibrationLevels.clear();
     m_calibratedThreshold.reset();
     m_lastLoudSampleTime.reset();
-    // Utterances already recorded are still uploaded and inserted.
+    // Utterances already recorded are still uploaded and inserted; without level buffers the timer waits
+    // out the rate limit for those still waiting.
     stopRecording();
+    uploadNext();
 }
 
 void ContinuousSpeechManager::handle(float db, std::chrono::milliseconds at)
 {
     if (!m_active)
         return;
+    // Each buffer is a tick of the clock for an utterance waiting out the rate limit.
+    uploadNext();
     if (m_calibrating) {
         if (!m_calibrationStart)
             m_calibrationStart = at;
@@ -150,6 +160,7 @@ void ContinuousSpeechManager::startRecording()
     utterance.filePath = m_services.recorders.newRecordingPath(QDateTime::currentDateTime());
     utterance.requestId = QUuid::createUuid();
     utterance.startedAt = m_services.clock.now();
+    utterance.startedWhileCalibrating = m_calibrating;
     m_current = utterance;
     // The silence of a new utterance counts from its own start.
     m_lastLoudSampleTime.reset();
@@ -200,19 +211,24 @@ void ContinuousSpeechManager::onRecordingCompletion(const QUuid &requestId, cons
     if (!utterance.voiceDetected)
         log(LogLevel::info, QStringLiteral("onRecordingCompletion() - no loud samples detected during recording"));
 
-    // Quiet speech below the calibrated level is uploaded too: the server decides whether there are words.
-    const auto now = m_services.clock.now();
-    const auto duration = now - utterance.startedAt;
+    // Nothing but the room never leaves the machine; speech is never dropped, at most it waits.
+    const auto duration = m_services.clock.now() - utterance.startedAt;
     if (duration < std::chrono::milliseconds(m_services.settings.minimumRecordingDuration()))
         removeFile(filePath, QStringLiteral("shorter than the minimum (") + QString::number(duration.count()) +
                                  QStringLiteral(" ms)"));
-    else if (m_lastUploadTimestamp && now - *m_lastUploadTimestamp < minimumUploadInterval()) {
-        log(LogLevel::warning, QStringLiteral("onRecordingCompletion() - upload skipped (rate limit: ") +
-                                   oneDecimal(double((now - *m_lastUploadTimestamp).count()) / 1000.0) +
-                                   QStringLiteral("s)"));
-        removeFile(filePath, QStringLiteral("upload skipped"));
-    } else {
-        m_lastUploadTimestamp = now;
+    else if (!utterance.mayHoldSpeech())
+        removeFile(filePath, QStringLiteral("no voice detected"));
+    else {
+        // One upload per interval: an utterance ending sooner waits for its turn.
+        const auto now = m_services.clock.now();
+        utterance.uploadNotBefore = now;
+        if (m_lastUploadTimestamp && now - *m_lastUploadTimestamp < minimumUploadInterval()) {
+            log(LogLevel::warning, QStringLiteral("onRecordingCompletion() - upload delayed (rate limit: ") +
+                                       oneDecimal(double((now - *m_lastUploadTimestamp).count()) / 1000.0) +
+                                       QStringLiteral("s)"));
+            utterance.uploadNotBefore = *m_lastUploadTimestamp + minimumUploadInterval();
+        }
+        m_lastUploadTimestamp = utterance.uploadNotBefore;
         enqueue(utterance);
         uploadNext();
     }
@@ -269,7 +285,7 @@ void ContinuousSpeechManager::enqueue(const Utterance &utterance)
         return;
     // A slow server must not let the silence pile up before the next words; spoken ones always wait.
     const auto silent =
-        std::find_if(m_queue.begin(), m_queue.end(), [](const Utterance &u) { return !u.voiceDetected; });
+        std::find_if(m_queue.begin(), m_queue.end(), [](const Utterance &u) { return !u.mayHoldSpeech(); });
     if (silent == m_queue.end())
         return;
     const QString filePath = silent->filePath;
@@ -281,6 +297,13 @@ void ContinuousSpeechManager::uploadNext()
 {
     if (m_uploading || m_queue.empty())
         return;
+    const auto wait = m_queue.front().uploadNotBefore - m_services.clock.now();
+    if (wait > std::chrono::milliseconds::zero()) {
+        if (!m_active)
+            m_rateLimitTimer.start(wait);
+        return;
+    }
+    m_rateLimitTimer.stop();
     const Utterance utterance = m_queue.front();
     m_queue.pop_front();
     m_uploading = true;

@@ -6,6 +6,7 @@
 #include "app/dictation/ports/TranscriptionUploader.h"
 
 #include <QObject>
+#include <QTimer>
 #include <QUuid>
 #include <QVariantMap>
 
@@ -26,9 +27,10 @@ class MonotonicClock;
 
 // Continuous voice to text: listens without a key held, cuts the speech into utterances at pauses and
 // transcribes and inserts each one. The levels of the microphone calibrate a voice threshold (2 s) and
-// then tell speech from silence; each utterance has a recorder of its own, and its file is uploaded
-// with this manager's own uploader, one upload at a time. An utterance that ends sooner after the last
-// upload than the rate limit allows is skipped, so a long silence cannot build up a backlog.
+// then tell speech from silence; each utterance has a recorder of its own. An utterance without a buffer
+// above the threshold never leaves the machine: its file is removed. The others are uploaded with this
+// manager's own uploader in the order they were spoken, one at a time and no faster than the rate limit
+// allows; one that ends sooner waits, it is never dropped.
 // Everything runs on the GUI thread: the level source and the recorders only hand their results to it.
 class ContinuousSpeechManager : public QObject, public ContinuousSpeech {
     Q_OBJECT
@@ -51,7 +53,8 @@ public:
 
     static constexpr float kDefaultThresholdDb = -40.0f;
     static constexpr std::chrono::milliseconds kCalibrationDuration{2000};
-    // Utterances waiting for the uploader beyond this many lose their oldest silent one.
+    // Utterances waiting for the uploader beyond this many lose their oldest silent one (one begun during
+    // the calibration counts as spoken).
     static constexpr std::size_t kMaxWaitingUploads = 2;
 
     explicit ContinuousSpeechManager(Services services, QObject *parent = nullptr);
@@ -75,8 +78,14 @@ private:
         QUuid requestId;
         QString filePath;
         std::chrono::milliseconds startedAt{0};
+        // No level is judged during the calibration, so such an utterance may hold speech.
+        bool startedWhileCalibrating = false;
         bool voiceDetected = false;
         bool stopped = false;
+        // Its turn under the rate limit.
+        std::chrono::milliseconds uploadNotBefore{0};
+
+        bool mayHoldSpeech() const { return voiceDetected || startedWhileCalibrating; }
     };
 
     void startRecording();
@@ -111,5 +120,8 @@ private:
     // Utterances waiting for their upload, in the order they were spoken.
     std::deque<Utterance> m_queue;
     bool m_uploading = false;
+    // The turn of the utterance accepted last.
     std::optional<std::chrono::milliseconds> m_lastUploadTimestamp;
+    // Waits out the rate limit once monitoring is off; while it runs, every level buffer checks again.
+    QTimer m_rateLimitTimer;
 };
