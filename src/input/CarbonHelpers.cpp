@@ -175,7 +175,12 @@ bool CarbonHelpers::selectInputSource(const InputSource &source)
     return InputPlatform::keyboardLayout().selectInputSource(source);
 }
 
-std::optional<QString> CarbonHelpers::keyCharacter(std::uint16_t keyCode)
+std::optional<QString> CarbonHelpers::keyCharacter(std::uint16_t keyCode, ModifierFlags::Flags flags)
 {
-    return InputPlatform::keyboardLayout().characters(keyCode, 0);
+    return InputPlatform::keyboardLayout().characters(keyCode, flags);
+}
+
+bool CarbonHelpers::canReadKeyCharacters()
+{
+    return InputPlatform::keyboardLayout().isAvailable();
 }

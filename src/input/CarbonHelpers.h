@@ -27,8 +27,11 @@ public:
     static std::optional<InputSource> getPrimaryInputSource();
     static bool selectInputSource(const InputSource &source);
 
-    // What the key types in the current layout without modifiers; none for keys that type nothing.
-    static std::optional<QString> keyCharacter(std::uint16_t keyCode);
+    // What the key types in the current layout with the flags held (none: without modifiers); none
+    // for keys that type nothing.
+    static std::optional<QString> keyCharacter(std::uint16_t keyCode, ModifierFlags::Flags flags = 0);
+    // Whether the session has a keyboard layout to ask what keys type.
+    static bool canReadKeyCharacters();
 
 private:
     CarbonHelpers() = delete;

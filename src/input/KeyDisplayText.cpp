@@ -40,6 +40,15 @@ constexpr std::array<std::pair<const char16_t *, const char *>, 18> kKeys{{
 
 constexpr char32_t kTextPresentation = U'\uFE0E';
 
+// The index of the modifier a word names, or kModifiers.size().
+std::size_t modifierNamed(QStringView word)
+{
+    std::size_t i = 0;
+    while (i < kModifiers.size() && word != QLatin1String(kModifiers[i].second))
+        ++i;
+    return i;
+}
+
 } // namespace
 
 QString KeyDisplayText::keyName(const QString &glyph)
@@ -76,4 +85,49 @@ QString KeyDisplayText::fromStored(const QString &stored)
     if (!key.isEmpty())
         parts.append(keyName(key));
     return parts.join(QLatin1Char('+'));
+}
+
+QString KeyDisplayText::toStored(const QString &text)
+{
+    std::array<bool, kModifiers.size()> held{};
+    QStringView rest(text);
+    bool named = false;
+    for (;;) {
+        const qsizetype plus = rest.indexOf(QLatin1Char('+'));
+        // "Alt++" holds the key "+": a word needs something after its "+".
+        if (plus <= 0 || plus + 1 >= rest.size())
+            break;
+        const std::size_t i = modifierNamed(rest.first(plus));
+        if (i == kModifiers.size())
+            break;
+        held[i] = true;
+        named = true;
+        rest = rest.sliced(plus + 1);
+    }
+    QString key = rest.toString();
+    if (const std::size_t i = modifierNamed(rest); i < kModifiers.size()) {
+        held[i] = true;
+        named = true;
+        key.clear();
+    } else if (rest.size() > 1) {
+        for (const auto &[stored, word] : kKeys) {
+            if (rest == QLatin1String(word)) {
+                key = QString::fromUtf16(stored);
+                named = true;
+                break;
+            }
+        }
+    }
+    if (!named)
+        return text;
+    QString glyphs;
+    for (std::size_t i = 0; i < kModifiers.size(); ++i) {
+        if (!held[i])
+            continue;
+        const char32_t glyph = kModifiers[i].first;
+        glyphs += QString::fromUcs4(&glyph, 1);
+        if (glyph == U'\U0001F310')
+            glyphs += QString::fromUcs4(&kTextPresentation, 1);
+    }
+    return glyphs + key;
 }

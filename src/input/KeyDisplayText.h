@@ -13,6 +13,10 @@ public:
     static QString fromStored(const QString &stored);
     // The word for one stored key glyph ("↩" gives "Return"); the glyph itself when it has none.
     static QString keyName(const QString &glyph);
+    // The stored glyph text of a text in these words ("Alt+Shift+S" gives "⌥⇧S", "Ctrl+Page Up"
+    // gives "⌃⇞"); a text already in the stored form, or one it does not know, stays as it is.
+    // A one-character key stays itself ("Alt+-" gives "⌥-"), as it is mostly the key that types it.
+    static QString toStored(const QString &text);
 
 private:
     KeyDisplayText() = delete;

@@ -14,6 +14,7 @@
 #include "input/DatabaseHelpers.h"
 #include "input/HotKeyRegistry.h"
 #include "input/InputHooks.h"
+#include "input/KeyDisplayText.h"
 #include "input/UserShortcutQueries.h"
 
 #include <QDateTime>
@@ -41,6 +42,44 @@ QString describeSet(const std::set<std::uint16_t> &set)
     for (const auto code : set)
         codes.append(QString::number(code));
     return QLatin1Char('[') + codes.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+// Keys a combination is never read back to: Space (blocked) and the keys the recorder keeps for
+// itself (Return, Tab, Backspace, Escape), besides the modifier keys.
+bool neverBound(std::uint16_t keyCode)
+{
+    return CarbonHelpers::isModifierKeyCode(keyCode) || keyCode == 49 || keyCode == 36 || keyCode == 48 ||
+           keyCode == 51 || keyCode == 53;
+}
+
+// The highest virtual key code a key has.
+constexpr std::uint16_t kLastKeyCode = 127;
+
+// The key whose text (upper-cased, as the rows store it) is `key`: first what the layout's keys type,
+// unshifted, then shifted when Shift is held, then the named keys ("F12", "⇞").
+std::optional<std::uint16_t> keyCodeForText(const QString &key, ModifierFlags::Flags flags)
+{
+    std::vector<ModifierFlags::Flags> levels{0};
+    if (flags & ModifierFlags::shift)
+        levels.push_back(ModifierFlags::shift);
+    for (const auto level : levels) {
+        for (std::uint16_t code = 0; code <= kLastKeyCode; ++code) {
+            if (neverBound(code))
+                continue;
+            const auto typed = CarbonHelpers::keyCharacter(code, level);
+            if (typed && !typed->isEmpty() && typed->toUpper() == key)
+                return code;
+        }
+    }
+    for (std::uint16_t code = 0; code <= kLastKeyCode; ++code) {
+        if (neverBound(code))
+            continue;
+        const QString display = CarbonHelpers::keyCodeDisplayString(code);
+        // Keys without a name show their code; their text is the layout's.
+        if (!display.contains(QString::number(code)) && display == key)
+            return code;
+    }
+    return std::nullopt;
 }
 
 QString directionText(std::uint16_t keyCode)
@@ -106,6 +145,35 @@ QString KeyboardShortcutManager::combinationText(const KeyCombination &combinati
     return text + character->toUpper();
 }
 
+std::optional<KeyCombination> KeyboardShortcutManager::combinationFromText(const QString &text)
+{
+    const std::u32string scalars = KeyDisplayText::toStored(text).toStdU32String();
+    ModifierFlags::Flags flags = 0;
+    std::size_t keyStart = 0;
+    for (; keyStart < scalars.size(); ++keyStart) {
+        const char32_t c = scalars[keyStart];
+        if (c == U'\u2303')
+            flags |= ModifierFlags::control;
+        else if (c == U'\u2325')
+            flags |= ModifierFlags::option;
+        else if (c == U'\u21E7')
+            flags |= ModifierFlags::shift;
+        else if (c == U'\u2318')
+            flags |= ModifierFlags::command;
+        else if (c == U'\U0001F310')
+            flags |= ModifierFlags::function;
+        else if (c != U'\uFE0E')
+            break;
+    }
+    const QString key = QString::fromStdU32String(scalars.substr(keyStart));
+    if (key.isEmpty())
+        return std::nullopt;
+    const auto code = keyCodeForText(key, flags);
+    if (!code)
+        return std::nullopt;
+    return KeyCombination{*code, flags};
+}
+
 void KeyboardShortcutManager::setup()
 {
     if (m_isSetupComplete) {
@@ -124,6 +192,7 @@ void KeyboardShortcutManager::setup()
         log(LogLevel::info, QStringLiteral("setup() - no shortcuts configured, creating default set"));
         setupDefaultSet();
     }
+    restoreMissingCombinationsFromShortcutStrings();
     configureHotKeyHandlers();
     addMissingShortcutStringsToRegisteredHotKeys();
     m_isSetupComplete = true;
@@ -216,6 +285,38 @@ void KeyboardShortcutManager::addMissingShortcutStringsToRegisteredHotKeys()
         row->setShortcutString(combination ? combinationText(*combination) : QString());
     }
     AppHelpers::cdSaveContext(&m_viewContext, QStringLiteral("addMissingShortcutStringsToRegisteredHotKeys()"));
+}
+
+void KeyboardShortcutManager::restoreMissingCombinationsFromShortcutStrings()
+{
+    // Without a layout no letter can be read back: the rows keep their texts for a launch that can.
+    if (!CarbonHelpers::canReadKeyCharacters()) {
+        log(LogLevel::warning, QStringLiteral("restoreMissingCombinationsFromShortcutStrings() - no keyboard layout, "
+                                              "combinations not checked"));
+        return;
+    }
+    bool textCleared = false;
+    for (const auto &row : allRows()) {
+        const auto text = row->shortcutString();
+        if (row->modifierEventKeyCode() != -1 || row->mouseEventMouseButton() != -1 || !text || text->isEmpty())
+            continue;
+        const auto name = registryName(*row);
+        if (!name || m_registry.getShortcut(*name))
+            continue;
+        if (const auto combination = combinationFromText(*text)) {
+            m_registry.setShortcut(*combination, *name);
+            log(LogLevel::info, QStringLiteral("restoreMissingCombinationsFromShortcutStrings() - ") + *name +
+                                    QStringLiteral(": combination read back from its text"));
+        } else {
+            // Shown with no combination, as it has none that works.
+            row->setShortcutString(QString());
+            textCleared = true;
+            log(LogLevel::warning, QStringLiteral("restoreMissingCombinationsFromShortcutStrings() - ") + *name +
+                                       QStringLiteral(": its text names no key combination, cleared"));
+        }
+    }
+    if (textCleared)
+        AppHelpers::cdSaveContext(&m_viewContext, QStringLiteral("restoreMissingCombinationsFromShortcutStrings()"));
 }
 
 bool KeyboardShortcutManager::handleGlobalKeyPressed(const InputEvent &event)

@@ -49,6 +49,9 @@ public:
     void updateKeysSetFromUserShortcuts();
     void configureHotKeyHandlers();
     void addMissingShortcutStringsToRegisteredHotKeys();
+    // Rows whose combination the settings lost (a damaged or removed settings file) get it back from
+    // their text; a row whose text names no combination is left showing none.
+    void restoreMissingCombinationsFromShortcutStrings();
 
     // The event tap's path: true = swallow.
     bool handleGlobalKeyPressed(const InputEvent &event);
@@ -67,6 +70,11 @@ public:
     // "⌃⌥⇧⌘" as far as held, the globe for Function, then the key's character in the current
     // layout, upper-cased; the empty text when the key types nothing.
     static QString combinationText(const KeyCombination &combination);
+    // The combination a row's text names, read in the current layout: the stored glyphs ("⌥⇧S",
+    // "⌃F12", the globe for Fn) or this desktop's words ("Alt+Shift+S"). None for a text without a
+    // key, with a key no layout key types (nor a named key), or with a key never bound (Space,
+    // Return, Tab, Backspace, Escape).
+    static std::optional<KeyCombination> combinationFromText(const QString &text);
 
     const std::optional<std::set<std::uint16_t>> &keysSet() const { return m_keysSet; }
     bool isKeyPressed() const { return m_isKeyPressed; }

@@ -18,6 +18,11 @@ FakeKeyboardLayout::FakeKeyboardLayout()
 
 std::optional<QString> FakeKeyboardLayout::characters(std::uint16_t keyCode, ModifierFlags::Flags flags) const
 {
+    if (!available)
+        return std::nullopt;
+    if (const auto shifted = shiftedTexts.find(keyCode);
+        (flags & ModifierFlags::shift) && shifted != shiftedTexts.end())
+        return *shifted;
     const auto it = keyTexts.find(keyCode);
     if (it == keyTexts.end())
         return std::nullopt;

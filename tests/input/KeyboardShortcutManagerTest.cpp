@@ -4,6 +4,7 @@
 #include "core/system/TextHelpers.h"
 #include "input/DatabaseHelpers.h"
 #include "input/InputHooks.h"
+#include "input/KeyDisplayText.h"
 
 namespace {
 
@@ -276,6 +277,131 @@ TEST_F(KeyboardShortcutManagerTest, TapRecordingLimitSetting)
     EXPECT_EQ(m_keyboard->tapAndRecordTimeoutMinutes(), 10);
     m_defaults->setValue(QStringLiteral("tapAndRecordTimeoutMinutes"), 3);
     EXPECT_EQ(m_keyboard->tapAndRecordTimeoutMinutes(), 3);
+}
+
+TEST_F(KeyboardShortcutManagerTest, CombinationsAreReadBackFromTheirText)
+{
+    m_layout->shiftedTexts.insert(18, QStringLiteral("!"));
+    using F = ModifierFlags::Flags;
+    constexpr F alt = ModifierFlags::option, shift = ModifierFlags::shift, ctrl = ModifierFlags::control,
+                super = ModifierFlags::command, fn = ModifierFlags::function;
+
+    // What the text writer makes is read back to the combination it was made from.
+    const KeyCombination written[] = {
+        {1, alt}, {1, alt | shift}, {32, ctrl | alt}, {18, super}, {0, super | fn}, {4, alt}, {46, ctrl | shift},
+    };
+    for (const auto &combination : written) {
+        const QString text = KeyboardShortcutManager::combinationText(combination);
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(KeyboardShortcutManager::combinationFromText(text), combination);
+    }
+
+    struct Case {
+        QString text;
+        std::optional<KeyCombination> expected;
+    };
+    const Case cases[] = {
+        // The stored forms: the recorder's texts.
+        {QStringLiteral(u"\u2325U"), KeyCombination{32, alt}},
+        {QStringLiteral(u"\u2303\u2325U"), KeyCombination{32, ctrl | alt}},
+        {QStringLiteral(u"\u21E7\u2318!"), KeyCombination{18, shift | super}}, // Shift's own text
+        {QStringLiteral(u"\u2325\u21E71"), KeyCombination{18, alt | shift}},
+        {QStringLiteral(u"\u2325"
+                        "1"),
+         KeyCombination{18, alt}}, // the typing key before the keypad's
+        {QStringLiteral(u"\u2303"
+                        "F12"),
+         KeyCombination{111, ctrl}},
+        {QStringLiteral("F5"), KeyCombination{96, 0}},
+        {QStringLiteral(u"\u2325\u21DE"), KeyCombination{116, alt}},
+        {QStringLiteral(u"\u2318\u2190"), KeyCombination{123, super}},
+        {QStringLiteral(u"\u2325+"), KeyCombination{69, alt}},
+        {QStringLiteral(u"\u2303\U0001F310\uFE0EA"), KeyCombination{0, ctrl | fn}},
+        // This desktop's words.
+        {QStringLiteral("Alt+U"), KeyCombination{32, alt}},
+        {QStringLiteral("Alt+Shift+S"), KeyCombination{1, alt | shift}},
+        {QStringLiteral("Ctrl+Alt+U"), KeyCombination{32, ctrl | alt}},
+        {QStringLiteral("Super+F12"), KeyCombination{111, super}},
+        {QStringLiteral("Alt+Page Up"), KeyCombination{116, alt}},
+        {QStringLiteral("Ctrl+Left"), KeyCombination{123, ctrl}},
+        {QStringLiteral("Ctrl+Fn+A"), KeyCombination{0, ctrl | fn}},
+        {QStringLiteral("Alt++"), KeyCombination{69, alt}},
+        // Texts that name no combination.
+        {QString(), std::nullopt},
+        {QStringLiteral(u"\u2325"), std::nullopt},
+        {QStringLiteral(u"\u2325\u21E7"), std::nullopt},
+        {QStringLiteral("Alt"), std::nullopt},
+        {QStringLiteral("Ctrl+Alt"), std::nullopt},
+        {QStringLiteral("Fn"), std::nullopt},
+        {QStringLiteral(u"\u2325Space"), std::nullopt}, // never bound
+        {QStringLiteral(u"\u2325 "), std::nullopt},
+        {QStringLiteral(u"\u2325\u21A9"), std::nullopt}, // the recorder's own keys
+        {QStringLiteral("Alt+Escape"), std::nullopt},
+        {QStringLiteral(u"\u2325QQ"), std::nullopt},
+        {QStringLiteral(u"\u2325\u00DF"), std::nullopt}, // no key of this layout types it
+        {QStringLiteral("Alt+Banana"), std::nullopt},
+        {QStringLiteral("Mouse 3"), std::nullopt},
+        {QStringLiteral("\"50\""), std::nullopt},
+        {QStringLiteral(u"\u2325") + QChar(0), std::nullopt},
+        {QStringLiteral(u"\uFFFD\uFFFD"), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(KeyboardShortcutManager::combinationFromText(c.text), c.expected);
+        // The words the Main tab shows name the same combination as the stored text.
+        EXPECT_EQ(KeyboardShortcutManager::combinationFromText(KeyDisplayText::fromStored(c.text)), c.expected);
+    }
+    // The same text in another layout names the key that types it there.
+    m_layout->keyTexts.insert(6, QStringLiteral("y"));
+    m_layout->keyTexts.insert(16, QStringLiteral("z"));
+    EXPECT_EQ(KeyboardShortcutManager::combinationFromText(QStringLiteral(u"\u2325Z")), (KeyCombination{16, alt}));
+}
+
+TEST_F(KeyboardShortcutManagerTest, LaunchGivesRowsBackTheCombinationsTheSettingsLost)
+{
+    const auto altU = addRow(QStringLiteral("recordAndProcessWithAI"), QStringLiteral(u"\u2325U"));
+    const auto words = addRow(QStringLiteral("showHistory"), QStringLiteral("Ctrl+F12"));
+    const auto kept = addRow(QStringLiteral("showHistory"), QStringLiteral(u"\u2325H"));
+    const auto unreadable = addRow(QStringLiteral("showSubstitutions"), QStringLiteral(u"\u2325\u21E7"));
+    const auto singleKey = rightOptionRow();
+    const auto mouse = addRow(QStringLiteral("recordAndTranscribe"), QStringLiteral("Mouse 3"), -1, 3);
+    // The settings hold only one row's combination, not the one its text names.
+    m_registry->setShortcut(KeyCombination{38, ModifierFlags::option}, *KeyboardShortcutManager::registryName(*kept));
+
+    m_keyboard->setup();
+
+    const auto combinationOf = [this](const std::shared_ptr<UserShortcut> &row) {
+        return m_registry->getShortcut(*KeyboardShortcutManager::registryName(*row));
+    };
+    EXPECT_EQ(combinationOf(altU), (KeyCombination{32, ModifierFlags::option}));
+    EXPECT_EQ(combinationOf(words), (KeyCombination{111, ModifierFlags::control}));
+    EXPECT_EQ(combinationOf(kept), (KeyCombination{38, ModifierFlags::option})); // the settings' own stays
+    EXPECT_FALSE(combinationOf(unreadable));
+    EXPECT_FALSE(combinationOf(singleKey));
+    EXPECT_FALSE(combinationOf(mouse));
+    // The texts stay; the unreadable one shows no combination, and that is stored.
+    EXPECT_EQ(altU->shortcutString(), QStringLiteral(u"\u2325U"));
+    EXPECT_EQ(words->shortcutString(), QStringLiteral("Ctrl+F12"));
+    EXPECT_EQ(unreadable->shortcutString(), QString());
+    EXPECT_FALSE(unreadable->hasChanges());
+    EXPECT_EQ(singleKey->shortcutString(), QStringLiteral(u"\u2325"));
+    EXPECT_EQ(mouse->shortcutString(), QStringLiteral("Mouse 3"));
+
+    // The restored combinations work: Alt+U fires its row.
+    EXPECT_TRUE(m_hook.hotKeys.count(KeyCombination{32, ModifierFlags::option}));
+    EXPECT_TRUE(m_hook.pressHotKey({32, ModifierFlags::option}, true));
+    ASSERT_FALSE(m_actions->calls.empty());
+    EXPECT_EQ(m_actions->calls.back().row, altU);
+}
+
+TEST_F(KeyboardShortcutManagerTest, WithoutAKeyboardLayoutRowsKeepTheirTexts)
+{
+    const auto altU = addRow(QStringLiteral("recordAndProcessWithAI"), QStringLiteral(u"\u2325U"));
+    addRow(QStringLiteral("showHistory"), QStringLiteral(u"\u2325H"));
+    m_layout->available = false;
+    m_keyboard->setup();
+    EXPECT_EQ(altU->shortcutString(), QStringLiteral(u"\u2325U"));
+    EXPECT_FALSE(m_registry->getShortcut(*KeyboardShortcutManager::registryName(*altU)));
 }
 
 } // namespace
