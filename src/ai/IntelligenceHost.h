@@ -23,8 +23,9 @@ public:
                                             std::function<void(bool success)> completion) = 0;
     // Opens or refreshes the AI results window; false when the application has none.
     virtual bool openIntelligenceResultsWindow(const QString &text) = 0;
-    // The return to idle (removes the AI-processing overlay).
-    virtual void setupMenuWithMainMenu() = 0;
+    // The return to idle (removes the AI-processing overlay) when the run `runId` is done, or the results
+    // window (none). A dictation in flight that the run did not start keeps its state.
+    virtual void setupMenuWithMainMenu(const std::optional<QUuid> &runId) = 0;
     // The completion type stored with the floating button's menu shortcut, else the active shortcut.
     virtual std::optional<IntelligenceActionCompletionType> currentlyActiveIntelligenceActionCompletionType() const = 0;
     // Activates the window that was in front before ours; `done` runs once it is active (or the wait gave up).

@@ -86,6 +86,17 @@ void IntelligenceItemExecutor::cancel(const QUuid &runId)
     }
 }
 
+void IntelligenceItemExecutor::cancelServerRuns()
+{
+    std::vector<QUuid> ids;
+    for (const auto &[id, run] : m_runs) {
+        if (run.asksServer)
+            ids.push_back(id);
+    }
+    for (const QUuid &id : ids)
+        cancel(id);
+}
+
 void IntelligenceItemExecutor::cancelAll()
 {
     std::vector<QUuid> ids;
@@ -137,7 +148,7 @@ IntelligenceItemExecutor::executeActionForItemWithText(const AIRun &run, const Q
             logInfo(QStringLiteral("executeActionForItemWithText() - Item == .editor: skipping"));
             // Nothing will be delivered: do not leave the caller waiting in processing.
             if (IntelligenceHost *h = host())
-                h->setupMenuWithMainMenu();
+                h->setupMenuWithMainMenu(run.id.isNull() ? QUuid::createUuid() : run.id);
             return AIRunStart::started;
         case HardCodedItem::useAsIs:
             logInfo(QStringLiteral("executeActionForItemWithText() - Item == .useAsIs: /"));
@@ -152,6 +163,10 @@ IntelligenceItemExecutor::executeActionForItemWithText(const AIRun &run, const Q
                         return;
                     m_runs.erase(runId);
                     openIntelligenceResultsWindow(text);
+                    // The run is done once its window shows: its own request returns to idle (the window's
+                    // showing alone leaves a request it did not cause as it is).
+                    if (IntelligenceHost *h = host())
+                        h->setupMenuWithMainMenu(runId);
                 });
             }
             return AIRunStart::started;
@@ -249,8 +264,10 @@ void IntelligenceItemExecutor::processTextWithPostProcess(const QUuid &runId, co
     });
 }
 
-void IntelligenceItemExecutor::showProcessingOverlay()
+void IntelligenceItemExecutor::showProcessingOverlay(const QUuid &runId)
 {
+    if (const auto it = m_runs.find(runId); it != m_runs.end())
+        it->second.asksServer = true;
     if (IntelligenceHost *h = host())
         h->showOverlay(OverlayType::intelligizing, false, true);
 }
@@ -261,7 +278,7 @@ void IntelligenceItemExecutor::processTextWithPreset(const QUuid &runId, const Q
 {
     logInfo(QStringLiteral("processTextWithPreset() - text: <privatized> - preset: ") + presetDescription(*preset) +
             QStringLiteral(" - intelligenceActionCompletionType: ") + typeText(type));
-    showProcessingOverlay();
+    showProcessingOverlay(runId);
     QPointer<IntelligenceItemExecutor> self(this);
     track(runId, m_manager.textCompletionWithPreset(
                      text, *preset, [self, runId, text, type](const IntelligenceManager::Outcome &outcome) {
@@ -312,7 +329,7 @@ void IntelligenceItemExecutor::processTextWithLanguage(const QUuid &runId, const
 void IntelligenceItemExecutor::runPromptId(const QUuid &runId, const QString &text, const AICompletionPromptId &request,
                                            std::optional<IntelligenceActionCompletionType> type)
 {
-    showProcessingOverlay();
+    showProcessingOverlay(runId);
     QPointer<IntelligenceItemExecutor> self(this);
     track(runId, m_manager.textCompletionWithPromptId(request, [self, runId, text,
                                                                 type](const IntelligenceManager::Outcome &outcome) {
@@ -383,7 +400,7 @@ void IntelligenceItemExecutor::showResultsWindowWithText(const QUuid &runId, con
             return;
         m_runs.erase(runId);
         if (m_host)
-            m_host->setupMenuWithMainMenu();
+            m_host->setupMenuWithMainMenu(runId);
     });
 }
 
@@ -400,7 +417,7 @@ void IntelligenceItemExecutor::openIntelligenceResultsWindow(const QString &text
     h->copyToClipboard(text);
     const QString message = localized("The AI results window is not available. The text is on the clipboard.");
     h->showError(AlertError{0, message, QStringLiteral("AICompletionError: ") + message});
-    h->setupMenuWithMainMenu();
+    h->setupMenuWithMainMenu(std::nullopt);
 }
 
 void IntelligenceItemExecutor::pasteToPreviousWindowThenClose(const QString &text, bool switchToPreviousApp)

@@ -27,8 +27,8 @@ class IntelligenceViewModel;
 
 // Runs one AI item on a text and delivers the outcome: pasted into the application that was in front,
 // shown in the AI results window, or put into the editor of the results window that asked. Each run
-// keeps its own id and destination; cancel ends only the run it names. Main thread only; every
-// delivery happens on a later turn of the event loop than the call that caused it.
+// keeps its own id and destination; cancel ends the run it names, or every run waiting for a server.
+// Main thread only; every delivery happens on a later turn of the event loop than the call that caused it.
 class IntelligenceItemExecutor : public QObject, public AIExecutor {
     Q_OBJECT
 
@@ -47,6 +47,7 @@ public:
                                             std::optional<IntelligenceActionCompletionType> completionType) override;
     void openIntelligenceResultsWindow(const QString &text) override;
     void cancel(const QUuid &runId) override;
+    void cancelServerRuns() override;
 
     // A run of its own, with a fresh id, whose result goes to the front application or the results window.
     AIRunStart executeActionForItemWithText(const QString &itemId, const QString &text, bool switchToPreviousApp,
@@ -54,6 +55,8 @@ public:
                                             std::optional<IntelligenceActionCompletionType> completionType);
     // Ends every run.
     void cancelAll();
+    // A run has not delivered yet, or its results window has not yet returned to idle.
+    bool hasRunsInFlight() const { return !m_runs.empty(); }
 
     // A run of its own that schedules the paste (after bringing back the previous window when asked).
     void pasteToPreviousWindowThenClose(const QString &text, bool switchToPreviousApp);
@@ -64,6 +67,8 @@ private:
         // Read when the run starts, so a later shortcut cannot send this result elsewhere.
         std::optional<IntelligenceActionCompletionType> activeType;
         std::function<void(const QString &)> intoEditor;
+        // It asked an AI server and shows the AI-processing overlay.
+        bool asksServer = false;
         std::vector<std::weak_ptr<CompletionTask>> tasks;
     };
 
@@ -83,7 +88,7 @@ private:
     AICompletionPromptId promptRecord(const QString &promptId, const QString &promptParam, const QString &text) const;
     void runPromptId(const QUuid &runId, const QString &text, const AICompletionPromptId &request,
                      std::optional<IntelligenceActionCompletionType> type);
-    void showProcessingOverlay();
+    void showProcessingOverlay(const QUuid &runId);
     void deliver(const QUuid &runId, const QString &result, std::optional<IntelligenceActionCompletionType> type);
     void showResultsWindowWithText(const QUuid &runId, const QString &text);
     void completionFailed(const QUuid &runId, const AICompletionError &error, bool alertShown, const QString &text,

@@ -393,11 +393,12 @@ void AppDelegate::applicationDidFinishLaunching()
     step(6, QStringLiteral("stale global shortcuts reset"));
     m_services.hotKeys->cleanupShortcutsByUserDefaults();
     // 7. Network path.
-    // The monitor's backend (a plugin) loads with the network stack, well after the launch; one cheap look
-    // now tells a first dictation whether the network is down. Until it answers, and when nothing can
-    // tell, the network counts as available.
+    // The monitor loads with the network stack, well after the launch; one cheap look as soon as the tray
+    // icon is shown tells a first dictation whether the network is down, without the system bus's
+    // connection holding the icon back. Until it answers, and when nothing can tell, the network counts as
+    // available.
     step(7, QStringLiteral("network state requested, network monitor deferred until the network stack starts"));
-    takeFirstNetworkReading();
+    m_afterTrayIcon.insert(m_afterTrayIcon.begin(), [this] { takeFirstNetworkReading(); });
     m_networkStart.insert(m_networkStart.begin(), [this] { startNetworkMonitor(); });
     // 8.
     step(8, QStringLiteral("key set refreshed"));
@@ -485,8 +486,9 @@ void AppDelegate::applicationDidFinishLaunching()
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { sessionEnding(); });
     // 20.
+    // Its system bus connection waits until the tray icon is shown.
     step(20, QStringLiteral("power source monitor started"));
-    PowerSourceMonitor::shared().startMonitoring();
+    m_afterTrayIcon.push_back([] { PowerSourceMonitor::shared().startMonitoring(); });
 
     // The work the first seconds do not need runs once the tray icon is shown.
     whenTrayIconShown([this] {
@@ -609,6 +611,12 @@ void AppDelegate::setupMenuWithMainMenu()
 {
     if (m_dictation.setupMenuWithMainMenu)
         m_dictation.setupMenuWithMainMenu();
+}
+
+void AppDelegate::returnToIdleAfter(const std::optional<QUuid> &runId)
+{
+    if (m_dictation.returnToIdleAfter)
+        m_dictation.returnToIdleAfter(runId);
 }
 
 void AppDelegate::setupMenuWithRecording(AppActivity activity)
@@ -810,9 +818,10 @@ void AppDelegate::createMainWindow()
     for (const ContentViewTab tab : ContentViewTabTitles::sidebarTabs())
         rows.append(ContentViewTabTitles::title(tab));
     log(QStringLiteral("AppDelegate.createMainWindow() - sidebar: ") + rows.join(QStringLiteral(", ")));
-    // Ctrl+? as most desktops write it; Shift+/ is how a US keyboard types "?".
+    // Ctrl+? as most desktops write it. One sequence only: the key event of Ctrl+Shift+/ matches both
+    // Ctrl+? and Ctrl+Shift+/, and an action holding both found its shortcut ambiguous and did nothing.
     auto *help = new QAction(window.get());
-    help->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Question), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Slash)});
+    help->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Question));
     help->setShortcutContext(Qt::WindowShortcut);
     connect(help, &QAction::triggered, this, &AppDelegate::openHelp);
     window->addAction(help);

@@ -68,6 +68,9 @@ public:
     AppActivity appStatus() const;
     void setAppStatus(AppActivity status);
     void setupMenuWithMainMenu();
+    // The return to idle when an AI run (`runId`) or the AI results window (none) is done: a dictation in
+    // flight that it did not cause keeps its state.
+    void returnToIdleAfter(const std::optional<QUuid> &runId);
     void setupMenuWithRecording(AppActivity activity = AppActivity::recording);
     void setupMenuWithTranslation();
     // `runId` names the AI run the text comes from, if any: the request that started it decides the target.
@@ -82,6 +85,7 @@ public:
     struct DictationHooks {
         std::function<AppActivity()> appStatus;
         std::function<void()> setupMenuWithMainMenu;
+        std::function<void(const std::optional<QUuid> &)> returnToIdleAfter;
         std::function<void(AppActivity)> setupMenuWithRecording;
         std::function<void()> setupMenuWithTranslation;
         std::function<void(const QString &, std::function<void(bool)>, const std::optional<QUuid> &)>

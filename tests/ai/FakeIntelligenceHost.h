@@ -22,7 +22,7 @@ public:
         pastedRuns.append(runId);
         if (completion)
             completion(!text.isEmpty());
-        setupMenuWithMainMenu();
+        setupMenuWithMainMenu(runId);
     }
     bool openIntelligenceResultsWindow(const QString &text) override
     {
@@ -30,7 +30,7 @@ public:
         shown.append(text);
         return hasResultsWindow;
     }
-    void setupMenuWithMainMenu() override { ++idles; }
+    void setupMenuWithMainMenu(const std::optional<QUuid> &) override { ++idles; }
     std::optional<IntelligenceActionCompletionType> currentlyActiveIntelligenceActionCompletionType() const override
     {
         return activeType;

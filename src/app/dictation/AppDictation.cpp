@@ -72,6 +72,7 @@ void AppDictation::install()
     AppDelegate::DictationHooks hooks;
     hooks.appStatus = [&controller] { return controller.appStatus(); };
     hooks.setupMenuWithMainMenu = [&controller] { controller.setupMenuWithMainMenu(); };
+    hooks.returnToIdleAfter = [&controller](const std::optional<QUuid> &runId) { controller.returnToIdleAfter(runId); };
     hooks.setupMenuWithRecording = [&controller](AppActivity activity) { controller.setupMenuWithRecording(activity); };
     hooks.setupMenuWithTranslation = [&controller] { controller.setupMenuWithTranslation(); };
     hooks.performPastingOnMainThread = [&controller](const QString &text, std::function<void(bool)> completion,

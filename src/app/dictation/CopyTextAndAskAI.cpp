@@ -69,17 +69,10 @@ void CopyTextAndAskAI::runOnSelection(const SelectionClipboard::Snapshot &saved,
         log(LogLevel::error, QStringLiteral("copyTextAndAskAI{} - intelligenceActionItemIdString is nil, skipping"));
         return;
     }
-    if (!selection) {
-        log(LogLevel::warning, QStringLiteral("copyTextAndAskAI{} - no text selected, nothing sent"));
-        if (m_services.settings.soundEnabled())
-            m_services.sounds.play(QStringLiteral("Basso"));
-        return;
-    }
-
     // The run's result comes back through the controller's insertion, which drops it after a cancel.
     const QUuid run = m_controller.beginAIRun();
-    const AIRunStart start = m_services.ai.executeActionForItemWithText(AIRun{run, {}}, *itemId, *selection, false,
-                                                                        false, shortcut.completionType());
+    const AIRunStart start = m_services.ai.executeActionForItemWithText(
+        AIRun{run, {}}, *itemId, selection.value_or(QString()), false, false, shortcut.completionType());
     if (start == AIRunStart::noItem) {
         log(LogLevel::warning, QStringLiteral("copyTextAndAskAI{} - found no Item for itemId: ") + *itemId);
         m_controller.endAIRun(run);

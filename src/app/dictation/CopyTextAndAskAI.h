@@ -8,7 +8,7 @@ class DictationController;
 
 // The copy-text action: runs the shortcut's AI item on the text selected in the application in
 // front, else on the clipboard's text, leaving the user's clipboard as it was (every format).
-// Nothing goes to an AI server when there is no text in either.
+// With no text in either the item runs on the empty text: "Show actions dialog" still opens the window.
 class CopyTextAndAskAI : public QObject {
     Q_OBJECT
 

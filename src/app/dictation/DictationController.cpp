@@ -888,6 +888,26 @@ void DictationController::setupMenuWithMainMenu()
     });
 }
 
+void DictationController::returnToIdleAfter(const std::optional<QUuid> &runId)
+{
+    onGuiThread([this, runId] {
+        if (runId)
+            m_aiRuns.remove(*runId);
+        if (m_request) {
+            // A run ends its own request; the window ends the request whose result it shows.
+            const bool caused = runId ? *runId == m_request->id : m_request->stage == Stage::showingResults;
+            if (!caused) {
+                log(LogLevel::info, QStringLiteral("setupMenuWithMainMenu() - requestID: ") + idText(m_request->id) +
+                                        QStringLiteral(" - another request is in flight, its state is kept"));
+                return;
+            }
+            finishRequest(m_request->id);
+            return;
+        }
+        finishRequest(std::nullopt);
+    });
+}
+
 void DictationController::setupMenuWithRecording(AppActivity activity)
 {
     onGuiThread([this, activity] { applyRecording(activity); });
@@ -959,7 +979,8 @@ void DictationController::cancelRecordingAndProcessing()
 
     if (m_request)
         m_cancelledRequests.insert(m_request->id);
-    // Only the AI runs this flow started: a run of the results window goes on.
+    // The runs this flow started, whatever they are; of the others, those the AI-processing overlay
+    // stands for (below).
     const QSet<QUuid> aiRuns = std::exchange(m_aiRuns, {});
     for (const QUuid &run : aiRuns)
         m_cancelledRequests.insert(run);
@@ -978,6 +999,7 @@ void DictationController::cancelRecordingAndProcessing()
     m_services.uploader.cancelUpload();
     for (const QUuid &run : aiRuns)
         m_services.ai.cancel(run);
+    m_services.ai.cancelServerRuns();
     m_services.continuousSpeech.stopMonitoring();
 
     m_request.reset();

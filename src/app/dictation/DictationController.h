@@ -23,7 +23,8 @@
 //
 // At most one dictation request runs at a time. Transcribe-last and copy-text run beside it as
 // side requests: cancel reaches them too, and their end returns the application to idle only when
-// no dictation is running.
+// no dictation is running. The same holds for the AI runs and the results window: only the request's
+// own run, or the window showing its result, ends a dictation.
 class DictationController : public QObject {
     Q_OBJECT
 
@@ -64,6 +65,10 @@ public:
     void setupMenuWithRecording(AppActivity activity);
     void setupMenuWithTranslation();
     void setupMenuWithMainMenu();
+    // The return to idle when an AI run (`runId`) or the AI results window (none) is done; any thread.
+    // It leaves the state of a dictation in flight that it did not cause: only the request's own run, or
+    // the window showing the request's result, ends it.
+    void returnToIdleAfter(const std::optional<QUuid> &runId);
 
     // The insertion of a finished text that arrives from outside the flow (the AI executor, the
     // continuous speech mode); any thread. The completion gets whether the text was not empty.

@@ -67,7 +67,7 @@ IntelligenceItemExecutor &AppAIExecutor::executor()
 {
     if (!m_executor) {
         m_executor = std::make_unique<IntelligenceItemExecutor>(intelligenceViewModel(), *m_manager, m_host.get());
-        m_results = std::make_unique<AppIntelligenceResults>(*m_executor, intelligenceViewModel());
+        m_results = std::make_unique<AppIntelligenceResults>(*m_executor, intelligenceViewModel(), *m_host);
         m_host->setResultsWindow(m_results.get());
     }
     return *m_executor;
@@ -95,4 +95,10 @@ void AppAIExecutor::cancel(const QUuid &runId)
 {
     if (m_executor)
         m_executor->cancel(runId);
+}
+
+void AppAIExecutor::cancelServerRuns()
+{
+    if (m_executor)
+        m_executor->cancelServerRuns();
 }

@@ -35,6 +35,7 @@ public:
                                             std::optional<IntelligenceActionCompletionType> completionType) override;
     void openIntelligenceResultsWindow(const QString &text) override;
     void cancel(const QUuid &runId) override;
+    void cancelServerRuns() override;
 
 private:
     IntelligenceItemExecutor &executor();

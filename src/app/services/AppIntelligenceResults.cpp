@@ -1,5 +1,6 @@
 #include "app/services/AppIntelligenceResults.h"
 
+#include "ai/IntelligenceHost.h"
 #include "ai/IntelligenceItemExecutor.h"
 #include "app/AppDelegate.h"
 #include "ui/ai/IntelligenceResultsController.h"
@@ -28,9 +29,10 @@ QString windowTitle()
 
 } // namespace
 
-AppIntelligenceResults::AppIntelligenceResults(IntelligenceItemExecutor &executor, IntelligenceViewModel &catalogue)
-    : m_executor(executor), m_controller(std::make_unique<IntelligenceResultsController>(
-                                catalogue, *this, UserDefaults::standard(), windowTitle()))
+AppIntelligenceResults::AppIntelligenceResults(IntelligenceItemExecutor &executor, IntelligenceViewModel &catalogue,
+                                               IntelligenceHost &host)
+    : m_executor(executor), m_host(host), m_controller(std::make_unique<IntelligenceResultsController>(
+                                              catalogue, *this, UserDefaults::standard(), windowTitle()))
 {
 }
 
@@ -62,7 +64,8 @@ void AppIntelligenceResults::runItemInEditor(const QString &itemId, const QStrin
 {
     // The content shown now; new content (or a closed window) does not take this result.
     QPointer<IntelligenceResultsView> view = m_controller->view();
-    AIRun run{QUuid::createUuid(), [this, view](const QString &result) {
+    const QUuid runId = QUuid::createUuid();
+    AIRun run{runId, [this, view, runId](const QString &result) {
                   if (view) {
                       AppDelegate *delegate = AppDelegate::shared();
                       view->replaceEditorText(delegate && delegate->viewContext()
@@ -73,7 +76,7 @@ void AppIntelligenceResults::runItemInEditor(const QString &itemId, const QStrin
                                                QStringLiteral("runItemInEditor() - the AI results window has closed "
                                                               "or shows other text, result dropped"));
                   }
-                  setupMenuWithMainMenu();
+                  m_host.setupMenuWithMainMenu(runId);
               }};
     m_executor.executeActionForItemWithText(run, itemId, text, false, false, std::nullopt);
 }
@@ -91,6 +94,5 @@ void AppIntelligenceResults::showAIPresetsTab()
 
 void AppIntelligenceResults::setupMenuWithMainMenu()
 {
-    if (AppDelegate *delegate = AppDelegate::unwrappedAppDelegate())
-        delegate->setupMenuWithMainMenu();
+    m_host.setupMenuWithMainMenu(std::nullopt);
 }

@@ -4,16 +4,18 @@
 
 #include <memory>
 
+class IntelligenceHost;
 class IntelligenceItemExecutor;
 class IntelligenceResultsController;
 class IntelligenceViewModel;
 
-// The AI results window as the application runs it: its items go to the AI item executor, closing
-// returns to idle, the pencil opens the AI pane, and the result of a right click comes back into the
-// editor of the content it was started from instead of being pasted anywhere.
+// The AI results window as the application runs it: its items go to the AI item executor, showing and
+// closing return to idle through the executor's host, the pencil opens the AI pane, and the result of a
+// right click comes back into the editor of the content it was started from instead of being pasted anywhere.
 class AppIntelligenceResults : public IntelligenceResultsActions {
 public:
-    AppIntelligenceResults(IntelligenceItemExecutor &executor, IntelligenceViewModel &catalogue);
+    AppIntelligenceResults(IntelligenceItemExecutor &executor, IntelligenceViewModel &catalogue,
+                           IntelligenceHost &host);
     ~AppIntelligenceResults() override;
 
     void openIntelligenceResultsWindow(const QString &text);
@@ -31,5 +33,6 @@ public:
 
 private:
     IntelligenceItemExecutor &m_executor;
+    IntelligenceHost &m_host;
     std::unique_ptr<IntelligenceResultsController> m_controller;
 };

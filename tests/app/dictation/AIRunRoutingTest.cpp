@@ -6,14 +6,19 @@
 
 namespace {
 
+// The application in front when a shortcut is pressed, and the one the user switches to afterwards.
+constexpr qint64 kTarget = 4242;
+constexpr qint64 kOther = 5151;
+
 // Interleavings of AI runs from the results window, a dictation and copy-text, through the real
 // executor: each result lands where its own action said and nowhere else.
 struct RoutingCase {
     const char *name;
     std::function<void(RealAITest &)> act;
-    QStringList inserted;  // into the application in front, in order
-    QString editor;        // the results window's editor afterwards; empty: the window is gone
-    qsizetype completions; // AI requests the emulator ends, answered or abandoned
+    QStringList inserted;              // into the application in front, in order
+    QList<std::optional<qint64>> into; // the application in front at each of those insertions
+    QString editor;                    // the results window's editor afterwards; empty: the window is gone
+    qsizetype completions;             // AI requests the emulator ends, answered or abandoned
 };
 
 class AIRunRoutingTest : public RealAITest, public ::testing::WithParamInterface<RoutingCase> {};
@@ -22,12 +27,15 @@ TEST_P(AIRunRoutingTest, EachResultLandsWhereItsActionSaid)
 {
     const RoutingCase &c = GetParam();
     c.act(*this);
-    const auto settled = [&] { return h->inserter.injected == c.inserted && editorText() == c.editor; };
+    const auto settled = [&] {
+        return h->inserter.injected == c.inserted && h->inserter.injectedInto == c.into && editorText() == c.editor;
+    };
     // On a deadline; the checks below say what differs when it passes.
     const bool reached = QTest::qWaitFor(settled, 15000);
     // A late or misrouted answer would have arrived by now.
     waitForLateAnswers();
     EXPECT_EQ(h->inserter.injected, c.inserted);
+    EXPECT_EQ(h->inserter.injectedInto, c.into);
     EXPECT_EQ(editorText(), c.editor);
     EXPECT_TRUE(reached);
 }
@@ -35,6 +43,25 @@ TEST_P(AIRunRoutingTest, EachResultLandsWhereItsActionSaid)
 void pasteKey(IntelligenceResultsView &view)
 {
     view.handleKeyEvent(QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::ControlModifier));
+}
+
+void escapeKey(IntelligenceResultsView &view)
+{
+    view.handleKeyEvent(QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+}
+
+// The user brings another application to the front.
+void switchTo(DictationHarness &h, qint64 pid)
+{
+    h.frontmost.running.insert(pid);
+    h.frontmost.front = pid;
+}
+
+// A plain dictation pressed in kTarget, uploading while the user works in kOther.
+void dictationUploadingWhileInAnotherApp(DictationHarness &h)
+{
+    h.recordAndUpload(DictationHarness::shortcut(ShortcutAction::recordAndTranscribe));
+    switchTo(h, kOther);
 }
 
 DictationShortcut aiShortcut(const QString &itemId)
@@ -54,6 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                         t.view()->useTextAsIs();
                     },
                     {QStringLiteral("draft words")},
+                    {kTarget},
                     QStringLiteral("DRAFT WORDS"),
                     1},
         // Ctrl+Return pastes the editor's text the same way.
@@ -65,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                         pasteKey(*t.view());
                     },
                     {QStringLiteral("draft words")},
+                    {kTarget},
                     QStringLiteral("DRAFT WORDS"),
                     1},
         // The left click pastes its own result and closes the window; the right click's answer has
@@ -77,6 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                         t.view()->runItemAndClose(itemId(PostProcess::lowercaseAll), itemId(PostProcess::lowercaseAll));
                     },
                     {QStringLiteral("some words")},
+                    {kTarget},
                     QString(),
                     1},
         // A cancelled dictation takes nothing with it: the window's paste still lands.
@@ -90,6 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                         pasteKey(*t.view());
                     },
                     {QStringLiteral("window text")},
+                    {kTarget},
                     QStringLiteral("window text"),
                     1},
         // Copy-text opened the window; a right click there and an AI dictation run at the same time.
@@ -107,8 +138,126 @@ INSTANTIATE_TEST_SUITE_P(
                 t.h->uploader.replyAndFinish(DictationHarness::transcript(QStringLiteral("dictated words")));
             },
             {QStringLiteral("DICTATED WORDS")},
+            {kTarget},
             QStringLiteral("SELECTED TEXT"),
-            1}),
+            1},
+        // The overlay's cancel ends the window's own runs too: a left click's answer is neither pasted...
+        RoutingCase{"leftClickThenCancelBeforeTheAnswer",
+                    [](RealAITest &t) {
+                        t.slowServers();
+                        t.results->openIntelligenceResultsWindow(QStringLiteral("draft words"));
+                        t.view()->runItemAndClose(itemId(BuiltInPrompt::askAI), itemId(BuiltInPrompt::askAI));
+                        t.h->controller().cancelRecordingAndProcessing();
+                    },
+                    {},
+                    {},
+                    QString(),
+                    1},
+        // ...nor shown, when the completion type at its start said dialog...
+        RoutingCase{"leftClickOfADialogTypeThenCancelBeforeTheAnswer",
+                    [](RealAITest &t) {
+                        t.slowServers();
+                        t.h->appState.active = DictationHarness::shortcut(ShortcutAction::copyTextAndAskAI, true,
+                                                                          std::nullopt, QStringLiteral("dialog"));
+                        t.results->openIntelligenceResultsWindow(QStringLiteral("draft words"));
+                        t.view()->runItemAndClose(itemId(BuiltInPrompt::askAI), itemId(BuiltInPrompt::askAI));
+                        t.h->controller().cancelRecordingAndProcessing();
+                    },
+                    {},
+                    {},
+                    QString(),
+                    1},
+        // ...and a right click's answer does not replace the editor's text.
+        RoutingCase{"rightClickThenCancelBeforeTheAnswer",
+                    [](RealAITest &t) {
+                        t.slowServers();
+                        t.results->openIntelligenceResultsWindow(QStringLiteral("draft words"));
+                        t.view()->runItemWithoutClosing(itemId(BuiltInPrompt::askAI));
+                        t.h->controller().cancelRecordingAndProcessing();
+                    },
+                    {},
+                    {},
+                    QStringLiteral("draft words"),
+                    1},
+        // A right click's answer arrives while a dictation uploads: the dictation still goes where it was
+        // pressed, not to the application in front when its text comes.
+        RoutingCase{"anEditorAnswerWhileADictationUploads",
+                    [](RealAITest &t) {
+                        t.slowServers();
+                        t.results->openIntelligenceResultsWindow(QStringLiteral("draft words"));
+                        t.view()->runItemWithoutClosing(itemId(BuiltInPrompt::askAI));
+                        dictationUploadingWhileInAnotherApp(*t.h);
+                        ASSERT_TRUE(
+                            QTest::qWaitFor([&] { return t.editorText() == QStringLiteral("DRAFT WORDS"); }, 5000));
+                        t.h->uploader.replyAndFinish(DictationHarness::transcript(QStringLiteral("dictated words")));
+                    },
+                    {QStringLiteral("dictated words")},
+                    {kTarget},
+                    QStringLiteral("DRAFT WORDS"),
+                    1},
+        // The same while the server completes a dictation's AI item: its dialog type still holds, so the
+        // completion is shown, not pasted into the application in front.
+        RoutingCase{"anEditorAnswerWhileADictationAwaitsItsCompletion",
+                    [](RealAITest &t) {
+                        t.slowServers();
+                        t.results->openIntelligenceResultsWindow(QStringLiteral("draft words"));
+                        t.view()->runItemWithoutClosing(itemId(BuiltInPrompt::askAI));
+                        t.h->recordAndUpload(DictationHarness::shortcut(ShortcutAction::recordAndProcessWithAI, true,
+                                                                        itemId(BuiltInPrompt::fixGrammar),
+                                                                        QStringLiteral("dialog")));
+                        t.h->uploader.reply(DictationHarness::transcript(QStringLiteral("dictated words")));
+                        switchTo(*t.h, kOther);
+                        ASSERT_TRUE(
+                            QTest::qWaitFor([&] { return t.editorText() == QStringLiteral("DRAFT WORDS"); }, 5000));
+                        t.h->uploader.replyAndFinish(
+                            QVariantMap{{QStringLiteral("completion"), QStringLiteral("Dictated words.")}});
+                    },
+                    {},
+                    {},
+                    QStringLiteral("Dictated words."),
+                    1},
+        // The results window opened and closed during a dictation's upload leaves that dictation alone.
+        RoutingCase{"theResultsWindowOpenedAndClosedDuringAnUpload",
+                    [](RealAITest &t) {
+                        dictationUploadingWhileInAnotherApp(*t.h);
+                        t.results->openIntelligenceResultsWindow(QStringLiteral("window text"));
+                        escapeKey(*t.view());
+                        t.h->uploader.replyAndFinish(DictationHarness::transcript(QStringLiteral("dictated words")));
+                    },
+                    {QStringLiteral("dictated words")},
+                    {kTarget},
+                    QString(),
+                    0},
+        // So does a copy-text "dialog" window, from its opening through its return to idle to its Escape.
+        RoutingCase{
+            "aCopyTextDialogDuringAnotherDictationsUpload",
+            [](RealAITest &t) {
+                dictationUploadingWhileInAnotherApp(*t.h);
+                t.h->clipboard.selection = QStringLiteral("Selected Text");
+                t.h->press(DictationHarness::shortcut(ShortcutAction::copyTextAndAskAI, true,
+                                                      itemId(PostProcess::lowercaseAll), QStringLiteral("dialog")));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return t.editorText() == QStringLiteral("selected text"); }, 5000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !t.executor->hasRunsInFlight(); }, 5000));
+                escapeKey(*t.view());
+                t.h->uploader.replyAndFinish(DictationHarness::transcript(QStringLiteral("dictated words")));
+            },
+            {QStringLiteral("dictated words")},
+            {kTarget},
+            QString(),
+            0},
+        // A copy-text shortcut whose item is the editor delivers nothing and ends nothing else.
+        RoutingCase{"aCopyTextEditorItemDuringAnotherDictationsUpload",
+                    [](RealAITest &t) {
+                        dictationUploadingWhileInAnotherApp(*t.h);
+                        t.h->clipboard.selection = QStringLiteral("Selected Text");
+                        t.h->press(DictationHarness::shortcut(ShortcutAction::copyTextAndAskAI, true,
+                                                              itemId(HardCodedItem::editor)));
+                        t.h->uploader.replyAndFinish(DictationHarness::transcript(QStringLiteral("dictated words")));
+                    },
+                    {QStringLiteral("dictated words")},
+                    {kTarget},
+                    QString(),
+                    0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

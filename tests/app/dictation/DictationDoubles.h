@@ -222,11 +222,19 @@ public:
 class FakeInserter : public TextInserter {
 public:
     QStringList injected;
+    // The application in front at each insertion, when `frontmost` is set.
+    QList<std::optional<qint64>> injectedInto;
+    FrontmostApplications *frontmost = nullptr;
     QStringList clipboard;
     std::function<QString(const QString &)> substitutions = [](const QString &t) { return t; };
 
     QString applySubstitutions(const QString &text) override { return substitutions(text); }
-    void injectText(const QString &text) override { injected.append(text); }
+    void injectText(const QString &text) override
+    {
+        injected.append(text);
+        if (frontmost)
+            injectedInto.append(frontmost->frontmostProcessId());
+    }
     void putOnClipboard(const QString &text) override { clipboard.append(text); }
 };
 
@@ -247,6 +255,7 @@ public:
     QStringList resultsWindow;
     int cancels = 0;
     std::vector<QUuid> cancelled;
+    int serverRunCancels = 0;
 
     std::optional<AICompletionPromptId> promptIdForItemWithId(const QString &itemId) override
     {
@@ -269,6 +278,7 @@ public:
         ++cancels;
         cancelled.push_back(runId);
     }
+    void cancelServerRuns() override { ++serverRunCancels; }
 };
 
 class FakeOverlays : public OverlayPresenter {

@@ -203,8 +203,8 @@ TEST(DictationResult, CompletionIsPastedOrShownByTheCompletionType)
         if (type == QStringLiteral("dialog")) {
             EXPECT_EQ(h.ai.resultsWindow, QStringList{QStringLiteral("Polished words.")});
             EXPECT_TRUE(h.inserter.injected.isEmpty());
-            EXPECT_EQ(h.status(), AppActivity::processing); // until the results window closes
-            h.controller().setupMenuWithMainMenu();
+            EXPECT_EQ(h.status(), AppActivity::processing); // until the results window shows it
+            h.controller().returnToIdleAfter(std::nullopt);
             EXPECT_EQ(h.status(), AppActivity::idle);
         } else {
             EXPECT_EQ(h.inserter.injected, QStringList{QStringLiteral("Polished words.")});

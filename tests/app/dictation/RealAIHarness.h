@@ -36,7 +36,10 @@ public:
         results->openIntelligenceResultsWindow(text);
         return true;
     }
-    void setupMenuWithMainMenu() override { flow->controller().setupMenuWithMainMenu(); }
+    void setupMenuWithMainMenu(const std::optional<QUuid> &runId) override
+    {
+        flow->controller().returnToIdleAfter(runId);
+    }
     std::optional<IntelligenceActionCompletionType> currentlyActiveIntelligenceActionCompletionType() const override
     {
         const auto active = flow->appState.currentlyActiveUserShortcut();
@@ -66,9 +69,10 @@ public:
         catalogue = std::make_unique<IntelligenceViewModel>(persistence->viewContext(), UserDefaults::standard());
         executor = std::make_unique<IntelligenceItemExecutor>(*catalogue, *manager->manager, &host);
         h = std::make_unique<DictationHarness>(executor.get());
-        results = std::make_unique<AppIntelligenceResults>(*executor, *catalogue);
+        results = std::make_unique<AppIntelligenceResults>(*executor, *catalogue, host);
         host.flow = h.get();
         host.results = results.get();
+        h->inserter.frontmost = &h->frontmost;
     }
     void TearDown() override
     {

@@ -1,4 +1,5 @@
 #include "DictationHarness.h"
+#include "RealAIHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -89,14 +90,44 @@ TEST(CopyText, EmptyClipboardStaysEmpty)
     EXPECT_FALSE(h.clipboard.restored[0]);
 }
 
-TEST(CopyText, NothingSelectedAndNoClipboardTextSendsNothing)
+TEST(CopyText, NothingSelectedAndNoClipboardTextRunsTheItemOnTheEmptyText)
 {
     DictationHarness h;
-    h.press(DictationHarness::shortcut(ShortcutAction::copyTextAndAskAI, true, kItem));
+    h.settings.sound = true;
+    h.press(DictationHarness::shortcut(ShortcutAction::copyTextAndAskAI, true, kItem, QStringLiteral("dialog")));
     EXPECT_EQ(h.clipboard.copies, 1);
-    EXPECT_TRUE(h.ai.runs.empty());
+    ASSERT_EQ(h.ai.runs.size(), 1u);
+    EXPECT_EQ(h.ai.runs[0].itemId, kItem);
+    EXPECT_EQ(h.ai.runs[0].text, QString());
+    EXPECT_EQ(h.ai.runs[0].completionType, std::optional(IntelligenceActionCompletionType::dialog));
+    EXPECT_TRUE(h.sounds.played.isEmpty());
     ASSERT_EQ(h.clipboard.restored.size(), 1u);
     EXPECT_FALSE(h.clipboard.restored[0]);
+}
+
+// The same through the real executor: a shortcut set to "Show actions dialog" opens the results window.
+class CopyTextWithTheRealExecutor : public RealAITest {};
+
+TEST_F(CopyTextWithTheRealExecutor, NothingSelectedAndAnEmptyClipboardStillOpenTheActionsDialog)
+{
+    h->press(
+        DictationHarness::shortcut(ShortcutAction::copyTextAndAskAI, true, itemId(HardCodedItem::showActionsDialog)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view() != nullptr; }, 5000));
+    EXPECT_TRUE(results->controller().window()->isVisible());
+    EXPECT_EQ(editorText(), QString());
+    EXPECT_EQ(h->status(), AppActivity::idle);
+}
+
+// A dictation whose item is "Show actions dialog" (the floating button's speech bubble) ends with its
+// transcript in the open window and the application idle again.
+TEST_F(CopyTextWithTheRealExecutor, ADictationShowingTheActionsDialogReturnsToIdle)
+{
+    h->recordAndUpload(DictationHarness::shortcut(ShortcutAction::recordAndProcessWithAI, true,
+                                                  itemId(HardCodedItem::showActionsDialog)));
+    h->uploader.replyAndFinish(DictationHarness::transcript(QStringLiteral("dictated words")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editorText() == QStringLiteral("dictated words"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return h->status() == AppActivity::idle; }, 5000));
+    EXPECT_TRUE(h->inserter.injected.isEmpty());
 }
 
 TEST(CopyText, ResultPastedAfterACancelIsDropped)

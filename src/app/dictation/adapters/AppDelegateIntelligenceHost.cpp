@@ -41,10 +41,10 @@ bool AppDelegateIntelligenceHost::openIntelligenceResultsWindow(const QString &t
     return true;
 }
 
-void AppDelegateIntelligenceHost::setupMenuWithMainMenu()
+void AppDelegateIntelligenceHost::setupMenuWithMainMenu(const std::optional<QUuid> &runId)
 {
     if (AppDelegate *delegate = AppDelegate::unwrappedAppDelegate())
-        delegate->setupMenuWithMainMenu();
+        delegate->returnToIdleAfter(runId);
 }
 
 std::optional<IntelligenceActionCompletionType>

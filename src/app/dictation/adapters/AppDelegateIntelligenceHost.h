@@ -27,7 +27,7 @@ public:
     void performPastingOnMainThread(const QUuid &runId, const QString &text,
                                     std::function<void(bool)> completion) override;
     bool openIntelligenceResultsWindow(const QString &text) override;
-    void setupMenuWithMainMenu() override;
+    void setupMenuWithMainMenu(const std::optional<QUuid> &runId) override;
     std::optional<IntelligenceActionCompletionType> currentlyActiveIntelligenceActionCompletionType() const override;
     void switchToPreviousApp(std::function<void()> done) override;
     bool soundEnabled() const override;
