@@ -1,16 +1,22 @@
 #include "app/LoginItemHelper.h"
 
+#include "core/AppConstants.h"
+#include "core/AppIcon.h"
 #include "core/LogManager.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
 constexpr auto kAutostartFileName = "ordella.desktop";
+constexpr auto kIconFileName = "ordella.png";
+// Large enough for any launcher or session dialog that shows it.
+constexpr int kIconFileSide = 256;
 
 // Exec= arguments are quoted when they hold anything but plain characters (desktop entry spec).
 QString quotedExecArgument(const QString &argument)
@@ -32,7 +38,43 @@ QString quotedExecArgument(const QString &argument)
     escaped.replace(u'%', QStringLiteral("%%"));
     return u'"' + escaped + u'"';
 }
+
+// A string value cannot hold a line break or a leading space as is (desktop entry spec escapes).
+QString escapedValue(const QString &value)
+{
+    QString escaped;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == u'\\')
+            escaped += QStringLiteral("\\\\");
+        else if (c == u'\n')
+            escaped += QStringLiteral("\\n");
+        else if (c == u'\r')
+            escaped += QStringLiteral("\\r");
+        else if (c == u'\t')
+            escaped += QStringLiteral("\\t");
+        else if (c == u' ' && i == 0)
+            escaped += QStringLiteral("\\s");
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+// Writes the icon the entry names; the entry is still worth writing without it.
+bool writeIconFile(const QString &path)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && AppIcon::image(kIconFileSide).save(&file, "PNG") && file.commit();
+}
 } // namespace
+
+QString LoginItemHelper::iconFilePath()
+{
+    return AppConstants::appSupportFolder() + u'/' + QLatin1String(kIconFileName);
+}
 
 QString LoginItemHelper::autostartFilePath()
 {
@@ -40,7 +82,7 @@ QString LoginItemHelper::autostartFilePath()
     return config + QStringLiteral("/autostart/") + QLatin1String(kAutostartFileName);
 }
 
-QByteArray LoginItemHelper::desktopEntry(const QString &executable)
+QByteArray LoginItemHelper::desktopEntry(const QString &executable, const QString &iconFile)
 {
     QString text;
     text += QStringLiteral("[Desktop Entry]\n");
@@ -48,6 +90,8 @@ QByteArray LoginItemHelper::desktopEntry(const QString &executable)
     text += QStringLiteral("Name=Ordella\n");
     text += QStringLiteral("Comment=Dictation in every application\n");
     text += QStringLiteral("Exec=") + quotedExecArgument(executable) + u'\n';
+    if (!iconFile.isEmpty())
+        text += QStringLiteral("Icon=") + escapedValue(iconFile) + u'\n';
     text += QStringLiteral("Terminal=false\n");
     text += QStringLiteral("X-GNOME-Autostart-enabled=true\n");
     return text.toUtf8();
@@ -72,9 +116,15 @@ std::optional<QString> LoginItemHelper::setLoginItem(bool enabled)
         LogManager::shared().log(LogLevel::error, QStringLiteral("setLoginItem() - ") + error);
         return error;
     }
+    QString icon = iconFilePath();
+    if (!writeIconFile(icon)) {
+        LogManager::shared().log(LogLevel::warning,
+                                 QStringLiteral("setLoginItem() - could not write the icon file ") + icon);
+        icon.clear();
+    }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(desktopEntry(QCoreApplication::applicationFilePath())) < 0 ||
-        !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(desktopEntry(QCoreApplication::applicationFilePath(), icon)) < 0 || !file.commit()) {
         const QString error = QStringLiteral("could not write ") + path + QStringLiteral(": ") + file.errorString();
         LogManager::shared().log(LogLevel::error, QStringLiteral("setLoginItem() - ") + error);
         return error;

@@ -17,6 +17,9 @@ public:
     // Full path of the autostart entry.
     static QString autostartFilePath();
 
-    // The entry's text for the given executable.
-    static QByteArray desktopEntry(const QString &executable);
+    // The entry's text for the given executable and icon file (no Icon= line when empty).
+    static QByteArray desktopEntry(const QString &executable, const QString &iconFile = QString());
+
+    // Where the entry's icon is written: the application's icon as a PNG in the application's data folder.
+    static QString iconFilePath();
 };

@@ -29,8 +29,12 @@ ODLToastWindowController::ODLToastWindowController(const ODLToastRequest &reques
                                                    std::function<void()> closeAll,
                                                    std::chrono::milliseconds autoCloseInterval)
     : m_window(new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                                        Qt::WindowDoesNotAcceptFocus))
+                                        Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint))
 {
+    // Above the floating button and every other window kept above the rest: those are managed
+    // windows that the window manager stacks in its "above" layer, in the order they were last
+    // raised, while a window it does not manage stays over all of them, however often they are
+    // raised again. Such a window is also never given the focus and keeps exactly its place.
     // Shown without activation: the user keeps typing where they were.
     m_window->setAttribute(Qt::WA_ShowWithoutActivating);
     m_window->setAttribute(Qt::WA_X11DoNotAcceptFocus);

@@ -12,8 +12,9 @@
 class ODLToastView;
 class QScreen;
 
-// One toast window: a frameless 320 x 240 window centred on one screen, above ordinary windows,
-// whose content is the card. It never takes the keyboard focus.
+// One toast window: a frameless 320 x 240 window centred on one screen, above ordinary windows and
+// those kept above them (the floating button), whose content is the card. It never takes the
+// keyboard focus.
 class ODLToastWindowController {
 public:
     ODLToastWindowController(const ODLToastRequest &request, QScreen *screen, std::function<void()> closeAll,

@@ -1,13 +1,12 @@
 #include "support/StatusBannerView.h"
 
+#include "core/AppIcon.h"
 #include "core/LogManager.h"
 
-#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPropertyAnimation>
-#include <QStyle>
 #include <QTimer>
 
 #include <cmath>
@@ -25,10 +24,8 @@ StatusBannerView::StatusBannerView(Hooks hooks, QWidget *parent)
     setStyleSheet(QStringLiteral("#status-banner { background: palette(base); border-radius: 8px; }"));
     setFixedHeight(kHeight);
 
-    QIcon icon = QApplication::windowIcon();
-    if (icon.isNull())
-        icon = style()->standardIcon(QStyle::SP_MessageBoxInformation);
-    m_icon->setPixmap(icon.pixmap(64, 64));
+    m_icon->setObjectName(QStringLiteral("status-banner-icon"));
+    m_icon->setPixmap(AppIcon::icon().pixmap(kIconSide, kIconSide));
     m_text->setObjectName(QStringLiteral("status-banner-message"));
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);

@@ -22,6 +22,7 @@ public:
     static constexpr int kFadeMs = 500;
     // How far below the top of the panes the card sits (twice the main tab's wrapper height).
     static constexpr int kOffsetDown = 164;
+    static constexpr int kIconSide = 64;
 
     struct Hooks {
         std::function<void(bool)> setIsShowingBanner; // AppState.isShowingBanner

@@ -1,8 +1,10 @@
 #include "app/LoginItemHelper.h"
+#include "core/AppIcon.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -29,6 +31,46 @@ TEST(LoginItemHelperTest, WritesAndRemovesTheAutostartEntry)
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_FALSE(LoginItemHelper::isLoginItemEnabled());
     EXPECT_EQ(LoginItemHelper::setLoginItem(false), std::nullopt);
+}
+
+// The entry names the application's icon, written as a file of the application's own that the
+// session can read.
+TEST(LoginItemHelperTest, TheEntryNamesTheApplicationsIcon)
+{
+    QFile::remove(LoginItemHelper::iconFilePath());
+    ASSERT_EQ(LoginItemHelper::setLoginItem(true), std::nullopt);
+    QFile entry(LoginItemHelper::autostartFilePath());
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QString icon = LoginItemHelper::iconFilePath();
+    EXPECT_TRUE(QFileInfo(icon).isAbsolute());
+    EXPECT_TRUE(entry.readAll().contains("\nIcon=" + icon.toUtf8() + '\n'));
+    const QImage written(icon);
+    ASSERT_FALSE(written.isNull());
+    EXPECT_EQ(written.convertToFormat(QImage::Format_ARGB32),
+              AppIcon::image(written.width()).convertToFormat(QImage::Format_ARGB32));
+    LoginItemHelper::setLoginItem(false);
+}
+
+TEST(LoginItemHelperTest, IconPathsAreEscapedAsDesktopEntryValues)
+{
+    struct Case {
+        QString icon;
+        QByteArray line;
+    };
+    const Case cases[] = {
+        {QStringLiteral("/home/me/.local/share/Ordella/ordella.png"),
+         "\nIcon=/home/me/.local/share/Ordella/ordella.png\n"},
+        {QStringLiteral("/home/my name/ordella.png"), "\nIcon=/home/my name/ordella.png\n"},
+        {QStringLiteral("/home/a\\b/ordella.png"), "\nIcon=/home/a\\\\b/ordella.png\n"},
+        // A line break in a home folder's name must not start a line of its own in the entry.
+        {QStringLiteral("/home/x\nExec=/bin/evil/ordella.png"), "\nIcon=/home/x\\nExec=/bin/evil/ordella.png\n"},
+    };
+    for (const Case &c : cases) {
+        const QByteArray entry = LoginItemHelper::desktopEntry(QStringLiteral("/usr/bin/ordella"), c.icon);
+        EXPECT_TRUE(entry.contains(c.line)) << entry.toStdString();
+        EXPECT_EQ(entry.count("\nExec="), 1) << entry.toStdString();
+    }
+    EXPECT_FALSE(LoginItemHelper::desktopEntry(QStringLiteral("/usr/bin/ordella")).contains("Icon="));
 }
 
 TEST(LoginItemHelperTest, AnEntryDisabledInPlaceCountsAsOff)

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 const QString kNeverShowKey = QStringLiteral("messagesToNeverShowAgain");
@@ -163,6 +165,87 @@ TEST_F(ODLToastViewTest, ALongPathBreaksAnywhereAndTheWholeMessageFits)
         EXPECT_LE(text->heightForWidth(text->width()), text->height());
         EXPECT_GE(text->geometry().top(), 0);
         EXPECT_LE(text->geometry().bottom(), ODLToastView::kHeight);
+    }
+}
+
+// Every text of a card laid out as shown is whole inside its own place: none overlapping another,
+// nothing past an edge, each tall enough for all its lines at the width it was given.
+static void expectEveryTextWhole(ODLToastView &card)
+{
+    card.grab(); // polishes (style sheets included) and lays the card out as shown
+    EXPECT_GE(card.textScale(), ODLToastView::kMinimumTextScale - 1e-9);
+    QList<QWidget *> texts;
+    for (const char *name : {"messageTitle", "appName", "statusCode", "messageText", "tapActionText"})
+        if (QLabel *text = label(card, name))
+            texts.append(text);
+    if (auto *box = card.findChild<QCheckBox *>())
+        texts.append(box);
+    int below = 0;
+    for (QWidget *text : std::as_const(texts)) {
+        SCOPED_TRACE(text->objectName().toStdString());
+        const QRect place = text->geometry();
+        EXPECT_GE(place.top(), below); // under the text before it
+        below = place.bottom() + 1;
+        EXPECT_GE(place.left(), 0);
+        EXPECT_LE(place.right(), ODLToastView::kWidth - 1);
+        EXPECT_LE(place.bottom(), ODLToastView::kHeight - 1);
+        const int needed = text->hasHeightForWidth() ? text->heightForWidth(place.width()) : text->sizeHint().height();
+        EXPECT_LE(needed, place.height());
+        EXPECT_LE(text->minimumSizeHint().width(), place.width());
+    }
+}
+
+// The longest messages, as error cards show them: the status line above, the button below.
+TEST_F(ODLToastViewTest, TheLongestMessagesAreShownWholeUnderTheStatusLine)
+{
+    const struct {
+        const char *message;
+        std::optional<qint64> statusCode;
+        const char *tapActionText;
+        bool neverShowAgain;
+    } cases[] = {
+        {"Invalid response from the AI processing server.", 503, "Click here to dismiss", false},
+        {"The transcription server's reply is not valid JSON (unterminated string at offset 1048576).", 200,
+         "Click here to dismiss", false},
+        {"The recording could not be started: the folder \"/home/someone-with-a-long-name/Documents/Ordella/"
+         "recordings/2026/12/16\" is not writable. Please choose another recordings folder in Settings.",
+         std::nullopt, "Click here to dismiss", false},
+        {"The access token is not valid any more (Unauthorized). Please log in again.", 401, "Log Out", false},
+        {"We are unable to hear you!\n\nWe will now relaunch Ordella in order to restore microphone access. If "
+         "the problem persists, check your microphone settings or choose another microphone.",
+         500, "Click here to dismiss", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        ODLToastRequest request = requestWith(QString::fromUtf8(c.message));
+        request.statusCode = c.statusCode;
+        request.tapActionText = QString::fromUtf8(c.tapActionText);
+        request.showNeverShowAgain = c.neverShowAgain;
+        ODLToastView card(request);
+        EXPECT_EQ(label(card, "messageText")->text(), QString::fromUtf8(c.message));
+        expectEveryTextWhole(card);
+    }
+}
+
+// Messages of every length up to what half-size text can hold, each with the status line and the
+// button: wherever the shrinking stops, the button's outline and padding are counted in.
+TEST_F(ODLToastViewTest, EveryLengthIsShownWholeWithTheStatusLineAndTheButton)
+{
+    const QStringList words = QStringLiteral("The server answered with something that could not be read and the "
+                                             "request was not completed so nothing was inserted this time")
+                                  .split(u' ');
+    for (qsizetype n = 1; n <= 4 * words.size(); ++n) {
+        QStringList message;
+        for (qsizetype i = 0; i < n; ++i)
+            message.append(words.at(i % words.size()));
+        SCOPED_TRACE(n);
+        ODLToastRequest request = requestWith(message.join(u' ') + u'.');
+        request.statusCode = 503;
+        request.tapActionText = QStringLiteral("Click here to dismiss");
+        ODLToastView card(request);
+        expectEveryTextWhole(card);
+        if (::testing::Test::HasFailure())
+            return;
     }
 }
 

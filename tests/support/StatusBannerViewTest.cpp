@@ -1,6 +1,9 @@
 #include "support/StatusBannerView.h"
 
 #include "FakeClock.h"
+#include "core/AppIcon.h"
+
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +89,20 @@ TEST(StatusBannerViewTest, timerOfAnEarlierBannerLeavesALaterOneAlone)
     clock.advanceTo(10000);
     EXPECT_EQ(cleared, 0);
     EXPECT_TRUE(banner.isShowing());
+}
+
+// The card carries the application's own icon, not the generic information sign.
+TEST(StatusBannerViewTest, showsTheApplicationsIcon)
+{
+    StatusBannerView banner({});
+    const auto *icon = banner.findChild<QLabel *>(QStringLiteral("status-banner-icon"));
+    ASSERT_NE(icon, nullptr);
+    const QImage shown = icon->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage expected = AppIcon::icon()
+                                .pixmap(StatusBannerView::kIconSide, StatusBannerView::kIconSide)
+                                .toImage()
+                                .convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(shown, expected);
 }
 
 } // namespace

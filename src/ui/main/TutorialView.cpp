@@ -18,12 +18,13 @@ static void initTutorialPictures()
 QString TutorialView::title(UserTutorialItem item)
 {
     switch (item) {
+    // Named after what the desktop offers: an X11 session and the sound server's monitor source.
     case UserTutorialItem::accessibility:
-        return localized("Accessibility Access");
+        return localized("Keyboard & Typing (X11)");
     case UserTutorialItem::microphone:
         return localized("Microphone Access");
     case UserTutorialItem::screenCapture:
-        return localized("Screen & System Audio Recording");
+        return localized("Computer Audio Recording");
     }
     return QString();
 }

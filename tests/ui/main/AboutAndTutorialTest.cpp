@@ -95,7 +95,7 @@ TEST(TutorialView, ClosesOnCancelOnContinueAndWhenThePermissionArrives)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
         EXPECT_GE(view.width(), TutorialView::kMinimumWidth);
         EXPECT_GE(view.height(), TutorialView::kMinimumHeight);
-        EXPECT_EQ(view.titleLabel()->text(), QStringLiteral("Accessibility Access"));
+        EXPECT_EQ(view.titleLabel()->text(), QStringLiteral("Keyboard & Typing (X11)"));
         EXPECT_EQ(view.titleLabel()->textFormat(), Qt::PlainText);
 
         if (c.how == 0) {
@@ -115,6 +115,22 @@ TEST(TutorialView, ClosesOnCancelOnContinueAndWhenThePermissionArrives)
         }
         EXPECT_EQ(closed, 1);
     }
+}
+
+// The titles name what this desktop has (an X11 session, the sound server), not another system's
+// privacy panes.
+TEST(TutorialView, TitlesNameWhatTheDesktopOffers)
+{
+    const struct {
+        UserTutorialItem item;
+        const char *title;
+    } cases[] = {
+        {UserTutorialItem::accessibility, "Keyboard & Typing (X11)"},
+        {UserTutorialItem::microphone, "Microphone Access"},
+        {UserTutorialItem::screenCapture, "Computer Audio Recording"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TutorialView::title(c.item), QString::fromUtf8(c.title));
 }
 
 TEST(TutorialView, EveryItemHasItsTextsAndLightPicture)
