@@ -3,6 +3,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QNetworkInformation>
 #include <QTimer>
@@ -11,10 +12,13 @@ namespace {
 
 constexpr auto kService = "org.freedesktop.NetworkManager";
 constexpr auto kPath = "/org/freedesktop/NetworkManager";
+constexpr auto kPropertiesInterface = "org.freedesktop.DBus.Properties";
 // A NetworkManager that does not answer in this time is taken as none.
 constexpr int kReadTimeoutMs = 2000;
 
 } // namespace
+
+QtNetworkReachability::QtNetworkReachability(QObject *parent) : NetworkReachability(parent) {}
 
 QtNetworkReachability::QtNetworkReachability(QDBusConnection bus, QObject *parent)
     : NetworkReachability(parent), m_bus(std::move(bus))
@@ -24,6 +28,7 @@ QtNetworkReachability::QtNetworkReachability(QDBusConnection bus, QObject *paren
 NetworkReachability::Reading QtNetworkReachability::readingOfState(uint state)
 {
     switch (state) {
+    case 10: // asleep
     case 20: // disconnected
     case 30: // disconnecting
         return Reading::unsatisfied;
@@ -37,45 +42,122 @@ NetworkReachability::Reading QtNetworkReachability::readingOfState(uint state)
     }
 }
 
-void QtNetworkReachability::readOnce()
+QDBusConnection &QtNetworkReachability::bus()
 {
-    if (!m_bus.isConnected()) {
-        QTimer::singleShot(0, this, [this] { emit readingTaken(Reading::unknown); });
+    if (!m_bus)
+        m_bus = QDBusConnection::systemBus();
+    return *m_bus;
+}
+
+void QtNetworkReachability::readState(std::function<void(std::optional<uint>)> done)
+{
+    if (!bus().isConnected()) {
+        QTimer::singleShot(0, this, [done = std::move(done)] { done(std::nullopt); });
         return;
     }
-    QDBusMessage get =
-        QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
-                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    get << QString::fromLatin1(kService) << QStringLiteral("State");
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(get, kReadTimeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
+    QDBusMessage get = QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath),
+                                                      QLatin1String(kPropertiesInterface), QStringLiteral("Get"));
+    get << QLatin1String(kService) << QStringLiteral("State");
+    auto *watcher = new QDBusPendingCallWatcher(bus().asyncCall(get, kReadTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [done = std::move(done)](QDBusPendingCallWatcher *call) {
         call->deleteLater();
         const QDBusPendingReply<QDBusVariant> reply = *call;
         bool ok = false;
         const uint state = reply.isError() ? 0 : reply.value().variant().toUInt(&ok);
-        emit readingTaken(ok ? readingOfState(state) : Reading::unknown);
+        done(ok ? std::optional<uint>(state) : std::nullopt);
+    });
+}
+
+void QtNetworkReachability::readOnce()
+{
+    readState([this](std::optional<uint> state) {
+        const Reading reading = state ? readingOfState(*state) : Reading::unknown;
+        // Until the monitor has its own answer, the look at launch is what is known.
+        if (!m_started && reading != Reading::unknown)
+            m_satisfied = reading == Reading::satisfied;
+        emit readingTaken(reading);
     });
 }
 
 bool QtNetworkReachability::start()
 {
-    // The backend is chosen once per process; NetworkManager's first, since it answers for the whole machine.
-    if (!QNetworkInformation::loadBackendByName(u"networkmanager") &&
-        !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+    if (std::exchange(m_started, true))
+        return true;
+    if (!bus().isConnected())
+        return startQtBackend();
+    // Watching before the first read, so that no change falls between the two.
+    watchNetworkManager();
+    readState([this](std::optional<uint> state) {
+        if (state) {
+            apply(readingOfState(*state) != Reading::unsatisfied);
+            return;
+        }
+        // No NetworkManager on this bus: another backend, or nothing can tell and the network counts as available.
+        bus().disconnect(QLatin1String(kService), QLatin1String(kPath), QLatin1String(kPropertiesInterface),
+                         QStringLiteral("PropertiesChanged"), this,
+                         SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
+        delete std::exchange(m_ownerWatcher, nullptr);
+        if (!startQtBackend())
+            apply(true);
+    });
+    return true;
+}
+
+void QtNetworkReachability::watchNetworkManager()
+{
+    bus().connect(QLatin1String(kService), QLatin1String(kPath), QLatin1String(kPropertiesInterface),
+                  QStringLiteral("PropertiesChanged"), this,
+                  SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
+    // NetworkManager restarted reads its state again; NetworkManager gone can no longer tell.
+    m_ownerWatcher =
+        new QDBusServiceWatcher(QLatin1String(kService), bus(), QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(m_ownerWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString &, const QString &, const QString &newOwner) {
+                if (newOwner.isEmpty()) {
+                    apply(true);
+                    return;
+                }
+                readState([this](std::optional<uint> state) {
+                    apply(!state || readingOfState(*state) != Reading::unsatisfied);
+                });
+            });
+}
+
+void QtNetworkReachability::onPropertiesChanged(const QString &interface, const QVariantMap &changed,
+                                                const QStringList &)
+{
+    const auto state = changed.constFind(QStringLiteral("State"));
+    if (interface != QLatin1String(kService) || state == changed.constEnd())
+        return;
+    bool ok = false;
+    const uint number = state->toUInt(&ok);
+    if (ok)
+        apply(readingOfState(number) != Reading::unsatisfied);
+}
+
+bool QtNetworkReachability::startQtBackend()
+{
+    // The backend is chosen once per process.
+    if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
         return false;
     QNetworkInformation *info = QNetworkInformation::instance();
     if (!info)
         return false;
-    const auto apply = [this](QNetworkInformation::Reachability reachability) {
-        const bool satisfied = reachability != QNetworkInformation::Reachability::Disconnected;
-        if (satisfied == m_satisfied)
-            return;
-        m_satisfied = satisfied;
-        emit satisfiedChanged(satisfied);
+    const auto satisfied = [](QNetworkInformation::Reachability reachability) {
+        return reachability != QNetworkInformation::Reachability::Disconnected;
     };
-    connect(info, &QNetworkInformation::reachabilityChanged, this, apply);
-    m_satisfied = info->reachability() != QNetworkInformation::Reachability::Disconnected;
+    connect(info, &QNetworkInformation::reachabilityChanged, this,
+            [this, satisfied](QNetworkInformation::Reachability reachability) { apply(satisfied(reachability)); });
+    apply(satisfied(info->reachability()));
     return true;
+}
+
+void QtNetworkReachability::apply(bool satisfied)
+{
+    if (satisfied == m_satisfied)
+        return;
+    m_satisfied = satisfied;
+    emit satisfiedChanged(satisfied);
 }
 
 std::unique_ptr<NetworkReachability> NetworkReachability::createDefault()

@@ -112,6 +112,7 @@ std::optional<qint64> X11WindowSystem::keyboardFocusPid() const
 {
     if (!m_x->isValid())
         return std::nullopt;
+    scheduleEventCheck();
     xcb_connection_t *c = m_x->connection();
     XcbReply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     if (!focus)

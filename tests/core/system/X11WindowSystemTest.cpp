@@ -75,6 +75,15 @@ public:
         return w;
     }
 
+    // Names `window` the active one on the root window, as the window manager announces a switch, and waits
+    // until the server has sent that notice to every client.
+    void announceActive(xcb_window_t window)
+    {
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_screen->root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32,
+                            1, &window);
+        XcbReply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+    }
+
     bool hasInputFocus(xcb_window_t window)
     {
         XcbReply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
@@ -145,6 +154,11 @@ protected:
             5000);
     }
 
+    bool activeOwnerBecomes(qint64 pid)
+    {
+        return QTest::qWaitFor([&] { return x11->activeWindowPid() == std::optional<qint64>(pid); }, 3000);
+    }
+
     bool becomesActive(xcb_window_t window)
     {
         return QTest::qWaitFor([&] { return x11->activeWindow() == std::optional<WindowSystem::WindowId>(window); },
@@ -160,7 +174,7 @@ TEST_F(X11WindowSystemTest, ActiveWindowOwnerClassAndFrame)
     if (!becomesActive(editor))
         ORDELLA_SKIP_WITHOUT_SESSION("no window manager activates new windows here");
     // The owner is learnt from the property change, without asking.
-    QTRY_COMPARE_WITH_TIMEOUT(x11->activeWindowPid(), std::optional<qint64>(424242), 3000);
+    ASSERT_TRUE(activeOwnerBecomes(424242));
     EXPECT_FALSE(AppHelpers::isFrontmostAppThisApp());
     EXPECT_TRUE(AppHelpers::shouldHandleAsGlobal());
 
@@ -191,14 +205,15 @@ TEST_F(X11WindowSystemTest, SwitchingBackActivatesTheWindowTheUserCameFrom)
     const xcb_window_t editor = probe->map(515151, "probe-editor", "ProbeEditor");
     if (!becomesActive(editor))
         ORDELLA_SKIP_WITHOUT_SESSION("no window manager activates new windows here");
-    QTRY_COMPARE_WITH_TIMEOUT(AppHelpers::rememberedWindow(), std::optional<WindowSystem::WindowId>(editor), 3000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return AppHelpers::rememberedWindow() == std::optional<WindowSystem::WindowId>(editor); }, 3000));
 
     // A window of this process comes to the front (say, the AI results window)...
     QSignalSpy changes(x11.get(), &WindowSystem::activeWindowChanged);
     const xcb_window_t ours = probe->map(quint32(ownPid()), "ordella", "Ordella");
     ASSERT_TRUE(becomesActive(ours));
-    QTRY_VERIFY_WITH_TIMEOUT(changes.count() > 0, 3000);
-    QTRY_VERIFY_WITH_TIMEOUT(AppHelpers::isFrontmostAppThisApp(), 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes.count() > 0; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return AppHelpers::isFrontmostAppThisApp(); }, 3000));
     EXPECT_EQ(AppHelpers::rememberedWindow(), std::optional<WindowSystem::WindowId>(editor))
         << "our own is never remembered";
 
@@ -213,7 +228,27 @@ TEST_F(X11WindowSystemTest, SwitchingBackActivatesTheWindowTheUserCameFrom)
     // ... and "switch back" returns to the editor.
     EXPECT_TRUE(AppHelpers::postCommandTabKeystroke());
     EXPECT_TRUE(becomesActive(editor));
-    QTRY_VERIFY_WITH_TIMEOUT(!AppHelpers::isFrontmostAppThisApp(), 3000);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !AppHelpers::isFrontmostAppThisApp(); }, 3000));
+}
+
+// The focus query waits for its replies on the connection that watches the active window, and may read the
+// notice of a switch there: the switch is still learnt, not left stale until the next notice.
+TEST_F(X11WindowSystemTest, ASwitchReadDuringTheFocusQueryReachesTheActiveWindowOwner)
+{
+    const xcb_window_t editor = probe->map(565656, "probe-editor", "ProbeEditor");
+    if (!becomesActive(editor))
+        ORDELLA_SKIP_WITHOUT_SESSION("no window manager activates new windows here");
+    const xcb_window_t other = probe->map(575757, "probe-other", "ProbeOther");
+    ASSERT_TRUE(becomesActive(other));
+    ASSERT_TRUE(keyboardSettlesOn(other));
+    ASSERT_TRUE(activeOwnerBecomes(575757));
+
+    // The user switches back to the editor just before a dictation starts; this process's event loop has not
+    // run since, so the notice waits unread on the connection's socket, and the focus query reads it there.
+    probe->announceActive(editor);
+    EXPECT_EQ(x11->activeWindowPid(), std::optional<qint64>(575757));
+    x11->keyboardFocusPid();
+    EXPECT_TRUE(activeOwnerBecomes(565656)) << "the owner known is still " << x11->activeWindowPid().value_or(-1);
 }
 
 TEST_F(X11WindowSystemTest, SelectAllChordReachesTheFocusedWindow)

@@ -20,8 +20,8 @@ QString standInScript()
         .filePath(QStringLiteral("tests/e2e/helpers/network_manager_standin.py"));
 }
 
-// NetworkManager's states read at launch as Qt's backend judges them later, so the first look and the
-// monitor agree.
+// NetworkManager's states as the look at launch and the monitor both judge them: networking switched off
+// (asleep) is offline.
 TEST(QtNetworkReachabilityTest, TheLookAtLaunchJudgesStatesAsTheMonitorDoes)
 {
     using Reading = NetworkReachability::Reading;
@@ -29,17 +29,16 @@ TEST(QtNetworkReachabilityTest, TheLookAtLaunchJudgesStatesAsTheMonitorDoes)
         uint state;
         Reading reading;
     } cases[] = {
-        {0, Reading::unknown},      {10, Reading::unknown},   {20, Reading::unsatisfied},
-        {30, Reading::unsatisfied}, {40, Reading::satisfied}, {50, Reading::satisfied},
-        {60, Reading::satisfied},   {70, Reading::satisfied}, {80, Reading::unknown},
+        {0, Reading::unknown},      {10, Reading::unsatisfied}, {20, Reading::unsatisfied},
+        {30, Reading::unsatisfied}, {40, Reading::satisfied},   {50, Reading::satisfied},
+        {60, Reading::satisfied},   {70, Reading::satisfied},   {80, Reading::unknown},
     };
     for (const auto &c : cases)
         EXPECT_EQ(QtNetworkReachability::readingOfState(c.state), c.reading) << c.state;
 }
 
-// Qt's network information is chosen once per process and reads the system bus named at its first use, so
-// this executable holds this one test of it: a private bus plays the system bus, a stand-in NetworkManager walks
-// through its states.
+// The system bus is named once per process, so this executable holds this one test of it: a private bus plays
+// the system bus, a stand-in NetworkManager walks through its states.
 TEST(QtNetworkReachabilityTest, OnlyADisconnectedOrDisconnectingNetworkIsUnsatisfied)
 {
     if (QProcess::execute(QString::fromLatin1(kPython), {QStringLiteral("-c"), QStringLiteral("import gi")}) != 0)
@@ -64,7 +63,7 @@ TEST(QtNetworkReachabilityTest, OnlyADisconnectedOrDisconnectingNetworkIsUnsatis
     ASSERT_TRUE(QTest::qWaitFor([&] { return standIn.canReadLine(); }, 10000)) << standIn.readAllStandardError().data();
     ASSERT_EQ(standIn.readLine().trimmed(), QByteArray("ready"));
 
-    // The look at launch asks NetworkManager itself, before Qt's backend is loaded, and answers later.
+    // The look at launch answers later, never from inside the call.
     QtNetworkReachability reachability(QDBusConnection::systemBus());
     QSignalSpy readings(&reachability, &NetworkReachability::readingTaken);
     reachability.readOnce();
@@ -83,12 +82,14 @@ TEST(QtNetworkReachabilityTest, OnlyADisconnectedOrDisconnectingNetworkIsUnsatis
         bool satisfied;
     };
     const Step steps[] = {
-        {50, true},  // connected, local only: the backend server may be on it
-        {60, true},  // connected to a site: no change
-        {30, false}, // disconnecting
-        {40, true},  // connecting: not known yet, so not refused
-        {70, true},  // connected globally: no change
-        {20, false}, // disconnected
+        {50, true},               // connected, local only: the backend server may be on it
+        {60, true},               // connected to a site: no change
+        {30, false},              // disconnecting
+        {40, true},               // connecting: not known yet, so not refused
+        {70, true},               // connected globally: no change
+        {10, false},              // asleep: networking switched off
+        {40, true},  {20, false}, // disconnected
+        {10, false},              // asleep: no change
         {70, true},
     };
     QList<bool> expected;
