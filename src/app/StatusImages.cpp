@@ -1,12 +1,10 @@
 #include "app/StatusImages.h"
 
-#include <QIconEngine>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
+#include "core/AppIcon.h"
+#include "core/DrawnIconEngine.h"
 
-#include <algorithm>
-#include <map>
+#include <QPainter>
+#include <QPixmap>
 
 namespace {
 enum class Badge { none, recording, processing };
@@ -20,23 +18,7 @@ QPixmap draw(int size, Badge badge)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(size / 64.0, size / 64.0);
 
-    const QColor plate = badge == Badge::recording ? QColor(0xd0, 0x21, 0x3b) : QColor(0x3a, 0x3f, 0x4b);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(plate);
-    painter.drawRoundedRect(QRectF(2, 2, 60, 60), 14, 14);
-
-    // Capsule, cradle and stand.
-    painter.setBrush(Qt::white);
-    painter.drawRoundedRect(QRectF(24, 10, 16, 28), 8, 8);
-    QPen pen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    QPainterPath cradle;
-    cradle.moveTo(17, 28);
-    cradle.cubicTo(17, 45, 47, 45, 47, 28);
-    painter.drawPath(cradle);
-    painter.drawLine(QPointF(32, 44), QPointF(32, 52));
-    painter.drawLine(QPointF(24, 53), QPointF(40, 53));
+    AppIcon::drawMicrophone(painter, badge == Badge::recording ? QColor(0xd0, 0x21, 0x3b) : QColor(0x3a, 0x3f, 0x4b));
 
     painter.setPen(Qt::NoPen);
     if (badge == Badge::recording) {
@@ -52,48 +34,12 @@ QPixmap draw(int size, Badge badge)
     return pixmap;
 }
 
-// Draws each size when it is first asked for: the tray wants one or two, and a state change on the
-// dictation's way should not paint six.
-class StatusIconEngine final : public QIconEngine {
-public:
-    explicit StatusIconEngine(Badge badge) : m_badge(badge) {}
-
-    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
-    {
-        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
-    }
-    QPixmap pixmap(const QSize &size, QIcon::Mode, QIcon::State) override
-    {
-        const int side = std::max(1, std::min(size.width(), size.height()));
-        auto found = m_drawn.find(side);
-        if (found == m_drawn.end())
-            found = m_drawn.emplace(side, draw(side, m_badge)).first;
-        return found->second;
-    }
-    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
-    {
-        const int side = std::min(size.width(), size.height());
-        return {side, side};
-    }
-    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
-    {
-        QList<QSize> sizes;
-        for (const int side : {16, 22, 24, 32, 48, 64})
-            sizes.append(QSize(side, side));
-        return sizes;
-    }
-    // QIcon owns the copy it asks for.
-    QIconEngine *clone() const override { return new StatusIconEngine(m_badge); }
-    QString key() const override { return QStringLiteral("ordella-status"); }
-
-private:
-    const Badge m_badge;
-    std::map<int, QPixmap> m_drawn;
-};
-
 QIcon makeIcon(Badge badge)
 {
-    return QIcon(new StatusIconEngine(badge)); // QIcon takes the engine
+    // Each size is drawn when it is first asked for: the tray wants one or two, and a state change on the
+    // dictation's way should not paint six.
+    return QIcon(new DrawnIconEngine(QStringLiteral("ordella-status"), {16, 22, 24, 32, 48, 64},
+                                     [badge](int side) { return draw(side, badge); })); // QIcon takes the engine
 }
 } // namespace
 
