@@ -23,7 +23,7 @@ TEST(AudioLevelTap, MeasuresEachBufferAndHandsTheLevelsToTheGuiThread)
             times.push_back(at);
         },
         [&](const QString &reason) { failure = reason; });
-    QTRY_VERIFY_WITH_TIMEOUT(levels.size() >= 3, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return levels.size() >= 3; }, 10000));
     // The fake's default: a 440 Hz tone at half scale, mean square 0.125.
     for (const float db : levels)
         EXPECT_NEAR(db, 20.0f * std::log10(0.125f), 0.2f);
@@ -31,7 +31,8 @@ TEST(AudioLevelTap, MeasuresEachBufferAndHandsTheLevelsToTheGuiThread)
     EXPECT_TRUE(failure.isEmpty());
 
     tap.stop();
-    QTRY_COMPARE_WITH_TIMEOUT(capture->running(), 0, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return capture->running() == 0; }, 5000));
+    EXPECT_EQ(capture->running(), 0);
     // Whatever the stopped stream had already posted is dropped, not delivered.
     const std::size_t seen = levels.size();
     QCoreApplication::processEvents();
@@ -46,7 +47,8 @@ TEST(AudioLevelTap, ARefusedStreamIsReportedOnce)
     QStringList failures;
     int levels = 0;
     tap.start([&](float, std::chrono::milliseconds) { ++levels; }, [&](const QString &r) { failures.append(r); });
-    QTRY_COMPARE_WITH_TIMEOUT(failures.size(), 1, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return failures.size() == 1; }, 5000));
+    ASSERT_EQ(failures.size(), 1);
     EXPECT_EQ(failures[0], QStringLiteral("no such source"));
     EXPECT_EQ(levels, 0);
 }

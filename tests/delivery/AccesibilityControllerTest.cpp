@@ -413,14 +413,14 @@ TEST(ClipboardHelper, ReadsTheSelectionAndCopiesWithoutBlocking)
     EXPECT_EQ(keys->posted[0], (std::vector<Keysym>{kControlL, 0x63}));
     EXPECT_FALSE(result);
     clipboard->userCopies(QStringLiteral("copied"));
-    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 2000));
     EXPECT_TRUE(result->clipboardChanged);
     EXPECT_EQ(result->text, QStringLiteral("copied"));
 
     // Nothing copied in time: the clipboard as it was, unchanged.
     result.reset();
     helper.getStringWithCommandC([&result](ClipboardHelper::CopyResult r) { result = r; });
-    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 2000));
     EXPECT_FALSE(result->clipboardChanged);
     EXPECT_EQ(result->text, QStringLiteral("copied"));
 }

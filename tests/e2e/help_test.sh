@@ -27,7 +27,6 @@ chmod +x "$HOME/bin/xdg-open"
 export PATH="$HOME/bin:$PATH"
 unset BROWSER DEFAULT_BROWSER
 
-log_count() { grep -acF -- "$1" "$LOG" 2>/dev/null || true; }
 opened_count() { grep -cxF -- "$SITE" "$OPENED" 2>/dev/null || true; }
 # opened_more N: the opener has been given the site more than N times, and nothing else.
 opened_more() { [ "$(opened_count)" -gt "$1" ] && [ "$(grep -cvxF -- "$SITE" "$OPENED")" = 0 ]; }
@@ -42,29 +41,8 @@ check "the application finishes launching" wait_for 30 e2e_log_has "applicationD
 check "the tray icon is shown" wait_for 15 e2e_tray_icon_shown
 wait_for 10 e2e_main_window && e2e_close_main_window
 
-# Opens the tray menu and chooses its Help entry with the keyboard (the first Down also logs the menu's
-# titles, which tell how many entries lie above Help).
-tray_help() {
-    local x y titles downs before clicks i
-    read -r x y < <(e2e_tray_icon_position) || return 1
-    clicks=$(log_count "AppMenuBar.didClickHelp()")
-    before=$(log_count "AppMenuBar.menu() - willHighlight: [")
-    xdotool mousemove "$x" "$y" click 1
-    wait_for 5 e2e_menu_popup_shown || return 1
-    xdotool key Down
-    wait_for 5 bash -c "[ \$(grep -acF 'AppMenuBar.menu() - willHighlight: [' '$LOG') -gt $before ]" || return 1
-    titles=$(grep -aF 'AppMenuBar.menu() - willHighlight: [' "$LOG" | tail -n 1 | sed 's/.*willHighlight: \[//; s/\]$//')
-    downs=$(/usr/bin/python3 -c '
-import sys
-items = [t.strip() for t in sys.argv[1].split(", ")]
-entries = [t for t in items if t != "separator"]
-print(next(i for i, t in enumerate(entries) if t.endswith(" Help")))' "$titles") || return 1
-    for ((i = 0; i < downs; i++)); do xdotool key Down; done
-    xdotool key Return
-    wait_for 5 bash -c "[ \$(grep -acF 'AppMenuBar.didClickHelp()' '$LOG') -gt $clicks ]"
-}
 opened=$(opened_count)
-check "the tray menu's Help entry is chosen" tray_help
+check "the tray menu's Help entry is chosen" e2e_tray_choose "t.endswith(' Help')" "AppMenuBar.didClickHelp()"
 check "the web site is handed to the address opener" wait_for 10 opened_more "$opened"
 
 # Ctrl+? in the main window (on this keyboard: Ctrl+Shift+/).

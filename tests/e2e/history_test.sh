@@ -31,7 +31,6 @@ cleanup() {
 trap cleanup EXIT
 
 log_has() { grep -aqF -- "$1" "$LOG" 2>/dev/null; }
-log_count() { grep -acF -- "$1" "$LOG" 2>/dev/null; }
 sql() { sqlite3 "$STORE" "$1"; }
 now_ms() { echo $(( $(date +%s%3N) )); }
 
@@ -95,26 +94,9 @@ wait_for 15 e2e_tray_icon_shown
 # The main window is open on another tab and in front; the tray then switches it to History.
 check "the main window opens on another tab" e2e_open_main_window
 
-# Opens the tray menu and chooses its History entry with the keyboard (the first Down also logs the
-# menu's titles, which tell how many entries lie above History).
+# Chooses the tray menu's History entry and brings the main window to the front.
 tray_history() {
-    local x y titles downs before clicks
-    read -r x y < <(e2e_tray_icon_position) || return 1
-    clicks=$(log_count "AppMenuBar.didClickOpenHistory()")
-    before=$(log_count "AppMenuBar.menu() - willHighlight: [")
-    xdotool mousemove "$x" "$y" click 1
-    wait_for 5 e2e_menu_popup_shown || return 1
-    xdotool key Down
-    wait_for 5 bash -c "[ \$(grep -acF 'AppMenuBar.menu() - willHighlight: [' '$LOG') -gt $before ]" || return 1
-    titles=$(grep -aF 'AppMenuBar.menu() - willHighlight: [' "$LOG" | tail -n 1 | sed 's/.*willHighlight: \[//; s/\]$//')
-    downs=$(/usr/bin/python3 -c '
-import sys
-items = [t.strip() for t in sys.argv[1].split(", ")]
-entries = [t for t in items if t != "separator"]
-print(next(i for i, t in enumerate(entries) if "History" in t))' "$titles")
-    for ((i = 0; i < downs; i++)); do xdotool key Down; done
-    xdotool key Return
-    wait_for 5 bash -c "[ \$(grep -acF 'AppMenuBar.didClickOpenHistory()' '$LOG') -gt $clicks ]" || return 1
+    e2e_tray_choose "'History' in t" "AppMenuBar.didClickOpenHistory()" || return 1
     wait_for 10 e2e_main_window || return 1
     xdotool windowactivate --sync "$(e2e_main_window)" >/dev/null 2>&1
 }

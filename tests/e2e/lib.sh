@@ -221,6 +221,29 @@ e2e_tray_icon_position() {
         /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x + int(w / 2), y + int(h / 2) }'
 }
 
+# e2e_tray_choose <python test of an entry's title t> <the line the app logs for that entry>: opens the tray
+# menu, walks down to the first entry the test accepts and chooses it with the keyboard (the first Down also
+# logs the menu's titles, which tell how many entries lie above it); true once the app logged the choice.
+e2e_tray_choose() {
+    local match=$1 chosen=$2 x y titles downs before choices i
+    read -r x y < <(e2e_tray_icon_position) || return 1
+    choices=$(grep -acF -- "$chosen" "$LOG")
+    before=$(grep -acF 'AppMenuBar.menu() - willHighlight: [' "$LOG")
+    xdotool mousemove "$x" "$y" click 1
+    wait_for 5 e2e_menu_popup_shown || return 1
+    xdotool key Down
+    wait_for 5 bash -c "[ \$(grep -acF 'AppMenuBar.menu() - willHighlight: [' '$LOG') -gt $before ]" || return 1
+    titles=$(grep -aF 'AppMenuBar.menu() - willHighlight: [' "$LOG" | tail -n 1 | sed 's/.*willHighlight: \[//; s/\]$//')
+    downs=$(/usr/bin/python3 -c "
+import sys
+items = [t.strip() for t in sys.argv[1].split(', ')]
+entries = [t for t in items if t != 'separator']
+print(next(i for i, t in enumerate(entries) if $match))" "$titles") || return 1
+    for ((i = 0; i < downs; i++)); do xdotool key Down; done
+    xdotool key Return
+    wait_for 5 bash -c "[ \$(grep -acF -- '$chosen' '$LOG') -gt $choices ]"
+}
+
 # e2e_pixels <png> <x> <y> <w> <h>: "red=<fraction> white=<count>" inside the rectangle (of a PNG from screenshot.sh).
 e2e_pixels() {
     /usr/bin/python3 - "$@" <<'PY'

@@ -10,6 +10,7 @@ set -u
 e2e_require_session
 e2e_fresh_home
 . "$(dirname "$0")/dictation_lib.sh"
+. "$(dirname "$0")/copy_text_lib.sh"
 
 LOG="$XDG_DATA_HOME/Ordella/logs/app_log.txt"
 HELPERS="$(dirname "$0")/helpers"
@@ -52,34 +53,6 @@ select_all_in() {
     xdotool key ctrl+slash
 }
 
-# The shortcut held down until the application took it, then let go: a keystroke posted while it is
-# down would go to the shortcut's own grab.
-copy_text_shortcut() {
-    local started
-    started=$(grep -acF ".copyTextAndAskAI{} - clipboardText" "$LOG")
-    xdotool keydown alt+shift+s
-    wait_for 10 bash -c "[ \$(grep -acF '.copyTextAndAskAI{} - clipboardText' '$LOG') -gt $started ]"
-    xdotool keyup s keyup shift keyup alt
-}
-
-completions() { e2e_journal_count completions; }
-# The text of the newest AI request.
-sent_text() {
-    python3 - "$EMU_DIR/journal.jsonl" <<'PY'
-import json, sys
-rows = [e for e in map(json.loads, open(sys.argv[1])) if e.get("endpoint") == "completions"]
-print(((rows[-1].get("json") or {}).get("text") or "").strip() if rows else "")
-PY
-}
-more_requests_than() { [ "$(completions)" -gt "$1" ]; }
-one_more_request() { wait_for 20 more_requests_than "$1"; }
-sent_is() {
-    local got
-    got=$(sent_text)
-    [ "$got" = "$1" ] && return 0
-    echo "    the AI request carried: '$got'"
-    return 1
-}
 user_clipboard() {
     printf 'the user clipboard' | xclip -selection clipboard >/dev/null 2>&1
     wait_for 5 bash -c '[ "$(xclip -o -selection clipboard 2>/dev/null)" = "the user clipboard" ]'

@@ -10,6 +10,7 @@ set -u
 e2e_require_session
 e2e_fresh_home
 . "$(dirname "$0")/dictation_lib.sh"
+. "$(dirname "$0")/copy_text_lib.sh"
 
 for tool in xterm urxvt xclip xdotool; do
     command -v "$tool" >/dev/null || e2e_skip "$tool is missing"
@@ -89,36 +90,12 @@ check "the trapping xterm opens" terminal_window xterm "Ordella trap" "exec bash
 check "the trapping xterm's shell is ready" wait_for 10 test -e "$HOME/trap-ready"
 TRAP_WID=$WID
 
-copy_text_shortcut() {
-    local started
-    started=$(grep -acF ".copyTextAndAskAI{} - clipboardText" "$LOG")
-    xdotool keydown alt+shift+s
-    wait_for 10 bash -c "[ \$(grep -acF '.copyTextAndAskAI{} - clipboardText' '$LOG') -gt $started ]"
-    xdotool keyup s keyup shift keyup alt
-}
-completions() { e2e_journal_count completions; }
-sent_text() {
-    python3 - "$EMU_DIR/journal.jsonl" <<'PY'
-import json, sys
-rows = [e for e in map(json.loads, open(sys.argv[1])) if e.get("endpoint") == "completions"]
-print(((rows[-1].get("json") or {}).get("text") or "").strip() if rows else "")
-PY
-}
-more_requests_than() { [ "$(completions)" -gt "$1" ]; }
-sent_is() {
-    local got
-    got=$(sent_text)
-    [ "$got" = "$1" ] && return 0
-    echo "    the AI request carried: '$got'"
-    return 1
-}
-
 # Nothing selected in the terminal (another client holds PRIMARY).
 check "nothing selected: the clipboard and the selection are the user's" user_selections
 check "nothing selected: the xterm is in front" wait_for 10 in_front "$TRAP_WID"
 sent=$(completions)
 copy_text_shortcut
-check "nothing selected: an AI request is made" wait_for 20 more_requests_than "$sent"
+check "nothing selected: an AI request is made" one_more_request "$sent"
 check "nothing selected: the request carries the clipboard's text" sent_is "the user clipboard"
 # The answer is pasted after any keystroke the action sent, so once it is read the interrupt would be in.
 check "nothing selected: the answer is pasted into the xterm" wait_for 20 holds "$READ" "THE USER CLIPBOARD"
@@ -134,7 +111,7 @@ check "selected: the word printed in the xterm is selected" select_word
 check "selected: the xterm is in front" wait_for 10 in_front "$TRAP_WID"
 sent=$(completions)
 copy_text_shortcut
-check "selected: an AI request is made" wait_for 20 more_requests_than "$sent"
+check "selected: an AI request is made" one_more_request "$sent"
 check "selected: the request carries the selected word" sent_is "Zitronenbaum"
 check "selected: the answer is pasted into the xterm" wait_for 20 holds "$READ" "ZITRONENBAUM"
 check "selected: no interrupt reached the shell" [ ! -e "$TRAPPED" ]

@@ -76,7 +76,7 @@ TEST(ODLToastCenterTest, ClickOnAnyCardClosesEveryWindow)
     EXPECT_TRUE(center.odlToastViewControllers().empty());
     EXPECT_EQ(closed.count(), 1);
     // Deleted once the click's handler has returned.
-    QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 2000));
 }
 
 TEST(ODLToastCenterTest, ATimerClosesOnlyItsOwnToast)
@@ -102,7 +102,7 @@ TEST(ODLToastCenterTest, ErrorDialogEndToEndThroughTheCenter)
     hooks.toastPresenter = [&center]() -> ToastPresenter * { return &center; };
     AppHelpers::installAlertHooks(std::move(hooks));
     AppHelpers::showErrorDialog(AlertError::from(ODLStringError{QStringLiteral("Quota exceeded"), std::nullopt}), 429);
-    QTRY_VERIFY_WITH_TIMEOUT(!center.odlToastViewControllers().empty(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !center.odlToastViewControllers().empty(); }, 2000));
     ODLToastView *card = center.odlToastViewControllers().front()->card();
     EXPECT_EQ(card->findChild<QLabel *>(QStringLiteral("messageText"))->text(), QStringLiteral("Quota exceeded"));
     EXPECT_EQ(card->findChild<QLabel *>(QStringLiteral("statusCode"))->text(), QStringLiteral("Error: 429"));

@@ -284,7 +284,8 @@ TEST_F(ODLToastViewTest, SwitchOnClosesSoonAndStoresTheDigestOnce)
     EXPECT_TRUE(box->isChecked());
     EXPECT_EQ(taps, 0) << "the switch is not a tap on the card";
     EXPECT_EQ(closes, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(closes, 1, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closes == 1; }, 2000));
+    EXPECT_EQ(closes, 1);
     card.closeCard(); // a second card's close, or the minute passing
     const QList<QString> stored = UserDefaults::standard().list<QString>(kNeverShowKey);
     ASSERT_EQ(stored.size(), 1);
@@ -301,7 +302,8 @@ TEST_F(ODLToastViewTest, SwitchOnAndOffStillClosesButStoresNothing)
     auto *box = card.findChild<QCheckBox *>();
     box->setChecked(true);
     box->setChecked(false);
-    QTRY_COMPARE_WITH_TIMEOUT(closes, 1, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closes == 1; }, 2000));
+    EXPECT_EQ(closes, 1);
     EXPECT_TRUE(UserDefaults::standard().list<QString>(kNeverShowKey).isEmpty());
 }
 
@@ -315,5 +317,6 @@ TEST_F(ODLToastViewTest, ClosesByItselfAfterItsInterval)
     QTest::qWait(100);
     EXPECT_EQ(closes, 0) << "the minute starts when the card appears";
     card.show();
-    QTRY_COMPARE_WITH_TIMEOUT(closes, 1, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closes == 1; }, 2000));
+    EXPECT_EQ(closes, 1);
 }

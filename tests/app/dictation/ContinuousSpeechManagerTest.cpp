@@ -404,7 +404,8 @@ TEST(ContinuousSpeech, SwitchedOffWhileAnUtteranceWaitsOutTheRateLimitItIsStillU
     EXPECT_EQ(t.manager->pendingUploads(), 1u);
     EXPECT_FALSE(t.recorders.removed.contains(second->filePath));
     t.clock.advance(t.manager->minimumUploadInterval());
-    QTRY_COMPARE_WITH_TIMEOUT(t.uploader->requests.size(), std::size_t(2), 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return t.uploader->requests.size() == 2u; }, 5000));
+    ASSERT_EQ(t.uploader->requests.size(), 2u);
     EXPECT_EQ(t.uploader->requests[1].filePath, second->filePath);
     t.uploader->replyAndFinish(QVariantMap{{"text", "two"}, {"language", "en"}});
     EXPECT_EQ(t.pasted, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));

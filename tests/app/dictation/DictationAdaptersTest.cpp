@@ -74,7 +74,8 @@ TEST(DeliveryTextInserter, SubstitutesFromTheStorePastesAndGivesTheClipboardBack
     QSignalSpy restored(controller.get(), &AccesibilityController::restoreFinished);
     inserter.injectText(QStringLiteral("dictated"));
     EXPECT_EQ(clipboard->text(), QStringLiteral("dictated"));
-    QTRY_COMPARE_WITH_TIMEOUT(keys->posted.size(), std::size_t(1), 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keys->posted.size() == 1u; }, 5000));
+    ASSERT_EQ(keys->posted.size(), 1u);
     EXPECT_EQ(keys->posted[0], (std::vector<KeyChordPoster::Keysym>{0xffe3, 0x76}));
     ASSERT_TRUE(restored.wait(5000));
     EXPECT_EQ(clipboard->text(), QStringLiteral("user text"));
@@ -122,14 +123,14 @@ TEST(ClipboardHelperSelectionClipboard, RestoresEveryFormatAndReportsTheCopy)
     clipboard->setText(QStringLiteral("old"));
     std::optional<SelectionClipboard::CopyResult> result;
     selection.copyWithKeystroke([&](SelectionClipboard::CopyResult r) { result = r; });
-    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
     EXPECT_FALSE(result->clipboardChanged);
     ASSERT_EQ(keys->posted.size(), 1u);
 
     result.reset();
     selection.copyWithKeystroke([&](SelectionClipboard::CopyResult r) { result = r; });
     clipboard->setText(QStringLiteral("the selection")); // what the application copied
-    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
     EXPECT_TRUE(result->clipboardChanged);
     EXPECT_EQ(result->text, std::optional<QString>(QStringLiteral("the selection")));
 }

@@ -140,7 +140,8 @@ TEST(DictationStop, RecorderThatNeverReportsEndsTheRequest)
     h.controller().setRecorderFinishTimeout(20ms);
     FakeRecorder *recorder = h.record(DictationHarness::shortcut(ShortcutAction::recordAndTranscribe));
     ASSERT_EQ(h.status(), AppActivity::processing);
-    QTRY_COMPARE_WITH_TIMEOUT(h.status(), AppActivity::idle, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return h.status() == AppActivity::idle; }, 5000));
+    EXPECT_EQ(h.status(), AppActivity::idle);
     EXPECT_EQ(h.alerts.alerts.size(), 1u);
     // A file that still arrives goes to the history, not to an upload.
     recorder->finish();

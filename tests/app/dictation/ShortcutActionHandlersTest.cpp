@@ -93,7 +93,8 @@ TEST(ShortcutActions, TimeLimitStopsTapAndHoldRecordings)
         h.press(DictationHarness::shortcut(ShortcutAction::recordAndTranscribe, hold));
         ASSERT_EQ(h.status(), AppActivity::recording);
         EXPECT_TRUE(h.controller().recordingDurationTimerActive());
-        QTRY_COMPARE_WITH_TIMEOUT(h.recorders.last()->stops, 1, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return h.recorders.last()->stops == 1; }, 5000));
+        EXPECT_EQ(h.recorders.last()->stops, 1);
         EXPECT_EQ(h.status(), AppActivity::processing);
         EXPECT_FALSE(h.controller().recordingDurationTimerActive());
     }

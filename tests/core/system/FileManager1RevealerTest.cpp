@@ -40,7 +40,8 @@ TEST(FileManager1RevealerTest, AsksTheFileManagerToShowTheFile)
     FileManager1Revealer revealer([&](const QString &folder) { folders.append(folder); },
                                   bus.connect(QStringLiteral("revealer")));
     revealer.revealFile(QStringLiteral("/tmp/some folder/rec 1.caf"));
-    QTRY_COMPARE_WITH_TIMEOUT(manager.shown.size(), 1, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return manager.shown.size() == 1; }, 5000));
+    ASSERT_EQ(manager.shown.size(), 1);
     EXPECT_EQ(manager.shown[0], QUrl::fromLocalFile(QStringLiteral("/tmp/some folder/rec 1.caf")).toString());
     QTest::qWait(100);
     EXPECT_TRUE(folders.isEmpty());
@@ -57,7 +58,8 @@ TEST(FileManager1RevealerTest, OpensTheFolderWhenNoFileManagerAnswers)
     FileManager1Revealer revealer([&](const QString &folder) { folders.append(folder); },
                                   bus.connect(QStringLiteral("revealer")));
     revealer.revealFile(QStringLiteral("/tmp/some folder/rec 1.caf"));
-    QTRY_COMPARE_WITH_TIMEOUT(folders.size(), 1, 8000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return folders.size() == 1; }, 8000));
+    ASSERT_EQ(folders.size(), 1);
     EXPECT_EQ(folders[0], QStringLiteral("/tmp/some folder"));
 }
 

@@ -47,7 +47,7 @@ TEST(NetworkHelpersTest, LatencyOfAnAnsweringServerEvenWithAnErrorStatus)
     std::optional<double> latency;
     AppHelpers::testLatency(QStringLiteral("http://127.0.0.1:%1/ping").arg(server.serverPort()),
                             [&](double ms) { latency = ms; });
-    QTRY_VERIFY_WITH_TIMEOUT(latency.has_value(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return latency.has_value(); }, 5000));
     EXPECT_GE(*latency, 0.0);
 }
 
@@ -63,7 +63,7 @@ TEST(NetworkHelpersTest, FailuresGiveMinusOne)
     probe.close();
     std::optional<double> refused;
     AppHelpers::testLatency(QStringLiteral("http://127.0.0.1:%1/").arg(port), [&](double ms) { refused = ms; });
-    QTRY_VERIFY_WITH_TIMEOUT(refused.has_value(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refused.has_value(); }, 5000));
     EXPECT_EQ(*refused, -1);
     LogManager::shared().flush();
 }
