@@ -25,6 +25,8 @@ QtNetworkReachability::QtNetworkReachability(QDBusConnection bus, QObject *paren
 {
 }
 
+QtNetworkReachability::~QtNetworkReachability() = default;
+
 NetworkReachability::Reading QtNetworkReachability::readingOfState(uint state)
 {
     switch (state) {
@@ -96,7 +98,7 @@ bool QtNetworkReachability::start()
         bus().disconnect(QLatin1String(kService), QLatin1String(kPath), QLatin1String(kPropertiesInterface),
                          QStringLiteral("PropertiesChanged"), this,
                          SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
-        delete std::exchange(m_ownerWatcher, nullptr);
+        m_ownerWatcher.reset();
         if (!startQtBackend())
             apply(true);
     });
@@ -110,8 +112,8 @@ void QtNetworkReachability::watchNetworkManager()
                   SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
     // NetworkManager restarted reads its state again; NetworkManager gone can no longer tell.
     m_ownerWatcher =
-        new QDBusServiceWatcher(QLatin1String(kService), bus(), QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(m_ownerWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+        std::make_unique<QDBusServiceWatcher>(QLatin1String(kService), bus(), QDBusServiceWatcher::WatchForOwnerChange);
+    connect(m_ownerWatcher.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString &, const QString &, const QString &newOwner) {
                 if (newOwner.isEmpty()) {
                     apply(true);

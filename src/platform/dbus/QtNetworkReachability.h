@@ -8,6 +8,7 @@
 class QDBusServiceWatcher;
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The network's state from NetworkManager (org.freedesktop.NetworkManager on the system bus), read and
@@ -21,6 +22,7 @@ public:
     // Without a bus: the system bus, connected on first use.
     explicit QtNetworkReachability(QObject *parent = nullptr);
     explicit QtNetworkReachability(QDBusConnection bus, QObject *parent = nullptr);
+    ~QtNetworkReachability() override;
 
     void readOnce() override;
     // Watches from now on; NetworkManager's first answer, when it differs from the look at launch, comes
@@ -46,5 +48,5 @@ private:
     std::optional<QDBusConnection> m_bus;
     bool m_satisfied = true;
     bool m_started = false;
-    QDBusServiceWatcher *m_ownerWatcher = nullptr; // child
+    std::unique_ptr<QDBusServiceWatcher> m_ownerWatcher;
 };
