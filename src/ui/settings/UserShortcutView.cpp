@@ -166,6 +166,10 @@ void UserShortcutView::buildAILine()
     m_itemPicker = new QComboBox(m_aiLine);
     m_itemPicker->setObjectName(QStringLiteral("item-picker"));
     m_itemPicker->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Sized by a length, not by measuring every entry: the languages are named in their own scripts, and
+    // measuring them makes Qt look through every installed font for each script.
+    m_itemPicker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_itemPicker->setMinimumContentsLength(12);
     m_itemPicker->setToolTip(localized("Choose the specific action or translation language for this shortcut."));
     connect(m_itemPicker, &QComboBox::activated, this, [this](int index) {
         const QString id = m_itemPicker->itemData(index).toString();
