@@ -35,27 +35,14 @@ above() { /usr/bin/python3 "$HERE/helpers/stacking.py" "$1" "$2"; }
 # The 32 x 32 pixels around the button's centre (the middle of its window) as the screen shows them:
 # the card's red ground and white text only (a red channel above 200), nothing of the button's disc.
 button_area_shows_card() {
-    local png="$HOME/middle.png" x y w h
+    local png="$HOME/middle.png" x y w h other
     read -r x y w h < <(xwininfo -id "$(button_window)" | awk '/Absolute upper-left X/ { x = $4 }
         /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }')
     bash "$E2E/screenshot.sh" "$png" >/dev/null 2>&1 || return 1
-    /usr/bin/python3 - "$png" $((x + w / 2 - 16)) $((y + h / 2 - 16)) <<'PY'
-import struct, sys, zlib
-path, x0, y0 = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-data = open(path, "rb").read()
-pos, idat, width = 8, b"", 0
-while pos < len(data):
-    n, kind = struct.unpack(">I4s", data[pos:pos + 8])
-    if kind == b"IHDR":
-        width = struct.unpack(">I", data[pos + 8:pos + 12])[0]
-    elif kind == b"IDAT":
-        idat += data[pos + 8:pos + 8 + n]
-    pos += 12 + n
-raw, stride = zlib.decompress(idat), 1 + 3 * width
-other = sum(raw[y * stride + 1 + 3 * x] <= 200 for y in range(y0, y0 + 32) for x in range(x0, x0 + 32))
-print("    around the button's centre: %d of 1024 pixels are not the card's" % other)
-sys.exit(0 if other == 0 else 1)
-PY
+    other=$(/usr/bin/python3 "$HERE/helpers/png_probe.py" dim "$png" $((x + w / 2 - 16)) $((y + h / 2 - 16)) 32 32) ||
+        return 1
+    echo "    around the button's centre: $other of 1024 pixels are not the card's"
+    [ "$other" = 0 ]
 }
 
 mkdir -p "$RECORDINGS"

@@ -7,6 +7,7 @@
   png_probe.py columns SHOT.png Y0 Y1 X...     the same for each column, on one line
   png_probe.py gray SHOT.png X Y W H           pixels of the rectangle in a mid gray
   png_probe.py differ A.png B.png X Y W H      pixels of the rectangle that differ between the two shots
+  png_probe.py dim SHOT.png X Y W H            pixels of the rectangle whose red channel is at most 200
 """
 import struct
 import sys
@@ -66,6 +67,10 @@ def main(argv):
         a, b = load(argv[2]), load(argv[3])
         x0, y0, w, h = map(int, argv[4:8])
         print(sum(1 for y in range(y0, y0 + h) for x in range(x0, x0 + w) if a(x, y) != b(x, y)))
+    elif command == "dim":
+        pixel = load(argv[2])
+        x0, y0, w, h = map(int, argv[3:7])
+        print(sum(1 for y in range(y0, y0 + h) for x in range(x0, x0 + w) if pixel(x, y)[0] <= 200))
     else:
         sys.exit(__doc__)
 
