@@ -18,6 +18,7 @@
 #include "audio/SoundHelper.h"
 #include "audio/media/MediaFile.h"
 #include "core/AppConstants.h"
+#include "core/AppIcon.h"
 #include "core/Localization.h"
 #include "core/LogManager.h"
 #include "core/UserDefaults.h"
@@ -145,6 +146,7 @@ void AppDelegate::log(const QString &text) const
 AppDelegate::AppDelegate(AppServices services, QObject *parent) : QObject(parent), m_services(std::move(services))
 {
     m_services.completeWithDefaults();
+    showStatusIcon();
     m_toastCenter = std::make_unique<ODLToastCenter>();
     m_taskbarEntry = TaskbarEntry::create();
     // The lower subsystems reach the shell only through these hooks; they are in place before any
@@ -672,17 +674,26 @@ QMenu *AppDelegate::dockMenu() const
     return m_dockSubmenu.get();
 }
 
-void AppDelegate::createStatusItem()
+void AppDelegate::showStatusIcon()
 {
-    // The icon first: the tray docks it as soon as it hears of it, and the menus are ready long
-    // before anyone can click it.
+    if (m_statusItem)
+        return;
+    // The icon first: the tray docks it as soon as it hears of it, while the launch goes on; its menus
+    // are attached at the launch's status-item step, long before anyone can click it.
     m_statusItem = std::make_unique<QSystemTrayIcon>();
     m_statusItem->setToolTip(AppConstants::appName());
     setStatusImage(m_statusImageName.isEmpty() ? QLatin1String(StatusImages::kIdle) : m_statusImageName);
     m_statusItem->show();
-    // Otherwise the dock request would wait for the rest of the launch to leave the event loop idle.
+    // Otherwise the dock request would wait for the launch to leave the event loop idle.
     DisplayQueue::flush();
+    // Every window and dialog shows the application's own icon. Set once the dock request is out: every
+    // window created gets the icon drawn at each size, and the tray's window need not wait for that.
+    QApplication::setWindowIcon(AppIcon::icon());
+}
 
+void AppDelegate::createStatusItem()
+{
+    showStatusIcon();
     m_dockSubmenu = std::make_unique<QMenu>(QStringLiteral(u"\U0001F4CC ") + localized("Taskbar"));
     m_dockMenu = new DockMenu(*m_services.hotKeys,
                               DockMenu::Host{

@@ -193,6 +193,7 @@ private:
     // Runs `then` once the tray has embedded the icon (or there is no tray to wait for).
     void whenTrayIconShown(std::function<void()> then);
     void windowAccessor(MainWindow *window);
+    void showStatusIcon();
     void createStatusItem();
     void applyDockIconVisibility(bool shown);
     NetworkReachability &networkReachability();

@@ -6,7 +6,6 @@
 #include "audio/RecordingPathHelper.h"
 #include "audio/SerialWorker.h"
 #include "core/AppConstants.h"
-#include "core/AppIcon.h"
 #include "core/LogManager.h"
 #include "core/PrivateFiles.h"
 #include "core/UserDefaults.h"
@@ -58,8 +57,6 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Ordella"));
     QApplication::setApplicationVersion(AppConstants::appVersion());
     QApplication::setDesktopFileName(QStringLiteral("ordella"));
-    // Every window and dialog shows the application's own icon; nothing is drawn until one is shown.
-    QApplication::setWindowIcon(AppIcon::icon());
     // The tray icon keeps the application alive when its windows close.
     QApplication::setQuitOnLastWindowClosed(false);
 

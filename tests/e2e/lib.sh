@@ -182,9 +182,14 @@ e2e_focus_window() {
     return 1
 }
 
-# True when a window of ours is embedded in the system tray (a descendant of trayer's panel).
+# True when a window of ours is embedded in the system tray (a descendant of trayer's panel) and, when the
+# test names its log ($LOG), the application started last has attached the tray's menu: the icon shows as
+# the launch begins, the launch steps follow.
 e2e_tray_icon_shown() {
-    xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ { inpanel = 1; next } inpanel && /\("ordella" "Ordella"\)/ { found = 1 } END { exit !found }'
+    xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ { inpanel = 1; next } inpanel && /\("ordella" "Ordella"\)/ { found = 1 } END { exit !found }' || return 1
+    [ -z "${LOG:-}" ] || [ -z "${ORDELLA_PID:-}" ] ||
+        awk -v pid="$ORDELLA_PID" 'index($0, "main() - starting ") && index($0, ", pid " pid) { on = 1 }
+            on && index($0, "AppDelegate.createStatusItem() - tray icon shown") { found = 1 } END { exit !found }' "$LOG" 2>/dev/null
 }
 
 # The status menu popped up from the tray icon: prints "<window> <x> <y> <width> <height>".
