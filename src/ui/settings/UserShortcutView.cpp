@@ -19,8 +19,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtMath>
+
+#include <algorithm>
 
 namespace {
 
@@ -40,6 +45,37 @@ QSizePolicy retainingSizePolicy(QSizePolicy policy)
     return policy;
 }
 
+// Sized by a length, not by measuring every entry: the languages are named in their own scripts, and
+// measuring them makes Qt look through every installed font for each script. Qt's own policy for that
+// builds the popup list at once; this picker gives the same size and sets the policy when the popup opens.
+class LengthSizedComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+    QSize sizeHint() const override { return sizedByPolicy() ? QComboBox::sizeHint() : lengthSizeHint(); }
+    QSize minimumSizeHint() const override { return sizedByPolicy() ? QComboBox::minimumSizeHint() : lengthSizeHint(); }
+    void showPopup() override
+    {
+        setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        QComboBox::showPopup();
+    }
+
+private:
+    bool sizedByPolicy() const { return sizeAdjustPolicy() == QComboBox::AdjustToMinimumContentsLengthWithIcon; }
+    // What AdjustToMinimumContentsLengthWithIcon gives: the length in 'X's plus room for an icon.
+    QSize lengthSizeHint() const
+    {
+        const QFontMetrics metrics = fontMetrics();
+        const QSize icon = iconSize();
+        const int height = std::max(qCeil(QFontMetricsF(metrics).height()), 14) + 2;
+        const QSize contents(minimumContentsLength() * metrics.horizontalAdvance(u'X') + icon.width() + 4,
+                             std::max(height, icon.height() + 2));
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        return style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, this);
+    }
+};
+
 } // namespace
 
 UserShortcutView::UserShortcutView(std::shared_ptr<UserShortcut> shortcut, const ShortcutEditorEnvironment &environment,
@@ -51,7 +87,6 @@ UserShortcutView::UserShortcutView(std::shared_ptr<UserShortcut> shortcut, const
     column->setContentsMargins(3, 3, 3, 6);
     column->setSpacing(4);
     buildFirstLine();
-    buildAILine();
 
     connect(&m_environment.viewContext, &ManagedObjectContext::objectsDidChange, this, &UserShortcutView::refresh);
     connect(&m_environment.appStorageStore, &AppStorageStore::localizedTranslationLanguagesChanged, this,
@@ -69,6 +104,7 @@ void UserShortcutView::buildFirstLine()
     auto *line = new QHBoxLayout();
     line->setContentsMargins(0, 0, 0, 0);
     static_cast<QVBoxLayout *>(layout())->addLayout(line);
+    m_firstLine = line;
 
     m_dragHandle = new QLabel(QStringLiteral(u"\u2630"), this);
     m_dragHandle->setObjectName(QStringLiteral("drag-handle"));
@@ -90,17 +126,6 @@ void UserShortcutView::buildFirstLine()
     });
     line->addWidget(m_actionPicker, 1);
 
-    m_languagePicker = new QComboBox(this);
-    m_languagePicker->setObjectName(QStringLiteral("language-picker"));
-    m_languagePicker->setFixedWidth(kLanguagePickerWidth);
-    m_languagePicker->setToolTip(
-        localized("Select the language you will speak for more accurate recognition, or use autodetect."));
-    connect(m_languagePicker, &QComboBox::activated, this, [this](int index) {
-        UserShortcutEdits::setLanguage(m_shortcut, m_languagePicker->itemData(index).toString(),
-                                       m_environment.viewContext, m_environment.keyboardShortcutManager,
-                                       m_environment.appStorageStore);
-    });
-    line->addWidget(m_languagePicker);
     line->addStretch(0);
 
     m_recorder = new KeyShortcutRecorder(m_shortcut, m_environment.viewContext, m_environment.eventTapManager,
@@ -141,6 +166,25 @@ void UserShortcutView::buildFirstLine()
     line->addWidget(m_trash);
 }
 
+// Most rows never show the language picker or the AI line: they are built the first time they show.
+void UserShortcutView::buildLanguagePicker()
+{
+    m_languagePicker = new QComboBox(this);
+    m_languagePicker->setObjectName(QStringLiteral("language-picker"));
+    m_languagePicker->setFixedWidth(kLanguagePickerWidth);
+    m_languagePicker->setToolTip(
+        localized("Select the language you will speak for more accurate recognition, or use autodetect."));
+    connect(m_languagePicker, &QComboBox::activated, this, [this](int index) {
+        UserShortcutEdits::setLanguage(m_shortcut, m_languagePicker->itemData(index).toString(),
+                                       m_environment.viewContext, m_environment.keyboardShortcutManager,
+                                       m_environment.appStorageStore);
+    });
+    m_firstLine->insertWidget(m_firstLine->indexOf(m_actionPicker) + 1, m_languagePicker);
+    // Readers and the Tab key go through the row in its order, not in the order it was built.
+    m_languagePicker->stackUnder(m_recorder);
+    setTabOrder(m_actionPicker, m_languagePicker);
+}
+
 void UserShortcutView::buildAILine()
 {
     m_aiLine = new QWidget(this);
@@ -163,12 +207,9 @@ void UserShortcutView::buildAILine()
     });
     line->addWidget(m_categoryPicker);
 
-    m_itemPicker = new QComboBox(m_aiLine);
+    m_itemPicker = new LengthSizedComboBox(m_aiLine);
     m_itemPicker->setObjectName(QStringLiteral("item-picker"));
     m_itemPicker->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    // Sized by a length, not by measuring every entry: the languages are named in their own scripts, and
-    // measuring them makes Qt look through every installed font for each script.
-    m_itemPicker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_itemPicker->setMinimumContentsLength(12);
     m_itemPicker->setToolTip(localized("Choose the specific action or translation language for this shortcut."));
     connect(m_itemPicker, &QComboBox::activated, this, [this](int index) {
@@ -196,6 +237,9 @@ void UserShortcutView::buildAILine()
     line->addWidget(m_completionTypePicker);
 
     static_cast<QVBoxLayout *>(layout())->addWidget(m_aiLine);
+    setTabOrder(m_trash, m_categoryPicker);
+    setTabOrder(m_categoryPicker, m_itemPicker);
+    setTabOrder(m_itemPicker, m_completionTypePicker);
 }
 
 void UserShortcutView::setIsLast(bool isLast)
@@ -231,9 +275,14 @@ void UserShortcutView::refreshLanguagePicker()
     const QList<LocalizedLanguage> stored = m_environment.appStorageStore.localizedTranslationLanguages();
     const bool shown =
         UserShortcutEdits::offersInputLanguage(m_shortcut->shortcutActionRawValue()) && stored.size() > 1;
-    m_languagePicker->setVisible(shown);
-    if (!shown)
+    if (!shown) {
+        if (m_languagePicker)
+            m_languagePicker->hide();
         return;
+    }
+    if (!m_languagePicker)
+        buildLanguagePicker();
+    m_languagePicker->show();
     const QSignalBlocker blocker(m_languagePicker);
     m_languagePicker->clear();
     m_languagePicker->addItem(localized("Autodetect language"), kAutodetect);
@@ -265,9 +314,14 @@ void UserShortcutView::refreshHold()
 void UserShortcutView::refreshAILine()
 {
     const bool shown = UserShortcutEdits::isAIAction(m_shortcut->shortcutActionRawValue());
-    m_aiLine->setVisible(shown);
-    if (!shown)
+    if (!shown) {
+        if (m_aiLine)
+            m_aiLine->hide();
         return;
+    }
+    if (!m_aiLine)
+        buildAILine();
+    m_aiLine->show();
     {
         const QSignalBlocker blocker(m_categoryPicker);
         const auto raw = m_shortcut->intelligenceActionCategoryRawValue();

@@ -9,6 +9,7 @@
 class KeyShortcutRecorder;
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QToolButton;
 class ShortcutRecordingState;
@@ -18,6 +19,8 @@ class UserShortcut;
 // more than one language is stored), the recorder field, Hold, the delete button and, for the two AI
 // actions, a second line with the AI category, item and completion type. Every control writes the row
 // at once; the row follows every change of the store, the AI catalogue and the stored languages.
+// The language picker and the AI line are built the first time the row shows them: until then their
+// accessors return nullptr, which reads as "not shown".
 class UserShortcutView : public QWidget {
     Q_OBJECT
 
@@ -50,6 +53,7 @@ protected:
 
 private:
     void buildFirstLine();
+    void buildLanguagePicker();
     void buildAILine();
     void refreshActionPicker();
     void refreshLanguagePicker();
@@ -63,6 +67,7 @@ private:
     bool m_isLast = false;
     bool m_refreshing = false;
 
+    QHBoxLayout *m_firstLine = nullptr;
     QLabel *m_dragHandle = nullptr;
     QComboBox *m_actionPicker = nullptr;
     QComboBox *m_languagePicker = nullptr;

@@ -2,13 +2,19 @@
 
 #include "ai/HardCodedItem.h"
 #include "core/store/UserShortcut.h"
+#include "input/KeyShortcutRecorder.h"
 #include "input/ShortcutRecordingState.h"
 #include "ui/settings/UserShortcutEdits.h"
 #include "ui/settings/UserShortcutView.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -28,6 +34,31 @@ protected:
         combo->setCurrentIndex(index);
         emit combo->activated(index);
         settle();
+    }
+
+    // The language picker and the AI line are built when first shown: one never built is not shown.
+    static bool isShown(const QWidget *widget) { return widget && widget->isVisible(); }
+    // These widgets in the order the Tab key reaches them.
+    static QList<QWidget *> tabOrder(const QList<QWidget *> &widgets)
+    {
+        QList<QWidget *> order;
+        QWidget *const start = widgets.front();
+        QWidget *widget = start;
+        do {
+            if (widgets.contains(widget))
+                order.append(widget);
+            widget = widget->nextInFocusChain();
+        } while (widget != start);
+        return order;
+    }
+    // The widgets a screen reader finds in this one, in its order.
+    static QList<QObject *> readerOrder(QWidget *widget)
+    {
+        QList<QObject *> order;
+        QAccessibleInterface *const node = QAccessible::queryAccessibleInterface(widget);
+        for (int i = 0; node && i < node->childCount(); ++i)
+            order.append(node->child(i)->object());
+        return order;
     }
 
     ShortcutRecordingState m_state;
@@ -62,11 +93,11 @@ TEST_F(UserShortcutViewTest, EachActionShowsItsOwnControls)
         row->setHold(true);
         auto shown = view(row);
         EXPECT_EQ(shown->actionPicker()->currentText(), emoji(c.action) + title(c.action));
-        EXPECT_EQ(shown->languagePicker()->isVisible(), c.language);
+        EXPECT_EQ(isShown(shown->languagePicker()), c.language);
         EXPECT_EQ(shown->holdView()->isVisible(), c.hold);
         EXPECT_TRUE(shown->holdView()->sizePolicy().retainSizeWhenHidden());
         EXPECT_EQ(shown->holdToggle()->isChecked(), c.hold) << "a hidden Hold reads off whatever is stored";
-        EXPECT_EQ(shown->aiLine()->isVisible(), c.ai);
+        EXPECT_EQ(isShown(shown->aiLine()), c.ai);
     }
     EXPECT_EQ(view(addRow(QStringLiteral("noSuchAction")))->actionPicker()->currentIndex(), 0);
 }
@@ -76,11 +107,11 @@ TEST_F(UserShortcutViewTest, OneStoredLanguageShowsNoLanguagePickerAndPicksStore
     m_storage->setLocalizedTranslationLanguages({language(QStringLiteral("en"))});
     const auto row = addRow(QStringLiteral("recordAndTranscribe"), QStringLiteral("F5"));
     auto shown = view(row);
-    EXPECT_FALSE(shown->languagePicker()->isVisible());
+    EXPECT_FALSE(isShown(shown->languagePicker()));
 
     m_storage->setLocalizedTranslationLanguages({language(QStringLiteral("en")), language(QStringLiteral("de"))});
     settle();
-    ASSERT_TRUE(shown->languagePicker()->isVisible());
+    ASSERT_TRUE(isShown(shown->languagePicker()));
     EXPECT_EQ(shown->languagePicker()->currentData().toString(), QStringLiteral("autodetect"));
     pick(shown->languagePicker(), QStringLiteral("de"));
     EXPECT_EQ(row->inputLanguageCode(), QStringLiteral("de"));
@@ -101,6 +132,92 @@ TEST_F(UserShortcutViewTest, OneStoredLanguageShowsNoLanguagePickerAndPicksStore
     save();
     settle();
     EXPECT_EQ(shown->languagePicker()->currentIndex(), -1);
+}
+
+TEST_F(UserShortcutViewTest, LanguagePickerAndAILineAreBuiltWhenFirstShownInTheirPlaces)
+{
+    m_storage->setLocalizedTranslationLanguages({language(QStringLiteral("en"))});
+    const auto row = addRow(QStringLiteral("recordAndTranscribe"), QStringLiteral("F5"));
+    // Inside a window, with a widget built after the row, as the editor has.
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *shown = new UserShortcutView(row, environment(), m_state, &window);
+    column->addWidget(shown);
+    auto *after = new QPushButton(QStringLiteral("after"), &window);
+    column->addWidget(after);
+    window.show();
+    settle();
+    EXPECT_EQ(shown->languagePicker(), nullptr) << "one stored language: never shown, never built";
+    EXPECT_EQ(shown->aiLine(), nullptr) << "not an AI action";
+
+    // First shown: on the first line, between the action picker and the recorder.
+    m_storage->setLocalizedTranslationLanguages({language(QStringLiteral("en")), language(QStringLiteral("de"))});
+    settle();
+    ASSERT_TRUE(isShown(shown->languagePicker()));
+    const QRect action = shown->actionPicker()->geometry();
+    const QRect picker = shown->languagePicker()->geometry();
+    EXPECT_LT(action.right(), picker.left());
+    EXPECT_LT(picker.right(), shown->recorder()->geometry().left());
+    EXPECT_EQ(picker.center().y(), action.center().y());
+    EXPECT_EQ(picker.width(), 150);
+    EXPECT_FALSE(shown->languagePicker()->toolTip().isEmpty());
+
+    // The AI line, first shown: the row's second line.
+    pick(shown->actionPicker(), QStringLiteral("recordAndProcessWithAI"));
+    ASSERT_TRUE(isShown(shown->aiLine()));
+    EXPECT_FALSE(isShown(shown->languagePicker())) << "the AI actions take no input language";
+    EXPECT_GT(shown->aiLine()->geometry().top(), action.bottom());
+    EXPECT_EQ(shown->itemPicker()->currentData().toString(), itemId(HardCodedItem::showActionsDialog));
+
+    // Tab and a screen reader go through the row in its order, whatever was built first.
+    const QList<QWidget *> tabbed{shown->actionPicker(), shown->languagePicker(),       shown->recorder(),
+                                  shown->holdToggle(),   shown->trashButton(),          shown->categoryPicker(),
+                                  shown->itemPicker(),   shown->completionTypePicker(), after};
+    EXPECT_EQ(tabOrder(tabbed), tabbed);
+    const QList<QObject *> read{shown->dragHandle(), shown->actionPicker(), shown->languagePicker(), shown->recorder(),
+                                shown->holdView(),   shown->trashButton(),  shown->aiLine()};
+    EXPECT_EQ(readerOrder(shown), read);
+
+    // Once built they stay, hidden while not needed.
+    QComboBox *const builtPicker = shown->languagePicker();
+    QWidget *const builtLine = shown->aiLine();
+    pick(shown->actionPicker(), QStringLiteral("recordAndTranscribe"));
+    EXPECT_EQ(shown->languagePicker(), builtPicker);
+    EXPECT_EQ(shown->aiLine(), builtLine);
+    EXPECT_TRUE(isShown(shown->languagePicker()));
+    EXPECT_FALSE(isShown(shown->aiLine()));
+}
+
+TEST_F(UserShortcutViewTest, ItemPickerIsSizedByALengthAndBuildsItsListWhenOpened)
+{
+    const auto row = addRow(QStringLiteral("recordAndProcessWithAI"), QStringLiteral("F6"));
+    row->setIntelligenceActionCategoryRawValue(QStringLiteral("translation"));
+    row->setIntelligenceActionItemIdString(QStringLiteral("de"));
+    save();
+    auto shown = view(row);
+    settle();
+    ASSERT_TRUE(isShown(shown->aiLine()));
+    QComboBox *const picker = shown->itemPicker();
+    ASSERT_GT(picker->count(), 12) << "the languages";
+    EXPECT_TRUE(picker->findChildren<QAbstractItemView *>().isEmpty()) << "no popup list before it opens";
+
+    // Qt's size for twelve characters and an icon, however long the names are.
+    QComboBox byLength;
+    byLength.setFont(picker->font());
+    byLength.setMinimumContentsLength(12);
+    byLength.setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    for (int i = 0; i < picker->count(); ++i)
+        byLength.addItem(picker->itemText(i));
+    EXPECT_EQ(picker->sizeHint(), byLength.sizeHint());
+    EXPECT_EQ(picker->minimumSizeHint(), byLength.minimumSizeHint());
+
+    picker->showPopup();
+    ASSERT_TRUE(picker->view()->isVisible());
+    EXPECT_EQ(picker->view()->model()->rowCount(), picker->count());
+    picker->hidePopup();
+    EXPECT_EQ(picker->sizeHint(), byLength.sizeHint()) << "unchanged once opened";
+    EXPECT_EQ(picker->minimumSizeHint(), byLength.minimumSizeHint());
+    EXPECT_EQ(picker->currentData().toString(), QStringLiteral("de"));
 }
 
 TEST_F(UserShortcutViewTest, ActionChangesClearTheAIAttributesOnlyForNonAIActions)
@@ -125,7 +242,7 @@ TEST_F(UserShortcutViewTest, ActionChangesClearTheAIAttributesOnlyForNonAIAction
         EXPECT_EQ(row->intelligenceActionCategoryRawValue().has_value(), c.keeps);
         EXPECT_EQ(row->intelligenceActionItemIdString().has_value(), c.keeps);
         EXPECT_EQ(row->intelligenceActionCompletionType().has_value(), c.keeps);
-        EXPECT_EQ(shown->aiLine()->isVisible(), c.keeps);
+        EXPECT_EQ(isShown(shown->aiLine()), c.keeps);
     }
     EXPECT_TRUE(
         newLog().contains(QStringLiteral("setShortcutAction() - UserShortcut had nil UUID, assigned new UUID")));
@@ -163,6 +280,7 @@ TEST_F(UserShortcutViewTest, AIPickersWriteAndClearAsTheCategoryChanges)
     row->setIntelligenceActionItemIdString(dialogId);
     save();
     auto shown = view(row);
+    ASSERT_TRUE(isShown(shown->aiLine()));
     EXPECT_EQ(shown->categoryPicker()->currentData().toString(), QStringLiteral("action"));
     EXPECT_EQ(shown->itemPicker()->currentData().toString(), dialogId);
     EXPECT_EQ(shown->itemPicker()->currentText(), title(HardCodedItem::showActionsDialog));
@@ -206,6 +324,7 @@ TEST_F(UserShortcutViewTest, NoneCategoryIsRewrittenToActionAndStored)
     settle();
     EXPECT_EQ(row->intelligenceActionCategoryRawValue(), QStringLiteral("action"));
     EXPECT_FALSE(row->hasChanges());
+    ASSERT_TRUE(isShown(shown->aiLine()));
     EXPECT_EQ(shown->categoryPicker()->currentData().toString(), QStringLiteral("action"));
 }
 
@@ -219,6 +338,7 @@ TEST_F(UserShortcutViewTest, UnresolvedItemIsKeptUntilTheAIListsHaveLoaded)
     auto shown = view(row);
     settle();
     EXPECT_EQ(row->intelligenceActionItemIdString(), missing) << "kept while the lists are not there";
+    ASSERT_TRUE(isShown(shown->aiLine()));
     EXPECT_EQ(shown->itemPicker()->currentData().toString(), missing);
     EXPECT_EQ(shown->itemPicker()->currentText(), QStringLiteral("Unavailable item"));
 
