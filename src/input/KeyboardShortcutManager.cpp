@@ -152,16 +152,8 @@ std::optional<KeyCombination> KeyboardShortcutManager::combinationFromText(const
     std::size_t keyStart = 0;
     for (; keyStart < scalars.size(); ++keyStart) {
         const char32_t c = scalars[keyStart];
-        if (c == U'\u2303')
-            flags |= ModifierFlags::control;
-        else if (c == U'\u2325')
-            flags |= ModifierFlags::option;
-        else if (c == U'\u21E7')
-            flags |= ModifierFlags::shift;
-        else if (c == U'\u2318')
-            flags |= ModifierFlags::command;
-        else if (c == U'\U0001F310')
-            flags |= ModifierFlags::function;
+        if (const auto flag = ModifierFlags::fromSymbol(c))
+            flags |= flag;
         else if (c != U'\uFE0E')
             break;
     }

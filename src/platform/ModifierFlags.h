@@ -39,4 +39,23 @@ inline QString symbols(Flags flags)
     return text;
 }
 
+// The flag a menu symbol stands for (🌐 for Fn), or 0 for any other character.
+constexpr Flags fromSymbol(char32_t symbol)
+{
+    switch (symbol) {
+    case U'\u2303':
+        return control;
+    case U'\u2325':
+        return option;
+    case U'\u21E7':
+        return shift;
+    case U'\u2318':
+        return command;
+    case U'\U0001F310':
+        return function;
+    default:
+        return 0;
+    }
+}
+
 } // namespace ModifierFlags

@@ -115,6 +115,18 @@ e2e_start_app() {
     ORDELLA_PID=$!
 }
 
+# Starts ordella as e2e_start_app does, bound by file modes like any user: root starts it without the
+# capabilities that let it write anywhere.
+e2e_start_app_bound_by_modes() {
+    if [ "$(id -u)" = 0 ]; then
+        command -v setpriv >/dev/null || e2e_skip "setpriv is not installed"
+        setpriv --bounding-set=-dac_override,-dac_read_search "$ORDELLA_BIN" "$@" >"$HOME/ordella.out" 2>&1 &
+        ORDELLA_PID=$!
+    else
+        e2e_start_app "$@"
+    fi
+}
+
 # Sends SIGTERM and waits (at most $1 seconds, default 10); returns the exit status.
 e2e_stop_app() {
     local limit=${1:-10} i

@@ -25,14 +25,7 @@ no_recording() { [ -z "$(find "$RECORDINGS" -name 'rec_*.caf' 2>/dev/null)" ]; }
 
 mkdir -p "$RECORDINGS"
 chmod 0500 "$RECORDINGS"
-if [ "$(id -u)" = 0 ]; then
-    command -v setpriv >/dev/null || e2e_skip "setpriv is not installed"
-    # Root without the capabilities that let it write anywhere.
-    setpriv --bounding-set=-dac_override,-dac_read_search "$ORDELLA_BIN" >"$HOME/ordella.out" 2>&1 &
-    ORDELLA_PID=$!
-else
-    e2e_start_app
-fi
+e2e_start_app_bound_by_modes
 check "the application finishes launching and chooses the microphone" \
     wait_for 20 logged "selectOptimalInputDevice() - selected mic: Ordella_Microphone"
 
