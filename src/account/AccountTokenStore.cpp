@@ -170,7 +170,7 @@ void AccountTokenStore::whenLoaded(QObject *context, std::function<void()> actio
 void AccountTokenStore::setToken(const QString &token)
 {
     if (token.isEmpty()) {
-        forgetToken(KeyringDelete::whenMarked);
+        deleteTokenIfStored();
         return;
     }
     const bool unchanged = m_token == token && m_loaded && m_operations.empty() && !m_running;
@@ -201,6 +201,11 @@ void AccountTokenStore::deleteToken()
     // A logout empties the keyring even when the mark is missing: a start from damaged settings
     // reads the keyring without it, and the token that read is fetching must not outlive the logout.
     forgetToken(KeyringDelete::always);
+}
+
+void AccountTokenStore::deleteTokenIfStored()
+{
+    forgetToken(KeyringDelete::whenMarked);
 }
 
 void AccountTokenStore::forgetToken(KeyringDelete keyringDelete)

@@ -56,6 +56,9 @@ public:
     void setToken(const QString &token);
     // The logout: the keyring's token is deleted whether or not the settings remember writing it.
     void deleteToken();
+    // Forgets the token; the keyring is asked to delete only a token of ours known to be there (marked,
+    // or found by the first read), so that giving up a login never wakes a locked keyring for nothing.
+    void deleteTokenIfStored();
 
     // True once the secret store failed: the token then lasts only for this run.
     bool isMemoryOnly() const { return m_memoryOnly; }

@@ -293,7 +293,8 @@ void LoginAndRegistrationPresenter::resetLoginState()
     m_isLoginCheckInProcess = false;
     endLinkWait();
     hideStatusBanner();
-    m_tokens.deleteToken();
+    // No login was completed here: a keyring that holds nothing of ours is left alone.
+    m_tokens.deleteTokenIfStored();
     m_defaults.remove(QString::fromLatin1(kUserEmailKey));
 }
 

@@ -10,12 +10,17 @@
 #include "doubles/FakeToastPresenter.h"
 #include "testlib/BackendEmulator.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QSettings>
 #include <QTcpServer>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 // Settings of a suite of their own, removed before each test.
@@ -56,15 +61,20 @@ struct AccountRig {
     QJsonArray models, servers, balancers;
     int modelsSet = 0, serversSet = 0, balancersSet = 0;
 
-    explicit AccountRig(const QUrl &baseURL, std::optional<QString> storedToken = std::nullopt)
+    // `prepare` sees the secret store before the token store's first read.
+    explicit AccountRig(const QUrl &baseURL, std::optional<QString> storedToken = std::nullopt,
+                        UserDefaults &defaults = accountDefaults(),
+                        const std::function<void(FakeSecretStore &)> &prepare = {})
     {
         auto store = std::make_unique<FakeSecretStore>();
         secrets = store.get();
         if (storedToken) {
             secrets->items.insert(QString::fromLatin1(AccountTokenStore::kSecretKey), *storedToken);
-            accountDefaults().setValue(QString::fromLatin1(AccountTokenStore::kTokenInKeyringDefault), true);
+            defaults.setValue(QString::fromLatin1(AccountTokenStore::kTokenInKeyringDefault), true);
         }
-        tokens = std::make_unique<AccountTokenStore>(std::move(store), accountDefaults());
+        if (prepare)
+            prepare(*secrets);
+        tokens = std::make_unique<AccountTokenStore>(std::move(store), defaults);
         tokens->load();
         service = std::make_unique<LoginResourceService>(*tokens, scheduler, baseURL);
         UserInfoTargets targets;
@@ -110,6 +120,43 @@ struct AccountRig {
 };
 
 // A port of 127.0.0.1 where nothing listens: every connection is refused.
+// Settings whose file could not be read at start: what a user has after a crash or a bad copy.
+struct DamagedSettings {
+    std::unique_ptr<UserDefaults> defaults;
+
+    DamagedSettings()
+    {
+        UserDefaults(QStringLiteral("OrdellaTest"), QStringLiteral("DamagedAccount")).clear();
+        const QString path = QSettings(QStringLiteral("OrdellaTest"), QStringLiteral("DamagedAccount")).fileName();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(QByteArray("\xff\xfe\x00garbage\x80\x81", 12));
+        file.close();
+        defaults = std::make_unique<UserDefaults>(QStringLiteral("OrdellaTest"), QStringLiteral("DamagedAccount"));
+    }
+    ~DamagedSettings()
+    {
+        if (const auto keptAs = defaults->damagedFileKeptAs())
+            QFile::remove(*keptAs);
+        defaults->clear();
+    }
+    DamagedSettings(const DamagedSettings &) = delete;
+    DamagedSettings &operator=(const DamagedSettings &) = delete;
+};
+
+// Fresh settings for one case: the suite's own, cleared, or settings whose file could not be read at
+// start (then held by `damaged`).
+inline UserDefaults &freshSettings(bool damagedStart, std::unique_ptr<DamagedSettings> &damaged)
+{
+    accountDefaults().clear();
+    damaged.reset();
+    if (!damagedStart)
+        return accountDefaults();
+    damaged = std::make_unique<DamagedSettings>();
+    return *damaged->defaults;
+}
+
 inline QUrl refusingURL()
 {
     QTcpServer server;

@@ -46,31 +46,6 @@ QByteArray settingsFileText()
     return file.readAll();
 }
 
-// Settings whose file could not be read at start: what a user has after a crash or a bad copy.
-struct DamagedSettings {
-    std::unique_ptr<UserDefaults> defaults;
-
-    DamagedSettings()
-    {
-        UserDefaults(QStringLiteral("OrdellaTest"), QStringLiteral("DamagedAccount")).clear();
-        const QString path = QSettings(QStringLiteral("OrdellaTest"), QStringLiteral("DamagedAccount")).fileName();
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write(QByteArray("\xff\xfe\x00garbage\x80\x81", 12));
-        file.close();
-        defaults = std::make_unique<UserDefaults>(QStringLiteral("OrdellaTest"), QStringLiteral("DamagedAccount"));
-    }
-    ~DamagedSettings()
-    {
-        if (const auto keptAs = defaults->damagedFileKeptAs())
-            QFile::remove(*keptAs);
-        defaults->clear();
-    }
-    DamagedSettings(const DamagedSettings &) = delete;
-    DamagedSettings &operator=(const DamagedSettings &) = delete;
-};
-
 } // namespace
 
 TEST_F(AccountTokenStoreTest, LoadsOnceAndAnswersFromMemory)
@@ -288,13 +263,9 @@ TEST_F(AccountTokenStoreTest, ALogoutEmptiesTheKeyringWithoutTheMark)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        accountDefaults().clear();
         std::unique_ptr<DamagedSettings> damaged;
-        if (c.damagedStart) {
-            damaged = std::make_unique<DamagedSettings>();
-            ASSERT_TRUE(damaged->defaults->startedFromDamagedFile());
-        }
-        UserDefaults &defaults = damaged ? *damaged->defaults : accountDefaults();
+        UserDefaults &defaults = freshSettings(c.damagedStart, damaged);
+        ASSERT_EQ(defaults.startedFromDamagedFile(), c.damagedStart);
         auto store = std::make_unique<FakeSecretStore>();
         FakeSecretStore &secrets = *store;
         secrets.items.insert(kKey, QStringLiteral("stored-token"));

@@ -22,7 +22,10 @@ struct PresenterRig : AccountRig {
     int bannerClears = 0;
     FakeToastPresenter toasts;
 
-    explicit PresenterRig(const QUrl &url, std::optional<QString> token = std::nullopt) : AccountRig(url, token)
+    explicit PresenterRig(const QUrl &url, std::optional<QString> token = std::nullopt,
+                          UserDefaults &defaults = accountDefaults(),
+                          const std::function<void(FakeSecretStore &)> &prepare = {})
+        : AccountRig(url, token, defaults, prepare)
     {
         AlertHooks alerts;
         alerts.toastPresenter = [this]() -> ToastPresenter * { return &toasts; };
@@ -35,7 +38,7 @@ struct PresenterRig : AccountRig {
             banners.append(message + u'|' + (timeout ? QString::number(*timeout) : QStringLiteral("none")));
         };
         hooks.clearStatusBanner = [this] { ++bannerClears; };
-        presenter = std::make_unique<LoginAndRegistrationPresenter>(*service, *tokens, accountDefaults(), hooks);
+        presenter = std::make_unique<LoginAndRegistrationPresenter>(*service, *tokens, defaults, hooks);
     }
     ~PresenterRig() { AppHelpers::installAlertHooks({}); }
 
@@ -135,6 +138,58 @@ TEST_F(LoginPresenterTest, TimedOutWaitAsksAgainButCancelEndsTheWaitForGood)
     EXPECT_EQ(emulator->journal(QStringLiteral("auth_request")).size(), requests + 2);
     EXPECT_EQ(rig.presenter->viewState(), LoginViewState::showLoginForm);
     EXPECT_EQ(rig.presenter->lastKnownLoginState(), LoginState::logout);
+}
+
+// The code form's Cancel deletes a token of ours that is known to be in the keyring (marked, or found
+// by the first read) and asks nothing of a keyring that holds none: a locked one must not prompt for it.
+TEST_F(LoginPresenterTest, CancelOnTheCodeFormDeletesOnlyATokenKnownToBeInTheKeyring)
+{
+    struct Case {
+        const char *name;
+        bool damagedStart;
+        bool tokenInKeyring;
+        bool marked;
+        // The Cancel comes while the first read is still on its way.
+        bool cancelDuringRead;
+        QStringList operations;
+    };
+    const QStringList readAndDelete{QStringLiteral("read accountToken"), QStringLiteral("delete accountToken")};
+    const Case cases[] = {
+        {"intact settings, never logged in", false, false, false, false, {}},
+        {"a marked token, read at start", false, true, true, false, readAndDelete},
+        {"a marked token, Cancel during the read", false, true, true, true, readAndDelete},
+        {"damaged settings, the read finds a token", true, true, false, false, readAndDelete},
+        {"damaged settings, Cancel during the read that finds a token", true, true, false, true, readAndDelete},
+        {"damaged settings, the keyring holds nothing", true, false, false, false, {"read accountToken"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<DamagedSettings> damaged;
+        UserDefaults &defaults = freshSettings(c.damagedStart, damaged);
+        ASSERT_EQ(defaults.startedFromDamagedFile(), c.damagedStart);
+        PresenterRig rig(refusingURL(),
+                         c.marked ? std::optional<QString>(QStringLiteral("stored-token")) : std::nullopt, defaults,
+                         [&](FakeSecretStore &secrets) {
+                             if (c.tokenInKeyring)
+                                 secrets.items.insert(kKey, QStringLiteral("stored-token"));
+                             secrets.holdReads = c.cancelDuringRead;
+                         });
+        rig.online = false;
+        if (!c.cancelDuringRead) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return rig.tokens->isLoaded(); }, 5000));
+        }
+
+        rig.presenter->resetLoginState();
+        rig.secrets->releaseReads();
+        // The keyring takes one call at a time: once a login that follows has been written, everything
+        // the Cancel asked of it has run.
+        rig.tokens->setToken(QStringLiteral("next-login"));
+        const QStringList expected = c.operations + QStringList{QStringLiteral("write accountToken")};
+        EXPECT_TRUE(QTest::qWaitFor([&] { return rig.secrets->operations == expected; }, 5000))
+            << rig.secrets->operations.join(u", ").toStdString();
+        EXPECT_EQ(rig.presenter->lastKnownLoginState(), LoginState::logout);
+        EXPECT_EQ(rig.secrets->items.value(kKey), QStringLiteral("next-login"));
+    }
 }
 
 TEST_F(LoginPresenterTest, LogoutWithoutNetworkClearsEverything)
