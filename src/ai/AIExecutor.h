@@ -34,6 +34,6 @@ public:
     // Stops the run with this id; it delivers nothing afterwards. Other runs go on.
     virtual void cancel(const QUuid &runId) = 0;
     // Stops every run that waits for an AI server, whoever started it: the AI-processing overlay shows
-    // for each of them, so its cancel stands for them all. Local runs go on.
+    // for each of them, so its cancel stands for them all when no dictation is in flight. Local runs go on.
     virtual void cancelServerRuns() = 0;
 };

@@ -108,7 +108,8 @@ private:
     AlertPresenter m_alertPresenter;
     std::function<bool()> m_networkAvailable;
     Configuration m_configuration;
-    QNetworkAccessManager m_network;
+    // A child, so that the object tree shows the requests in flight.
+    QNetworkAccessManager m_network{this};
     QList<AIServerItem> m_servers;
     QList<AIModelItem> m_models;
 };

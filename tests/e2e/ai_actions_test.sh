@@ -189,15 +189,7 @@ runs_before=$(log_count "processTextWithPreset() - text: ")
 preset_run_started() { [ "$(log_count "processTextWithPreset() - text: ")" -gt "$runs_before" ]; }
 hold_alt_w_and_say "This one is cancelled."
 check "cancel: the preset run has started" wait_for 20 preset_run_started
-tray_cancel() {
-    local x y
-    read -r x y < <(e2e_tray_icon_position) || return 1
-    xdotool mousemove "$x" "$y" click 1
-    wait_for 5 e2e_menu_popup_shown || return 1
-    e2e_menu_click_last_entry || return 1
-    wait_for 5 e2e_log_has "AppMenuBar.didClickCancel()"
-}
-check "cancel: the tray's Cancel entry is chosen" tray_cancel
+check "cancel: the tray's Cancel entry is chosen" e2e_tray_cancel
 ai1_left() { [ "$(last_completion | awk '{ print $1, $3 }')" = "ai-1 True" ]; }
 check "cancel: the request to ai-1 is abandoned" wait_for 20 ai1_left
 check "cancel: ai-2 is not asked" test "$(completions)" -eq $((sent + 1))

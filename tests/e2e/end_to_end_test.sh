@@ -123,22 +123,7 @@ e2e_emulator_fault ts-1 hang:6
 prepare_target
 say_while_holding "This one is cancelled."
 check "cancel: the request is being processed" wait_for 10 e2e_log_has "setupMenuWithTranslation() - Starting transcription setup"
-tray_cancel() {
-    local icon x y
-    icon=$(xwininfo -root -tree | awk '/"panel": \("panel" "trayer"\)/ { inpanel = 1; next }
-        inpanel && /\("ordella" "Ordella"\)/ { print $1; exit }')
-    [ -n "$icon" ] || return 1
-    read -r x y < <(xwininfo -id "$icon" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
-        /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x + int(w / 2), y + int(h / 2) }')
-    xdotool mousemove "$x" "$y" click 1
-    wait_for 5 e2e_log_has "AppMenuBar.menuWillOpen()" || return 1
-    # Cancel is the menu's last entry: clicked once the menu is on screen (keys pressed before the menu
-    # has taken the keyboard would go to the window in front).
-    wait_for 5 e2e_menu_popup_shown || return 1
-    e2e_menu_click_last_entry || return 1
-    wait_for 5 e2e_log_has "AppMenuBar.didClickCancel()"
-}
-check "cancel: the tray's Cancel entry is chosen" tray_cancel
+check "cancel: the tray's Cancel entry is chosen" e2e_tray_cancel
 last_upload_left() {
     python3 - "$EMU_DIR/journal.jsonl" <<'PY'
 import json, sys

@@ -238,6 +238,17 @@ e2e_tray_icon_position() {
         /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x + int(w / 2), y + int(h / 2) }'
 }
 
+# Chooses the status menu's Cancel (its last entry while a dictation runs); true once the app logged it.
+e2e_tray_cancel() {
+    local x y log="$XDG_DATA_HOME/Ordella/logs/app_log.txt" before
+    read -r x y < <(e2e_tray_icon_position) || return 1
+    before=$(grep -acF 'AppMenuBar.didClickCancel()' "$log")
+    xdotool mousemove "$x" "$y" click 1
+    wait_for 5 e2e_menu_popup_shown || return 1
+    e2e_menu_click_last_entry || return 1
+    wait_for 5 bash -c "[ \$(grep -acF 'AppMenuBar.didClickCancel()' '$log') -gt $before ]"
+}
+
 # e2e_tray_choose <python test of an entry's title t> <the line the app logs for that entry>: opens the tray
 # menu, walks down to the first entry the test accepts and chooses it with the keyboard (the first Down also
 # logs the menu's titles, which tell how many entries lie above it); true once the app logged the choice.

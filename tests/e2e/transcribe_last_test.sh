@@ -2,8 +2,10 @@
 # The transcribe-last shortcut on a real desktop, against the backend emulator. After one dictation, the
 # Alt+H row is bound to "transcribe last" (planted in the store while the application is stopped). With
 # another application in front, Alt+H sends the newest recording again (the same bytes reach the
-# transcription server) and inserts its new text in that window, with a history entry on top; once
-# the recording file is removed, Alt+H sends nothing and the alert names the missing file.
+# transcription server) and inserts its new text in that window, with a history entry on top. With both
+# servers slow, a dictation started after Alt+H and cancelled from the tray leaves the re-transcription
+# alone: its text still arrives. Once the recording file is removed, Alt+H sends nothing and the alert
+# names the missing file.
 set -u
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/emulator_lib.sh"
@@ -66,6 +68,35 @@ check "a history entry with the new text is on top" \
     test "$(sql "SELECT message, fileURL FROM LogEntry ORDER BY timestamp DESC LIMIT 1")" = "the second reading|file://$RECORDING"
 check "the history grew by that entry" test "$(history_count)" -eq $((rows + 1))
 check "the clipboard is the user's again" clipboard_is_users
+
+# ---- a cancel stands for the dictation in flight: the re-transcription started before it still lands ----
+e2e_emulator_config '{"transcript_text": "read once more"}'
+e2e_emulator_fault ts-1 hang:7
+e2e_emulator_fault ts-2 hang:7
+sent=$(e2e_journal_count transcribe)
+uploads=$(grep -acF 'AudioUploadManager.uploadRecording() - endpoint: ' "$LOG")
+uploads_reach() { [ "$(grep -acF 'AudioUploadManager.uploadRecording() - endpoint: ' "$LOG")" -ge "$1" ]; }
+prepare_target
+xdotool key alt+h
+check "cancel: the re-transcription is on its way" wait_for 10 uploads_reach $((uploads + 1))
+say_while_holding "This dictation is cancelled."
+check "cancel: the dictation uploads beside it" wait_for 15 uploads_reach $((uploads + 2))
+check "cancel: the tray's Cancel entry is chosen" e2e_tray_cancel
+# The server journals a request when it ends: first the dictation's, abandoned, then the re-transcription's.
+transcribe_verdicts() {
+    python3 - "$EMU_DIR/journal.jsonl" "$sent" <<'PY'
+import json, sys
+ends = [e for e in map(json.loads, open(sys.argv[1])) if e.get("endpoint") == "transcribe"][int(sys.argv[2]):]
+print(" ".join(e["verdict"] for e in ends))
+PY
+}
+verdicts_are() { [ "$(transcribe_verdicts)" = "$1" ]; }
+check "cancel: the dictation's upload is abandoned" wait_for 10 verdicts_are client_gone
+check "cancel: the re-transcription's text is inserted" text_arrives "read once more" 30
+check "cancel: the re-transcription was answered" wait_for 10 verdicts_are "client_gone ok"
+check "cancel: the text is in the window once" test "$(target_text | grep -o 'read once more' | wc -l)" -eq 1
+e2e_emulator_fault ts-1 null
+e2e_emulator_fault ts-2 null
 
 # ---- the recording removed: nothing is sent, the alert names the file ----
 rm -f "$RECORDING"

@@ -959,16 +959,9 @@ bool DictationController::isCancelled(const QUuid &id) const
     return m_cancelledRequests.contains(id) || m_services.appState.lastGloballyCancelledRequestID() == id;
 }
 
-QUuid DictationController::beginSideRequest(std::function<void()> cancel)
+bool DictationController::hasDictationInFlight() const
 {
-    const QUuid id = QUuid::createUuid();
-    m_sideRequests[id] = std::move(cancel);
-    return id;
-}
-
-void DictationController::endSideRequest(const QUuid &id)
-{
-    m_sideRequests.erase(id);
+    return m_request || m_services.continuousSpeech.isActive();
 }
 
 void DictationController::cancelRecordingAndProcessing()
@@ -977,20 +970,21 @@ void DictationController::cancelRecordingAndProcessing()
     log(LogLevel::warning,
         QStringLiteral("cancelRecordingAndProcessing() - recording/processing has been cancelled by the user"));
 
+    // A cancel stands for the dictation in flight, whatever overlay shows: only that dictation's own AI
+    // run ends with it. With none, it stands for the AI runs the AI-processing overlay shows: the
+    // flow's own (copy-text) and every run waiting for a server. A re-transcription is never reached.
+    const bool dictation = hasDictationInFlight();
+    QSet<QUuid> aiRuns;
+    if (dictation) {
+        if (m_request && m_aiRuns.remove(m_request->id))
+            aiRuns.insert(m_request->id);
+    } else {
+        aiRuns = std::exchange(m_aiRuns, {});
+    }
     if (m_request)
         m_cancelledRequests.insert(m_request->id);
-    // The runs this flow started, whatever they are; of the others, those the AI-processing overlay
-    // stands for (below).
-    const QSet<QUuid> aiRuns = std::exchange(m_aiRuns, {});
     for (const QUuid &run : aiRuns)
         m_cancelledRequests.insert(run);
-    // Taken out first: a side request's cancel may end it.
-    auto sideRequests = std::exchange(m_sideRequests, {});
-    for (auto &[id, cancel] : sideRequests) {
-        m_cancelledRequests.insert(id);
-        if (cancel)
-            cancel();
-    }
 
     if (m_recordAudio) {
         noteRecordingStopped();
@@ -999,7 +993,8 @@ void DictationController::cancelRecordingAndProcessing()
     m_services.uploader.cancelUpload();
     for (const QUuid &run : aiRuns)
         m_services.ai.cancel(run);
-    m_services.ai.cancelServerRuns();
+    if (!dictation)
+        m_services.ai.cancelServerRuns();
     m_services.continuousSpeech.stopMonitoring();
 
     m_request.reset();

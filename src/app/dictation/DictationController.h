@@ -22,9 +22,11 @@
 // Lives on the GUI thread; the transitions and the insertion may be called from any thread.
 //
 // At most one dictation request runs at a time. Transcribe-last and copy-text run beside it as
-// side requests: cancel reaches them too, and their end returns the application to idle only when
-// no dictation is running. The same holds for the AI runs and the results window: only the request's
-// own run, or the window showing its result, ends a dictation.
+// side requests: their end returns the application to idle only when no dictation is running. The
+// same holds for the AI runs and the results window: only the request's own run, or the window
+// showing its result, ends a dictation. A cancel ends the dictation in flight and its own AI run;
+// with no dictation in flight, the AI runs the AI-processing overlay shows. It never reaches a
+// re-transcription.
 class DictationController : public QObject {
     Q_OBJECT
 
@@ -85,13 +87,11 @@ public:
     // Continuous voice to text on and off.
     void keyDownContinuousVoiceToText();
 
-    // Side requests (transcribe-last, copy-text): ids that cancel reaches.
-    QUuid beginSideRequest(std::function<void()> cancel = {});
-    void endSideRequest(const QUuid &id);
     bool isCancelled(const QUuid &id) const;
-    // Inserts a side request's text; returns to idle only when no dictation runs.
+    // Inserts a side request's text (transcribe-last); returns to idle only when no dictation runs.
     void pasteForSideRequest(const QString &text, const QUuid &id);
-    // An AI run the flow starts (copy-text): cancel names it to the AI executor until it delivers.
+    // An AI run the flow starts (copy-text): a cancel with no dictation in flight names it to the AI
+    // executor until it delivers.
     QUuid beginAIRun();
     void endAIRun(const QUuid &id) { m_aiRuns.remove(id); }
 
@@ -127,6 +127,8 @@ private:
     };
 
     bool isCurrent(const QUuid &id) const { return m_request && m_request->id == id; }
+    // A dictation request, or continuous voice to text: what a cancel stands for.
+    bool hasDictationInFlight() const;
     // Remembers when the current request's recorder was told to stop: the end of its recording.
     void noteRecordingStopped();
     void setStage(const QUuid &id, Stage stage);
@@ -191,7 +193,6 @@ private:
     QSet<QUuid> m_cancelledRequests;
     QSet<QUuid> m_abandonedRequests;
     std::map<QUuid, std::chrono::milliseconds> m_recordingStopTimes;
-    std::map<QUuid, std::function<void()>> m_sideRequests;
     std::function<void()> m_quitReady;
     // The AI runs this flow started that have not pasted yet.
     QSet<QUuid> m_aiRuns;

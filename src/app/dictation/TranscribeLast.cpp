@@ -86,7 +86,8 @@ void TranscribeLast::transcribeLastUpload(const QString &filePath, const QUuid &
 {
     std::unique_ptr<TranscriptionUploader> uploader = m_services.uploaders.makeUploader();
     TranscriptionUploader *raw = uploader.get();
-    const QUuid id = m_controller.beginSideRequest([raw] { raw->cancelUpload(); });
+    // The history row's new request id; no cancel reaches this upload.
+    const QUuid id = QUuid::createUuid();
     m_uploads[id] = std::move(uploader);
 
     TranscriptionUploadRequest request;
@@ -114,10 +115,6 @@ void TranscribeLast::transcribeLastResult(const QUuid &id, const QString &filePa
                                           const std::optional<QVariantMap> &result,
                                           const std::optional<DictationError> &error, std::optional<qint64> statusCode)
 {
-    if (m_controller.isCancelled(id)) {
-        log(LogLevel::info, QStringLiteral("ShortcutAction.transcribeLast - cancelled, result dropped"));
-        return;
-    }
     const QVariant text = result ? result->value(QStringLiteral("text")) : QVariant();
     if (text.typeId() == QMetaType::QString) {
         log(LogLevel::info, QStringLiteral("ShortcutAction.transcribeLast - generatedText: <privatized>"));
@@ -137,7 +134,6 @@ void TranscribeLast::transcribeLastResult(const QUuid &id, const QString &filePa
 
 void TranscribeLast::finished(const QUuid &id)
 {
-    m_controller.endSideRequest(id);
     // Not from inside the uploader's own callback.
     if (auto node = m_uploads.extract(id); !node.empty()) {
         std::shared_ptr<TranscriptionUploader> uploader = std::move(node.mapped());

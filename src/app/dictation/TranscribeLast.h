@@ -11,7 +11,7 @@
 class DictationController;
 
 // The transcribe-last action: sends the newest recording of the history again, on an upload of
-// its own, and inserts the new transcript. Cancel reaches it through the controller.
+// its own, and inserts the new transcript. A cancel stands for a dictation and never reaches it.
 class TranscribeLast : public QObject {
     Q_OBJECT
 

@@ -18,8 +18,12 @@ struct RoutingCase {
     QStringList inserted;              // into the application in front, in order
     QList<std::optional<qint64>> into; // the application in front at each of those insertions
     QString editor;                    // the results window's editor afterwards; empty: the window is gone
-    qsizetype completions;             // AI requests the emulator ends, answered or abandoned
+    QStringList requests;              // how the AI server ended each request: "ok" answered, "client_gone" left
 };
+
+const QStringList kAnswered{QStringLiteral("ok")};
+// The cancel came once the request was at the server, which then saw the client leave.
+const QStringList kAbandoned{QStringLiteral("client_gone")};
 
 class AIRunRoutingTest : public RealAITest, public ::testing::WithParamInterface<RoutingCase> {};
 
@@ -27,16 +31,17 @@ TEST_P(AIRunRoutingTest, EachResultLandsWhereItsActionSaid)
 {
     const RoutingCase &c = GetParam();
     c.act(*this);
-    const auto settled = [&] {
+    const auto delivered = [&] {
         return h->inserter.injected == c.inserted && h->inserter.injectedInto == c.into && editorText() == c.editor;
     };
     // On a deadline; the checks below say what differs when it passes.
-    const bool reached = QTest::qWaitFor(settled, 15000);
-    // A late or misrouted answer would have arrived by now.
-    waitForLateAnswers();
+    const bool reached = QTest::qWaitFor(delivered, 15000);
+    // A late or misrouted answer would have landed by now.
+    settle(c.requests.size());
     EXPECT_EQ(h->inserter.injected, c.inserted);
     EXPECT_EQ(h->inserter.injectedInto, c.into);
     EXPECT_EQ(editorText(), c.editor);
+    EXPECT_EQ(completionVerdicts(), c.requests);
     EXPECT_TRUE(reached);
 }
 
@@ -83,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {QStringLiteral("draft words")},
                     {kTarget},
                     QStringLiteral("DRAFT WORDS"),
-                    1},
+                    kAnswered},
         // Ctrl+Return pastes the editor's text the same way.
         RoutingCase{"rightClickThenPasteKeyBeforeTheAnswer",
                     [](RealAITest &t) {
@@ -95,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {QStringLiteral("draft words")},
                     {kTarget},
                     QStringLiteral("DRAFT WORDS"),
-                    1},
+                    kAnswered},
         // The left click pastes its own result and closes the window; the right click's answer has
         // no editor left and goes nowhere.
         RoutingCase{"rightClickThenLeftClick",
@@ -108,21 +113,23 @@ INSTANTIATE_TEST_SUITE_P(
                     {QStringLiteral("some words")},
                     {kTarget},
                     QString(),
-                    1},
-        // A cancelled dictation takes nothing with it: the window's paste still lands.
+                    kAnswered},
+        // A cancelled dictation takes nothing with it: the window's paste still lands. The dictation's own
+        // AI run ends with it.
         RoutingCase{"cancelADictationThenPasteInAnOpenResultsWindow",
                     [](RealAITest &t) {
                         t.slowServers();
                         t.results->openIntelligenceResultsWindow(QStringLiteral("window text"));
                         t.h->recordAndUpload(aiShortcut(t.addPreset()));
                         t.h->uploader.reply(DictationHarness::transcript(QStringLiteral("dictated")));
+                        t.untilRequestsLeave();
                         t.h->controller().cancelRecordingAndProcessing();
                         pasteKey(*t.view());
                     },
                     {QStringLiteral("window text")},
                     {kTarget},
                     QStringLiteral("window text"),
-                    1},
+                    kAbandoned},
         // Copy-text opened the window; a right click there and an AI dictation run at the same time.
         RoutingCase{
             "anAIDictationWhileACopyTextResultsWindowIsOpen",
@@ -140,19 +147,21 @@ INSTANTIATE_TEST_SUITE_P(
             {QStringLiteral("DICTATED WORDS")},
             {kTarget},
             QStringLiteral("SELECTED TEXT"),
-            1},
-        // The overlay's cancel ends the window's own runs too: a left click's answer is neither pasted...
+            kAnswered},
+        // With no dictation in flight the AI overlay's cancel ends the window's runs: a left click's answer
+        // is neither pasted...
         RoutingCase{"leftClickThenCancelBeforeTheAnswer",
                     [](RealAITest &t) {
                         t.slowServers();
                         t.results->openIntelligenceResultsWindow(QStringLiteral("draft words"));
                         t.view()->runItemAndClose(itemId(BuiltInPrompt::askAI), itemId(BuiltInPrompt::askAI));
+                        t.untilRequestsLeave();
                         t.h->controller().cancelRecordingAndProcessing();
                     },
                     {},
                     {},
                     QString(),
-                    1},
+                    kAbandoned},
         // ...nor shown, when the completion type at its start said dialog...
         RoutingCase{"leftClickOfADialogTypeThenCancelBeforeTheAnswer",
                     [](RealAITest &t) {
@@ -161,24 +170,26 @@ INSTANTIATE_TEST_SUITE_P(
                                                                           std::nullopt, QStringLiteral("dialog"));
                         t.results->openIntelligenceResultsWindow(QStringLiteral("draft words"));
                         t.view()->runItemAndClose(itemId(BuiltInPrompt::askAI), itemId(BuiltInPrompt::askAI));
+                        t.untilRequestsLeave();
                         t.h->controller().cancelRecordingAndProcessing();
                     },
                     {},
                     {},
                     QString(),
-                    1},
+                    kAbandoned},
         // ...and a right click's answer does not replace the editor's text.
         RoutingCase{"rightClickThenCancelBeforeTheAnswer",
                     [](RealAITest &t) {
                         t.slowServers();
                         t.results->openIntelligenceResultsWindow(QStringLiteral("draft words"));
                         t.view()->runItemWithoutClosing(itemId(BuiltInPrompt::askAI));
+                        t.untilRequestsLeave();
                         t.h->controller().cancelRecordingAndProcessing();
                     },
                     {},
                     {},
                     QStringLiteral("draft words"),
-                    1},
+                    kAbandoned},
         // A right click's answer arrives while a dictation uploads: the dictation still goes where it was
         // pressed, not to the application in front when its text comes.
         RoutingCase{"anEditorAnswerWhileADictationUploads",
@@ -194,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {QStringLiteral("dictated words")},
                     {kTarget},
                     QStringLiteral("DRAFT WORDS"),
-                    1},
+                    kAnswered},
         // The same while the server completes a dictation's AI item: its dialog type still holds, so the
         // completion is shown, not pasted into the application in front.
         RoutingCase{"anEditorAnswerWhileADictationAwaitsItsCompletion",
@@ -215,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     QStringLiteral("Dictated words."),
-                    1},
+                    kAnswered},
         // The results window opened and closed during a dictation's upload leaves that dictation alone.
         RoutingCase{"theResultsWindowOpenedAndClosedDuringAnUpload",
                     [](RealAITest &t) {
@@ -227,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {QStringLiteral("dictated words")},
                     {kTarget},
                     QString(),
-                    0},
+                    {}},
         // So does a copy-text "dialog" window, from its opening through its return to idle to its Escape.
         RoutingCase{
             "aCopyTextDialogDuringAnotherDictationsUpload",
@@ -244,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
             {QStringLiteral("dictated words")},
             {kTarget},
             QString(),
-            0},
+            {}},
         // A copy-text shortcut whose item is the editor delivers nothing and ends nothing else.
         RoutingCase{"aCopyTextEditorItemDuringAnotherDictationsUpload",
                     [](RealAITest &t) {
@@ -257,7 +268,67 @@ INSTANTIATE_TEST_SUITE_P(
                     {QStringLiteral("dictated words")},
                     {kTarget},
                     QString(),
-                    0}),
+                    {}},
+        // While a dictation is in flight a cancel stands for that dictation alone: a left click's run
+        // started before it still pastes its answer...
+        RoutingCase{"aLeftClickRunOutlivesACancelledDictation",
+                    [](RealAITest &t) {
+                        t.slowServers();
+                        t.results->openIntelligenceResultsWindow(QStringLiteral("draft words"));
+                        t.view()->runItemAndClose(itemId(BuiltInPrompt::askAI), itemId(BuiltInPrompt::askAI));
+                        t.h->recordAndUpload(DictationHarness::shortcut(ShortcutAction::recordAndTranscribe));
+                        t.h->controller().cancelRecordingAndProcessing();
+                        t.h->uploader.lastCallbacks.result(DictationHarness::transcript(QStringLiteral("dictated")),
+                                                           std::nullopt, std::nullopt);
+                    },
+                    {QStringLiteral("DRAFT WORDS")},
+                    {kTarget},
+                    QString(),
+                    kAnswered},
+        // ...a right click's answer still reaches the editor...
+        RoutingCase{"aRightClickAnswerOutlivesACancelledDictation",
+                    [](RealAITest &t) {
+                        t.slowServers();
+                        t.results->openIntelligenceResultsWindow(QStringLiteral("draft words"));
+                        t.view()->runItemWithoutClosing(itemId(BuiltInPrompt::askAI));
+                        t.h->recordAndUpload(DictationHarness::shortcut(ShortcutAction::recordAndTranscribe));
+                        t.h->controller().cancelRecordingAndProcessing();
+                    },
+                    {},
+                    {},
+                    QStringLiteral("DRAFT WORDS"),
+                    kAnswered},
+        // ...a copy-text run pastes its answer...
+        RoutingCase{"aCopyTextRunOutlivesACancelledDictation",
+                    [](RealAITest &t) {
+                        t.slowServers();
+                        t.h->clipboard.selection = QStringLiteral("Selected Text");
+                        t.h->press(DictationHarness::shortcut(ShortcutAction::copyTextAndAskAI, true,
+                                                              itemId(BuiltInPrompt::askAI), QStringLiteral("paste")));
+                        t.h->recordAndUpload(DictationHarness::shortcut(ShortcutAction::recordAndTranscribe));
+                        t.h->controller().cancelRecordingAndProcessing();
+                    },
+                    {QStringLiteral("SELECTED TEXT")},
+                    {kTarget},
+                    QString(),
+                    kAnswered},
+        // ...and of two AI runs waiting for a server, the cancel ends the dictation's own and the left
+        // click's is answered and pasted.
+        RoutingCase{"theCancelEndsOnlyTheDictationsOwnAIRun",
+                    [](RealAITest &t) {
+                        t.slowServers();
+                        t.results->openIntelligenceResultsWindow(QStringLiteral("draft words"));
+                        t.view()->runItemAndClose(itemId(BuiltInPrompt::askAI), itemId(BuiltInPrompt::askAI));
+                        t.untilRequestsLeave();
+                        t.h->recordAndUpload(aiShortcut(t.addPreset()));
+                        t.h->uploader.reply(DictationHarness::transcript(QStringLiteral("dictated")));
+                        t.untilRequestsLeave();
+                        t.h->controller().cancelRecordingAndProcessing();
+                    },
+                    {QStringLiteral("DRAFT WORDS")},
+                    {kTarget},
+                    QString(),
+                    (QStringList{QStringLiteral("client_gone"), QStringLiteral("ok")})}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -108,10 +108,12 @@ TEST_F(DictationCancelWithTheRealExecutor, whileTheAIRuns)
     h->uploader.reply(DictationHarness::transcript(QStringLiteral("words")));
     results->openIntelligenceResultsWindow(QStringLiteral("Window Text"));
     view()->runItemAndClose(itemId(PostProcess::lowercaseAll), itemId(PostProcess::lowercaseAll));
+    untilRequestsLeave();
     h->controller().cancelRecordingAndProcessing();
     EXPECT_EQ(h->status(), AppActivity::idle);
-    waitForLateAnswers();
+    settle(1);
     EXPECT_EQ(h->inserter.injected, QStringList{QStringLiteral("window text")});
+    EXPECT_EQ(completionVerdicts(), QStringList{QStringLiteral("client_gone")});
     EXPECT_EQ(h->status(), AppActivity::idle);
 }
 
@@ -148,7 +150,9 @@ TEST(DictationCancel, NewDictationAfterACancelWorks)
     EXPECT_EQ(h.inserter.injected, QStringList{QStringLiteral("second")});
 }
 
-TEST(DictationCancel, ReachesARunningReTranscription)
+// A re-transcription stands for no dictation: cancelling the dictation in flight leaves it running,
+// and its text is inserted while the dictation's is not.
+TEST(DictationCancel, LeavesARunningReTranscriptionAlone)
 {
     DictationHarness h;
     h.history.newest = std::optional<HistoryWriter::Entry>(
@@ -156,11 +160,21 @@ TEST(DictationCancel, ReachesARunningReTranscription)
     h.press(DictationHarness::shortcut(ShortcutAction::transcribeLast));
     ASSERT_EQ(h.uploaders.made.size(), 1u);
     FakeUploader *reupload = h.uploaders.made[0];
-    FakeUploader::Callbacks callbacks = reupload->callbacks;
+    h.recordAndUpload(DictationHarness::shortcut(ShortcutAction::recordAndTranscribe));
+    ASSERT_EQ(h.status(), AppActivity::processing);
+
     h.controller().cancelRecordingAndProcessing();
-    EXPECT_EQ(reupload->cancels, 1);
-    callbacks.result(DictationHarness::transcript(QStringLiteral("late")), std::nullopt, std::nullopt);
-    EXPECT_TRUE(h.inserter.injected.isEmpty());
+    EXPECT_EQ(h.status(), AppActivity::idle);
+    EXPECT_EQ(h.uploader.cancels, 1);
+    EXPECT_EQ(reupload->cancels, 0);
+    // Both servers answer late.
+    h.uploader.lastCallbacks.result(DictationHarness::transcript(QStringLiteral("dictated")), std::nullopt,
+                                    std::nullopt);
+    reupload->reply(DictationHarness::transcript(QStringLiteral("again")));
+    reupload->finish();
+    DictationHarness::drain();
+    EXPECT_EQ(h.inserter.injected, QStringList{QStringLiteral("again")});
+    EXPECT_EQ(h.status(), AppActivity::idle);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "core/UserDefaults.h"
 #include "core/store/PersistenceController.h"
 
+#include <QNetworkReply>
 #include <QTimer>
 
 // The application shell as the AI executor sees it, wired to one dictation flow and one results
@@ -104,11 +105,51 @@ public:
     }
     IntelligenceResultsView *view() const { return results->controller().view(); }
     QString editorText() const { return view() ? view()->generatedText() : QString(); }
-    // The time in which an answer held by a slow server would still arrive, then its delivery's turns.
-    static void waitForLateAnswers()
+    // Waits until every AI request in flight has been written to its server's connection, so that a
+    // cancel that follows finds it at the server. Call it before the event loop turns after a request
+    // starts: a request sent meanwhile went by unseen. (A cancel right after the POST races Qt's network
+    // thread: the request sometimes leaves, sometimes not.)
+    void untilRequestsLeave()
     {
-        QTest::qWait(kHangSeconds * 1000 + 1000);
+        const char *const watched = "test.watched";
+        const char *const sent = "test.sent";
+        const auto replies = [this] { return manager->manager->findChildren<QNetworkReply *>(); };
+        for (QNetworkReply *reply : replies()) {
+            if (reply->property(watched).toBool())
+                continue;
+            reply->setProperty(watched, true);
+            QObject::connect(reply, &QNetworkReply::requestSent, reply,
+                             [reply, sent] { reply->setProperty(sent, true); });
+        }
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (QNetworkReply *reply : replies()) {
+                    if (!reply->isFinished() && !reply->property(sent).toBool())
+                        return false;
+                }
+                return true;
+            },
+            5000));
+    }
+    // The AI servers have ended `completions` requests (answered, or left by the client) and every run
+    // has delivered or been dropped; then the deliveries' own turns run. Nothing can land afterwards.
+    void settle(qsizetype completions)
+    {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return emulator->journal(QStringLiteral("completions")).size() >= completions &&
+                       !executor->hasRunsInFlight();
+            },
+            15000));
         DictationHarness::drain();
+    }
+    // The verdicts of the AI requests ended so far: "ok" answered, "client_gone" left by the client.
+    QStringList completionVerdicts() const
+    {
+        QStringList verdicts;
+        for (const QJsonObject &entry : emulator->journal(QStringLiteral("completions")))
+            verdicts.append(entry.value(QStringLiteral("verdict")).toString());
+        return verdicts;
     }
 
     QTemporaryDir dir;
