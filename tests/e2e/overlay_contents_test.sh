@@ -368,6 +368,10 @@ check "a right click on the button opens its menu" open_menu
 xdotool key Down Down Return
 check "its Settings item opens the main window" wait_for 15 e2e_main_window
 check "the main window closes again" e2e_close_main_window
+# Qt tells the application that it lost the focus 400 ms after its last window did (another of its windows
+# may take it meanwhile) and closes its popups then: a menu opened sooner would close under the user.
+focus_elsewhere() { ! xprop -id "$(xdotool getwindowfocus)" WM_CLASS | grep -q '"ordella"'; }
+wait_for 5 focus_elsewhere && sleep 0.6
 check "the menu opens again" open_menu
 # Into the "Hide" submenu, to its second item.
 xdotool key Down Right Down Return

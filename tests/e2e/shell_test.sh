@@ -102,7 +102,8 @@ AUTOSTART="$XDG_CONFIG_HOME/autostart/ordella.desktop"
 check "first launch writes the autostart entry" test -f "$AUTOSTART"
 autostart_stamp() { stat -c '%i %.9Y' "$AUTOSTART" 2>/dev/null; }
 AUTOSTART_STAMP=$(autostart_stamp)
-check "the start-up check offers the newer release" wait_for 30 visible_window "A new version of Ordella is available!"
+offer_shown() { [ -n "$(visible_window "A new version of Ordella is available!")" ]; }
+check "the start-up check offers the newer release" wait_for 30 offer_shown
 OFFER=$(visible_window "A new version of Ordella is available!")
 # Escape declines the offer once its window holds the keyboard focus.
 check "the offer takes the keyboard focus" e2e_focus_window "$OFFER"
