@@ -87,7 +87,6 @@ public:
     // Continuous voice to text on and off.
     void keyDownContinuousVoiceToText();
 
-    bool isCancelled(const QUuid &id) const;
     // Inserts a side request's text (transcribe-last); returns to idle only when no dictation runs.
     void pasteForSideRequest(const QString &text, const QUuid &id);
     // An AI run the flow starts (copy-text): a cancel with no dictation in flight names it to the AI
@@ -127,6 +126,7 @@ private:
     };
 
     bool isCurrent(const QUuid &id) const { return m_request && m_request->id == id; }
+    bool isCancelled(const QUuid &id) const;
     // A dictation request, or continuous voice to text: what a cancel stands for.
     bool hasDictationInFlight() const;
     // Remembers when the current request's recorder was told to stop: the end of its recording.
