@@ -644,8 +644,14 @@ void AppDelegate::performPastingOnMainThread(const QString &text, std::function<
 
 void AppDelegate::cancelRecordingAndProcessing()
 {
-    if (m_dictation.cancelRecordingAndProcessing)
-        m_dictation.cancelRecordingAndProcessing();
+    if (m_dictation.takeCancel)
+        m_dictation.takeCancel()();
+}
+
+void AppDelegate::callCancelRecordingAndProcessing()
+{
+    if (m_dictation.takeCancel)
+        QTimer::singleShot(0, this, m_dictation.takeCancel());
 }
 
 void AppDelegate::onRecordingShortcut(bool start, ShortcutAction action, const std::optional<QString> &itemId,
@@ -763,7 +769,7 @@ void AppDelegate::handleMenuOption(const MenuOption &option)
             log(appStatus() == AppActivity::recording
                     ? QStringLiteral("setupmenuActionHandling() - .recording, will stop recording")
                     : QStringLiteral("setupmenuActionHandling() - .processing, will stop processing"));
-            QTimer::singleShot(0, this, [this] { cancelRecordingAndProcessing(); });
+            callCancelRecordingAndProcessing();
             setupMenuWithMainMenu();
             return;
         case AppActivity::filesMenuViewRecording:

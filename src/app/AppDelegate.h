@@ -76,8 +76,11 @@ public:
     // `runId` names the AI run the text comes from, if any: the request that started it decides the target.
     void performPastingOnMainThread(const QString &text, std::function<void(bool)> completion = {},
                                     const std::optional<QUuid> &runId = std::nullopt);
+    // The one cancel, at once: of what is in flight now.
     void cancelRecordingAndProcessing();
-    void callCancelRecordingAndProcessing() { cancelRecordingAndProcessing(); }
+    // The menus' and controls' cancel: takes what is in flight now and runs its cancel on the next turn
+    // of the event loop, so a caller may return to idle at once without changing what is cancelled.
+    void callCancelRecordingAndProcessing();
     // The recording callback the shortcut managers call (start or stop a dictation).
     void onRecordingShortcut(bool start, ShortcutAction action, const std::optional<QString> &itemId,
                              const std::shared_ptr<UserShortcut> &shortcut);
@@ -90,7 +93,8 @@ public:
         std::function<void()> setupMenuWithTranslation;
         std::function<void(const QString &, std::function<void(bool)>, const std::optional<QUuid> &)>
             performPastingOnMainThread;
-        std::function<void()> cancelRecordingAndProcessing;
+        // Takes what a cancel stands for now and returns that cancel, to run at once or later.
+        std::function<std::function<void()>()> takeCancel;
         RecordingCallback onRecordingShortcut;
         std::function<bool()> isContinuousSpeechActive;
         std::function<void()> stopContinuousSpeech;

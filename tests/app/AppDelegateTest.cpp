@@ -78,7 +78,10 @@ protected:
         AppDelegate::DictationHooks hooks;
         hooks.appStatus = [this] { return flowStatus; };
         hooks.setupMenuWithMainMenu = [this] { journal->append(QStringLiteral("flow.setupMenuWithMainMenu")); };
-        hooks.cancelRecordingAndProcessing = [this] { journal->append(QStringLiteral("flow.cancel")); };
+        hooks.takeCancel = [this] {
+            journal->append(QStringLiteral("flow.takeCancel"));
+            return std::function<void()>([this] { journal->append(QStringLiteral("flow.cancel")); });
+        };
         hooks.isContinuousSpeechActive = [this] { return flowStatus == AppActivity::continuousSpeechActive; };
         hooks.stopContinuousSpeech = [this] { journal->append(QStringLiteral("flow.stopContinuousSpeech")); };
         delegate->setDictationHooks(std::move(hooks));
@@ -270,8 +273,13 @@ TEST_F(AppDelegateTest, CancelDependsOnTheActivity)
     const Case cases[] = {
         {AppActivity::idle, {}},
         {AppActivity::filesMenuViewRecording, {}},
-        {AppActivity::recording, {QStringLiteral("flow.setupMenuWithMainMenu"), QStringLiteral("flow.cancel")}},
-        {AppActivity::processing, {QStringLiteral("flow.setupMenuWithMainMenu"), QStringLiteral("flow.cancel")}},
+        // What the cancel ends is taken before the menu returns to idle; the cancel itself runs after.
+        {AppActivity::recording,
+         {QStringLiteral("flow.takeCancel"), QStringLiteral("flow.setupMenuWithMainMenu"),
+          QStringLiteral("flow.cancel")}},
+        {AppActivity::processing,
+         {QStringLiteral("flow.takeCancel"), QStringLiteral("flow.setupMenuWithMainMenu"),
+          QStringLiteral("flow.cancel")}},
         {AppActivity::continuousSpeechActive,
          {QStringLiteral("flow.stopContinuousSpeech"), QStringLiteral("flow.setupMenuWithMainMenu")}},
     };
@@ -648,10 +656,16 @@ TEST_F(AppDelegateTest, FlowEntryPointsAreForwarded)
     installFlowDouble();
     journal->clear();
     delegate->setupMenuWithMainMenu();
+    // The menus' entry point returns at once; its cancel runs on the next turn.
     delegate->callCancelRecordingAndProcessing();
+    EXPECT_EQ(*journal, (QStringList{QStringLiteral("flow.setupMenuWithMainMenu"), QStringLiteral("flow.takeCancel")}));
+    drainEvents();
+    delegate->cancelRecordingAndProcessing();
     flowStatus = AppActivity::processing;
     EXPECT_EQ(delegate->appStatus(), AppActivity::processing);
-    EXPECT_EQ(*journal, (QStringList{QStringLiteral("flow.setupMenuWithMainMenu"), QStringLiteral("flow.cancel")}));
+    EXPECT_EQ(*journal, (QStringList{QStringLiteral("flow.setupMenuWithMainMenu"), QStringLiteral("flow.takeCancel"),
+                                     QStringLiteral("flow.cancel"), QStringLiteral("flow.takeCancel"),
+                                     QStringLiteral("flow.cancel")}));
 }
 
 // Once the network stack starts, the application's state follows the source's; a machine where nothing

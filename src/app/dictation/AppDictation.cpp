@@ -66,9 +66,9 @@ AppDictation::~AppDictation()
     }
 }
 
-void AppDictation::install()
+AppDelegate::DictationHooks AppDictation::delegateHooks(DictationController &controller,
+                                                        ContinuousSpeech &continuousSpeech)
 {
-    DictationController &controller = m_flow->controller();
     AppDelegate::DictationHooks hooks;
     hooks.appStatus = [&controller] { return controller.appStatus(); };
     hooks.setupMenuWithMainMenu = [&controller] { controller.setupMenuWithMainMenu(); };
@@ -79,16 +79,22 @@ void AppDictation::install()
                                                      const std::optional<QUuid> &runId) {
         controller.performPastingOnMainThread(text, std::move(completion), runId);
     };
-    hooks.cancelRecordingAndProcessing = [&controller] { controller.cancelRecordingAndProcessing(); };
-    hooks.isContinuousSpeechActive = [this] { return m_continuousSpeech->isActive(); };
-    hooks.stopContinuousSpeech = [this] { m_continuousSpeech->stopMonitoring(); };
+    hooks.takeCancel = [&controller] { return controller.takeCancel(); };
+    hooks.isContinuousSpeechActive = [&continuousSpeech] { return continuousSpeech.isActive(); };
+    hooks.stopContinuousSpeech = [&continuousSpeech] { continuousSpeech.stopMonitoring(); };
     hooks.recordAudio = [&controller] { return controller.recordAudio(); };
     hooks.prepareToQuit = [&controller](std::function<void()> ready) { controller.prepareToQuit(std::move(ready)); };
     hooks.onRecordingShortcut = [&controller](bool start, ShortcutAction action, const std::optional<QString> &itemId,
                                               const std::shared_ptr<UserShortcut> &row) {
         controller.onRecordingShortcut(start, action, itemId, dictationShortcut(row));
     };
-    m_delegate.setDictationHooks(std::move(hooks));
+    return hooks;
+}
+
+void AppDictation::install()
+{
+    DictationController &controller = m_flow->controller();
+    m_delegate.setDictationHooks(delegateHooks(controller, *m_continuousSpeech));
 
     // The recording actions go through the shortcut layer's recording callback (the delegate's, which
     // comes back to the controller above), as every recording shortcut does once the application runs.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AppDelegate.h"
 #include "app/dictation/DictationFlow.h"
 #include "app/dictation/adapters/AlertsErrorPresenter.h"
 #include "app/dictation/adapters/AppDelegateDictationAdapter.h"
@@ -20,8 +21,6 @@
 
 #include <memory>
 
-class AppDelegate;
-
 // The dictation flow on the application's real subsystems. AppDelegate (or main) makes one after
 // the delegate exists and calls install() before applicationDidFinishLaunching(): the delegate's flow methods and the
 // shortcut actions of the hot-key subsystem then run the flow. The upload, text delivery, AI and continuous speech
@@ -37,6 +36,9 @@ public:
     // Installs the flow into AppDelegate's dictation hooks and the hot-key subsystem's action
     // handler, and mirrors the activity state into the delegate (tray image and cancel entry).
     void install();
+    // The delegate's entry points into one controller and its continuous speech mode.
+    static AppDelegate::DictationHooks delegateHooks(DictationController &controller,
+                                                     ContinuousSpeech &continuousSpeech);
 
     DictationFlow &flow() { return *m_flow; }
     std::shared_ptr<ShortcutActionHandler> actionHandler() const { return m_actionHandler; }

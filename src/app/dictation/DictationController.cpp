@@ -959,44 +959,66 @@ bool DictationController::isCancelled(const QUuid &id) const
     return m_cancelledRequests.contains(id) || m_services.appState.lastGloballyCancelledRequestID() == id;
 }
 
-bool DictationController::hasDictationInFlight() const
+DictationController::CancelTarget DictationController::takeCancelTarget()
 {
-    return m_request || m_services.continuousSpeech.isActive();
+    CancelTarget target{m_request ? std::optional<QUuid>(m_request->id) : std::nullopt,
+                        m_services.appState.lastGloballyInitiatedRequestID(), m_services.continuousSpeech.isActive()};
+    // An answer that comes before the cancel runs is this dictation's too.
+    if (target.request)
+        m_cancelledRequests.insert(*target.request);
+    return target;
+}
+
+std::function<void()> DictationController::takeCancel()
+{
+    return [self = QPointer<DictationController>(this), target = takeCancelTarget()] {
+        if (self)
+            self->cancel(target);
+    };
 }
 
 void DictationController::cancelRecordingAndProcessing()
 {
-    m_services.appState.setLastGloballyCancelledRequestID(m_services.appState.lastGloballyInitiatedRequestID());
+    cancel(takeCancelTarget());
+}
+
+void DictationController::cancel(const CancelTarget &target)
+{
+    m_services.appState.setLastGloballyCancelledRequestID(target.initiated);
     log(LogLevel::warning,
         QStringLiteral("cancelRecordingAndProcessing() - recording/processing has been cancelled by the user"));
 
-    // A cancel stands for the dictation in flight, whatever overlay shows: only that dictation's own AI
-    // run ends with it. With none, it stands for the AI runs the AI-processing overlay shows: the
-    // flow's own (copy-text) and every run waiting for a server. A re-transcription is never reached.
-    const bool dictation = hasDictationInFlight();
+    // A cancel stands for the dictation in flight when it was chosen, whatever overlay shows: only that
+    // dictation's own AI run ends with it. With none, it stands for the AI runs the AI-processing overlay
+    // shows: the flow's own (copy-text) and every run waiting for a server. A re-transcription is never
+    // reached. The request may be gone by now (the status menu returned to idle first, or it ended); a
+    // dictation begun since is not this cancel's.
+    const bool laterDictation = m_request && m_request->id != target.request;
     QSet<QUuid> aiRuns;
-    if (dictation) {
-        if (m_request && m_aiRuns.remove(m_request->id))
-            aiRuns.insert(m_request->id);
+    if (target.dictation()) {
+        if (target.request && m_aiRuns.remove(*target.request))
+            aiRuns.insert(*target.request);
     } else {
         aiRuns = std::exchange(m_aiRuns, {});
     }
-    if (m_request)
-        m_cancelledRequests.insert(m_request->id);
     for (const QUuid &run : aiRuns)
         m_cancelledRequests.insert(run);
 
-    if (m_recordAudio) {
-        noteRecordingStopped();
-        m_recordAudio->stop();
+    if (!laterDictation) {
+        if (m_recordAudio) {
+            noteRecordingStopped();
+            m_recordAudio->stop();
+        }
+        m_services.uploader.cancelUpload();
     }
-    m_services.uploader.cancelUpload();
     for (const QUuid &run : aiRuns)
         m_services.ai.cancel(run);
-    if (!dictation)
+    if (!target.dictation())
         m_services.ai.cancelServerRuns();
     m_services.continuousSpeech.stopMonitoring();
 
+    if (laterDictation)
+        return;
     m_request.reset();
     m_recorderFinishTimer.stop();
     returnToIdle();

@@ -24,9 +24,9 @@
 // At most one dictation request runs at a time. Transcribe-last and copy-text run beside it as
 // side requests: their end returns the application to idle only when no dictation is running. The
 // same holds for the AI runs and the results window: only the request's own run, or the window
-// showing its result, ends a dictation. A cancel ends the dictation in flight and its own AI run;
-// with no dictation in flight, the AI runs the AI-processing overlay shows. It never reaches a
-// re-transcription.
+// showing its result, ends a dictation. A cancel ends the dictation that was in flight when the user
+// chose it and that dictation's own AI run; with none in flight then, the AI runs the AI-processing
+// overlay shows. It never reaches a re-transcription.
 class DictationController : public QObject {
     Q_OBJECT
 
@@ -80,6 +80,10 @@ public:
                                     const std::optional<QUuid> &runId = std::nullopt);
 
     void cancelRecordingAndProcessing();
+    // The cancel of what is in flight now, to run now or later: a menu that returns to idle before its
+    // queued cancel runs must not change what that cancel ends. Nothing of the dictation it names is
+    // inserted from this call on.
+    std::function<void()> takeCancel();
     // Quitting: a recording still running is cancelled and its file finished; `ready` runs (once) when
     // no recorder is left, at once when there is none.
     void prepareToQuit(std::function<void()> ready);
@@ -125,10 +129,18 @@ private:
         QString itemId;
     };
 
+    // What a cancel stands for, taken when the user chose it.
+    struct CancelTarget {
+        std::optional<QUuid> request;   // the dictation request in flight, if any
+        std::optional<QUuid> initiated; // the last dictation started
+        bool continuousSpeech = false;
+        bool dictation() const { return request || continuousSpeech; }
+    };
+
     bool isCurrent(const QUuid &id) const { return m_request && m_request->id == id; }
     bool isCancelled(const QUuid &id) const;
-    // A dictation request, or continuous voice to text: what a cancel stands for.
-    bool hasDictationInFlight() const;
+    CancelTarget takeCancelTarget();
+    void cancel(const CancelTarget &target);
     // Remembers when the current request's recorder was told to stop: the end of its recording.
     void noteRecordingStopped();
     void setStage(const QUuid &id, Stage stage);

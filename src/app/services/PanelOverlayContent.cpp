@@ -68,7 +68,7 @@ PanelOverlayContent::~PanelOverlayContent() = default;
 void PanelOverlayContent::cancelRecordingAndProcessing()
 {
     if (AppDelegate *delegate = AppDelegate::unwrappedAppDelegate())
-        QTimer::singleShot(0, delegate, [delegate] { delegate->cancelRecordingAndProcessing(); });
+        delegate->callCancelRecordingAndProcessing();
 }
 
 void PanelOverlayContent::endRecording()
