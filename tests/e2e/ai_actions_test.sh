@@ -198,6 +198,49 @@ e2e_emulator_fault ai-1 null
 say_while_holding "And now a plain dictation."
 check "cancel: nothing but the next dictation's text is inserted" text_arrives "$TEXT"
 
+# ---- a dictation cancelled from the tray while it uploads takes nothing else with it: the copy-text run
+# already waiting for a slow AI server still pastes its answer ----
+e2e_emulator_fault ai-1 hang:9
+e2e_emulator_fault ai-2 hang:9
+e2e_emulator_fault ts-1 hang:6
+e2e_emulator_fault ts-2 hang:6
+e2e_emulator_config '{"servers": {"ai-1": {"completion": "the copy-text answer"}}}'
+check "cancel beside copy-text: the selection is made" select_in_target "hello ai"
+sent=$(completions)
+transcribed=$(e2e_journal_count transcribe)
+uploads=$(log_count 'AudioUploadManager.uploadRecording() - endpoint: ')
+xdotool key alt+shift+s
+say_while_holding "This dictation is cancelled."
+dictation_uploads() { [ "$(log_count 'AudioUploadManager.uploadRecording() - endpoint: ')" -gt "$uploads" ]; }
+check "cancel beside copy-text: the dictation uploads" wait_for 15 dictation_uploads
+check "cancel beside copy-text: the tray's Cancel entry is chosen" e2e_tray_cancel
+check "cancel beside copy-text: the copy-text answer is pasted" target_is "hello aithe copy-text answer" 30
+copy_text_answered() { [ "$(last_completion | awk '{ print $1, $2, $3 }')" = "ai-1 ok False" ]; }
+check "cancel beside copy-text: ai-1 answered the copy-text request, which was not abandoned" copy_text_answered
+check "cancel beside copy-text: no other AI request was made" test "$(completions)" -eq $((sent + 1))
+dictation_abandoned() {
+    [ "$(python3 - "$EMU_DIR/journal.jsonl" "$transcribed" <<'PY'
+import json, sys
+ends = [e for e in map(json.loads, open(sys.argv[1])) if e.get("endpoint") == "transcribe"][int(sys.argv[2]):]
+print(" ".join(e["verdict"] for e in ends))
+PY
+)" = client_gone ]
+}
+check "cancel beside copy-text: the dictation's upload is abandoned" wait_for 15 dictation_abandoned
+e2e_emulator_fault ai-1 null
+e2e_emulator_fault ai-2 null
+e2e_emulator_fault ts-1 null
+e2e_emulator_fault ts-2 null
+# A marker typed at the end now arrives right after the answer: nothing of the cancelled dictation came
+# between.
+marker_follows_the_answer() {
+    bash "$E2E/target-window.sh" focus >/dev/null
+    xdotool key ctrl+End
+    xdotool type --delay 50 "x"
+    target_is "hello aithe copy-text answerx" 10
+}
+check "cancel beside copy-text: nothing of the dictation is inserted" marker_follows_the_answer
+
 stop_cleanly() { e2e_stop_app 10; }
 check "quits with status 0 on SIGTERM" stop_cleanly
 e2e_finish
