@@ -150,6 +150,37 @@ TEST(DictationCancel, NewDictationAfterACancelWorks)
     EXPECT_EQ(h.inserter.injected, QStringList{QStringLiteral("second")});
 }
 
+// A cancel taken in the status menu's order (taken, then the return to idle, then run a turn later)
+// ends the dictation it was taken for and nothing of one begun in between.
+TEST(DictationCancel, ACancelRunLateLeavesADictationBegunSinceAlone)
+{
+    DictationHarness h;
+    const auto s = DictationHarness::shortcut(ShortcutAction::recordAndTranscribe);
+    h.recordAndUpload(s);
+    const std::function<void()> cancel = h.controller().takeCancel();
+    h.controller().setupMenuWithMainMenu();
+    // The first answer was already on its way; the user starts again at once.
+    h.uploader.lastCallbacks.result(DictationHarness::transcript(QStringLiteral("first")), std::nullopt, std::nullopt);
+    h.press(s);
+    ASSERT_EQ(h.status(), AppActivity::recording);
+    FakeRecorder *second = h.recorders.last();
+
+    cancel();
+    EXPECT_EQ(h.status(), AppActivity::recording);
+    EXPECT_EQ(second->stops, 0);
+    EXPECT_EQ(h.uploader.cancels, 0);
+    // The first dictation is the one marked cancelled, not the second.
+    EXPECT_NE(h.appState.cancelled, h.appState.initiated);
+
+    h.clock.advance(std::chrono::seconds(2));
+    h.release(s);
+    second->finish();
+    DictationHarness::drain();
+    h.uploader.replyAndFinish(DictationHarness::transcript(QStringLiteral("second")));
+    EXPECT_EQ(h.inserter.injected, QStringList{QStringLiteral("second")});
+    EXPECT_EQ(h.status(), AppActivity::idle);
+}
+
 // A re-transcription stands for no dictation: cancelling the dictation in flight leaves it running,
 // and its text is inserted while the dictation's is not.
 TEST(DictationCancel, LeavesARunningReTranscriptionAlone)
